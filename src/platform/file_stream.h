@@ -1,0 +1,65 @@
+// A stream over a file descriptor with 64-bit positions, opened in one of the
+// three ways the processing runs need.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/stream.h"
+
+namespace norvane {
+
+enum class TFileOpenMode {
+    // An existing file for reading and writing, shared with nobody: an
+    // exclusive lock taken without waiting. A read-only file is refused.
+    ReadWriteExclusive,
+    // An existing file for reading; others may read and write it, but not
+    // while somebody holds it exclusively.
+    ReadShared,
+    // A file created (or cut to length 0) for reading and writing, shared
+    // with nobody.
+    CreateExclusive,
+};
+
+// Device and inode: what makes two names the same file.
+struct TFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of the file a name leads to, or none when it cannot be examined.
+std::optional<TFileIdentity> IdentityOfFile(const std::string& name);
+
+class TFileStream : public TStream {
+public:
+    // Opens `name` (bytes as the file system has them). Failures raise
+    // EFOpenError, or EFCreateError for CreateExclusive. With CreateExclusive
+    // an existing file whose identity is `mustNotBe` is never cut or written.
+    TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe = std::nullopt);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t size) override;
+    std::int64_t Size() override;
+
+    const std::string& FileName() const { return FName; }
+    int Handle() const { return FHandle; }
+    TFileIdentity Identity() const;
+
+private:
+    [[noreturn]] void FailOpen(TFileOpenMode mode);
+
+    std::string FName;
+    int FHandle = -1;
+    std::int64_t FPosition = 0;
+};
+
+}  // namespace norvane

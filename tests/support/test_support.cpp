@@ -1,0 +1,130 @@
+// Shared test fixtures.
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace norvane::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "norvane-test-XXXXXX").string();
+    FRoot = ::mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Restore write permission so that everything can be removed.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(FRoot, ignored))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(FRoot, ignored);
+}
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string PatternBytes(std::size_t count, std::uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+namespace {
+unsigned char KeyByteAt(std::int64_t offset) {
+    return static_cast<unsigned char>(offset * 31 + 7);
+}
+}  // namespace
+
+void TRecordingProtection::BeginProcess(TProcessAction action) {
+    if (FLog) FLog->push_back(FName + "B" + std::to_string(action));
+    if (failOnBegin) throw EProtection("begin refused");
+    offset = 0;
+    FChunks = 0;
+    TProtection::BeginProcess(action);
+}
+
+void TRecordingProtection::EndProcess(TProcessAction action) {
+    TProtection::EndProcess(action);
+    if (FLog) FLog->push_back(FName + "E" + std::to_string(action));
+}
+
+void TRecordingProtection::ProcessChunk(void* buffer, std::int64_t size, TProcessAction action) {
+    if (action != actDecipher) TProtection::ProcessChunk(buffer, size, action);
+    if (FLog) FLog->push_back(FName + "C" + std::to_string(size));
+    if (FChunks++ == failOnChunk) throw EProtection("chunk refused");
+    if (action != actCalculate) Transform(buffer, size);
+    offset += size;
+    if (action == actDecipher) TProtection::ProcessChunk(buffer, size, action);
+}
+
+void TRecordingProtection::Transform(void* buffer, std::int64_t size) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    for (std::int64_t i = 0; i < size; ++i)
+        bytes[i] ^= KeyByteAt(offset + i);
+}
+
+std::string RecordingTransform(std::string bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ KeyByteAt(i));
+    return bytes;
+}
+
+std::int64_t TFailingStream::Read(void* buffer, std::int64_t count) {
+    if (failReadAt >= 0 && Position() + count > failReadAt)
+        throw EReadError("Cannot read file test: Input/output error");
+    return TMemoryStream::Read(buffer, count);
+}
+
+std::int64_t TFailingStream::Write(const void* buffer, std::int64_t count) {
+    if (failWriteAt >= 0 && Position() + count > failWriteAt) {
+        if (shortWrite) return TMemoryStream::Write(buffer, failWriteAt - Position());
+        throw EWriteError("Cannot write file test: No space left on device");
+    }
+    return TMemoryStream::Write(buffer, count);
+}
+
+std::int64_t TFakeLargeStream::Read(void* buffer, std::int64_t count) {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min(count, FSize - FPosition));
+    std::memset(buffer, static_cast<int>((FPosition >> 12) & 0xFF), static_cast<std::size_t>(n));
+    FPosition += n;
+    return n;
+}
+
+std::int64_t TFakeLargeStream::Write(const void*, std::int64_t count) {
+    if (FPosition != nextWrite) ++misplacedWrites;
+    FPosition += count;
+    nextWrite = FPosition;
+    bytesWritten += count;
+    return count;
+}
+
+std::int64_t TFakeLargeStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    std::int64_t base = origin == TSeekOrigin::Current ? FPosition : origin == TSeekOrigin::End ? FSize : 0;
+    FPosition = std::max<std::int64_t>(0, base + offset);
+    return FPosition;
+}
+
+ProgressRecorder::ProgressRecorder() {
+    ProgressCallback = TProgressEvent(
+        this, [this](TObject*, std::int64_t current, std::int64_t maximal) { reports.emplace_back(current, maximal); });
+}
+
+ProgressRecorder::~ProgressRecorder() {
+    ProgressCallback = TProgressEvent();
+}
+
+}  // namespace norvane::test

@@ -1,0 +1,99 @@
+// Shared test fixtures: a temporary folder, a protection that records its run
+// steps, streams that fail or fake their size, and a progress recorder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/progress.h"
+#include "core/protection.h"
+#include "platform/stream.h"
+
+namespace norvane::test {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::string Path(const std::string& name) const { return (FRoot / name).string(); }
+    const std::filesystem::path& Root() const { return FRoot; }
+
+private:
+    std::filesystem::path FRoot;
+};
+
+std::string ReadFile(const std::string& name);
+void WriteFile(const std::string& name, const std::string& bytes);
+// Deterministic pseudo-random bytes.
+std::string PatternBytes(std::size_t count, std::uint32_t seed = 1);
+
+// A protection that XORs each byte with a function of its offset in the run
+// (so a chunk written to the wrong place shows) and logs its steps as text:
+// "B0" BeginProcess(actEncipher), "C4096" a chunk of 4096 bytes, "E0" EndProcess.
+class TRecordingProtection : public TProtection {
+public:
+    explicit TRecordingProtection(std::vector<std::string>* log, std::string name = "", TProtection* chained = nullptr)
+        : TProtection(chained), FLog(log), FName(std::move(name)) {}
+
+    void BeginProcess(TProcessAction action) override;
+    void EndProcess(TProcessAction action) override;
+    void ProcessChunk(void* buffer, std::int64_t size, TProcessAction action) override;
+
+    int failOnBegin = 0;      // raise in BeginProcess when set
+    int failOnChunk = -1;     // raise in the chunk with this index
+    std::int64_t offset = 0;  // bytes transformed in this run
+
+private:
+    void Transform(void* buffer, std::int64_t size);
+    std::vector<std::string>* FLog;
+    std::string FName;
+    int FChunks = 0;
+};
+
+// What TRecordingProtection does to `bytes` as one run from offset 0.
+std::string RecordingTransform(std::string bytes);
+
+// A memory stream that raises a read or write error, or writes short, once
+// its position reaches a given offset.
+class TFailingStream : public TMemoryStream {
+public:
+    std::int64_t failReadAt = -1;
+    std::int64_t failWriteAt = -1;
+    bool shortWrite = false;
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+};
+
+// A stream of any size whose bytes are a function of their position; writes
+// are checked against the position they should land at.
+class TFakeLargeStream : public TStream {
+public:
+    explicit TFakeLargeStream(std::int64_t size) : FSize(size) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t size) override { FSize = size; }
+    std::int64_t Size() override { return FSize; }
+
+    std::int64_t bytesWritten = 0;
+    std::int64_t misplacedWrites = 0;
+    std::int64_t nextWrite = 0;
+
+private:
+    std::int64_t FSize;
+    std::int64_t FPosition = 0;
+};
+
+// Records the reports of ProgressCallback while it lives.
+class ProgressRecorder : public TObject {
+public:
+    ProgressRecorder();
+    ~ProgressRecorder() override;
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+};
+
+}  // namespace norvane::test
