@@ -128,3 +128,46 @@ ProgressRecorder::~ProgressRecorder() {
 }
 
 }  // namespace norvane::test
+
+namespace norvane::test {
+
+std::string DataPath(const std::string& fileName) {
+    return std::string(NORVANE_TEST_DATA_DIR) + "/" + fileName;
+}
+
+std::string HexToBytes(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+std::vector<MessageVector> LoadMessageVectors(const std::string& fileName) {
+    std::ifstream in(DataPath(fileName));
+    std::vector<MessageVector> vectors;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto first = line.find('"');
+        const auto last = line.rfind('"');
+        MessageVector vector;
+        std::string prefix = line.substr(0, first);
+        const std::string text = line.substr(first + 1, last - first - 1);
+        vector.digestHex = line.substr(last + 2);
+        const auto star = prefix.find('*');
+        std::size_t repeat = 1;
+        if (star != std::string::npos) {
+            const auto space = prefix.rfind(' ', star);
+            const std::size_t start = space == std::string::npos ? 0 : space + 1;
+            repeat = std::stoul(prefix.substr(start, star - start));
+            prefix = prefix.substr(0, start);
+        }
+        if (const auto space = prefix.find(' '); space != std::string::npos) vector.className = prefix.substr(0, space);
+        for (std::size_t i = 0; i < repeat; ++i)
+            vector.message += text;
+        vectors.push_back(vector);
+    }
+    return vectors;
+}
+
+}  // namespace norvane::test

@@ -97,3 +97,18 @@ public:
 };
 
 }  // namespace norvane::test
+
+namespace norvane::test {
+
+// One line of a vector file: an optional leading class name, a message
+// between double quotes (or COUNT*"TEXT" for a repeated text), and a hex digest.
+struct MessageVector {
+    std::string className;
+    std::string message;
+    std::string digestHex;
+};
+std::vector<MessageVector> LoadMessageVectors(const std::string& fileName);
+std::string DataPath(const std::string& fileName);
+std::string HexToBytes(const std::string& hex);
+
+}  // namespace norvane::test

@@ -1,0 +1,65 @@
+// The hash base: a digest's life cycle (Start, Update, Finish, read), the
+// class descriptor with the class-level operations, and the run overrides
+// that let a hash take part in the processing runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/protection.h"
+
+namespace norvane {
+
+class THash;
+
+// One descriptor per hash class: what can be asked of the class without an instance.
+struct THashClass {
+    const char* Name;
+    std::int32_t DigestSize;
+    // DigestSize bytes: the class's digest of the shared known-answer input block.
+    const unsigned char* KnownAnswerBytes;
+    // Creates an instance with the given chained protection; null for the base class.
+    THash* (*Create)(TProtection* chained);
+
+    const unsigned char* KnownAnswer() const { return KnownAnswerBytes; }
+    // The digest of the text's bytes rendered in the text format `format`.
+    std::string DigestText(std::string_view text, TProtection* protection = nullptr, std::int32_t format = -1) const;
+};
+
+// The 32-byte block whose digests and encipherings are the stored known answers.
+extern const unsigned char KnownAnswerInput[32];
+
+class THash : public TProtection {
+public:
+    // The descriptor of THash itself: digest size 0, never instantiated.
+    static const THashClass& BaseClass();
+
+    explicit THash(TProtection* chained = nullptr) : TProtection(chained) {}
+    const char* ClassName() const override { return Class().Name; }
+    virtual const THashClass& Class() const = 0;
+
+    // Initial state, then the protection hook for starting.
+    virtual void Start() { StartHook(); }
+    // Feeds bytes; the digest depends only on their concatenation since Start.
+    virtual void Update(const void* data, std::int64_t size);
+    // Completes the digest, then the protection hook for finishing.
+    virtual void Finish() { FinishHook(); }
+    // The digest bytes inside the object (not a copy), writable.
+    virtual unsigned char* DigestBytes();
+    std::int32_t DigestSize() const { return Class().DigestSize; }
+
+    void BeginProcess(TProcessAction action) override;
+    void EndProcess(TProcessAction action) override;
+    void ProcessChunk(void* buffer, std::int64_t size, TProcessAction action) override;
+
+protected:
+    void StartHook() {}
+    // Scrambles the digest through the chained protection, if there is one.
+    void FinishHook();
+};
+
+// The default hash class: RIPEMD-256.
+const THashClass& DefaultHashClass();
+
+}  // namespace norvane

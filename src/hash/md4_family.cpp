@@ -1,0 +1,61 @@
+// Update and Finish of the 64-byte-block family: whole blocks straight from
+// the caller's memory, a 0x80 marker and a little-endian bit count.
+#include "hash/md4_family.h"
+
+#include <cstring>
+
+#include "platform/secure_memory.h"
+
+namespace norvane {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digest bytes are the chaining words in memory order");
+
+THash_MD4::~THash_MD4() {
+    SecureZero(FChaining, sizeof FChaining);
+    SecureZero(FBuffer, sizeof FBuffer);
+    FCount = 0;
+}
+
+void THash_MD4::Reset(const std::uint32_t (&initial)[8]) {
+    FCount = 0;
+    std::memset(FBuffer, 0, sizeof FBuffer);
+    std::memcpy(FChaining, initial, sizeof FChaining);
+}
+
+void THash_MD4::Update(const void* data, std::int64_t size) {
+    if (size <= 0) return;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::size_t used = FCount % 64;
+    FCount += static_cast<std::uint64_t>(size);
+    if (used > 0) {
+        const std::size_t room = 64 - used;
+        if (static_cast<std::uint64_t>(size) < room) {
+            std::memcpy(FBuffer + used, bytes, static_cast<std::size_t>(size));
+            return;
+        }
+        std::memcpy(FBuffer + used, bytes, room);
+        CompressBlock(FBuffer);
+        bytes += room;
+        size -= static_cast<std::int64_t>(room);
+    }
+    for (; size >= 64; bytes += 64, size -= 64)
+        CompressBlock(bytes);
+    std::memcpy(FBuffer, bytes, static_cast<std::size_t>(size));
+}
+
+void THash_MD4::Finish() {
+    const std::size_t used = FCount % 64;
+    FBuffer[used] = 0x80;
+    std::memset(FBuffer + used + 1, 0, 63 - used);
+    if (used >= 56) {
+        CompressBlock(FBuffer);
+        std::memset(FBuffer, 0, sizeof FBuffer);
+    }
+    const std::uint64_t bits = FCount * 8;
+    std::memcpy(FBuffer + 56, &bits, 8);  // little-endian
+    CompressBlock(FBuffer);
+    std::memset(FBuffer, 0, sizeof FBuffer);
+    FinishHook();
+}
+
+}  // namespace norvane

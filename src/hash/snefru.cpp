@@ -1,0 +1,98 @@
+// Snefru compression and the padding of this variant.
+#include "hash/snefru.h"
+
+#include <cstring>
+
+#include "core/byte_helpers.h"
+#include "hash/snefru_tables.h"
+#include "platform/secure_memory.h"
+
+namespace norvane {
+namespace {
+
+constexpr unsigned kRotation[4] = {16, 8, 16, 24};
+
+const unsigned char kKnownAnswer[32] = {
+    0xD6, 0x90, 0xEE, 0x67, 0x28, 0xD9, 0xBA, 0x02, 0xA3, 0xC7, 0x90, 0xEE, 0x50, 0x73, 0x19, 0x74,
+    0x1F, 0xBF, 0x6B, 0x83, 0xEB, 0x9A, 0x6B, 0xDF, 0xF5, 0x7A, 0xD8, 0xC3, 0x07, 0x8D, 0xA4, 0x34,
+};
+
+THash* Create(TProtection* chained) {
+    return new THash_Snefru(chained);
+}
+
+}  // namespace
+
+const THashClass& THash_Snefru::ClassDescriptor() {
+    static const THashClass descriptor{"THash_Snefru", 32, kKnownAnswer, &Create};
+    return descriptor;
+}
+
+THash_Snefru::~THash_Snefru() {
+    SecureZero(FBlock, sizeof FBlock);
+    SecureZero(FBuffer, sizeof FBuffer);
+}
+
+void THash_Snefru::Start() {
+    std::memset(FBlock, 0, sizeof FBlock);
+    std::memset(FBuffer, 0, sizeof FBuffer);
+    FPasses = 8;
+    FCount = 0;
+    StartHook();
+}
+
+void THash_Snefru::CompressBlock(const unsigned char* block) {
+    std::uint32_t* w = FBlock;
+    std::memmove(w + 8, block, 32);  // little-endian words; the block may lie in W0..W7 itself
+    for (int pass = 0; pass < FPasses; ++pass) {
+        const std::uint32_t* boxes[2] = {kSnefruSBoxes[2 * pass], kSnefruSBoxes[2 * pass + 1]};
+        for (unsigned rotation : kRotation) {
+            for (int i = 0; i < 16; ++i) {
+                const std::uint32_t e = boxes[(i / 2) % 2][w[i] & 0xFF];
+                w[(i + 1) % 16] ^= e;
+                w[(i + 15) % 16] ^= e;
+            }
+            for (int i = 0; i < 16; ++i)
+                w[i] = RotateRight32(w[i], rotation);
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        w[i] ^= w[15 - i];
+}
+
+void THash_Snefru::Update(const void* data, std::int64_t size) {
+    if (size <= 0) return;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::size_t used = FCount % 32;
+    FCount += static_cast<std::uint64_t>(size);
+    if (used > 0) {
+        const std::size_t room = 32 - used;
+        if (static_cast<std::uint64_t>(size) < room) {
+            std::memcpy(FBuffer + used, bytes, static_cast<std::size_t>(size));
+            return;
+        }
+        std::memcpy(FBuffer + used, bytes, room);
+        CompressBlock(FBuffer);
+        bytes += room;
+        size -= static_cast<std::int64_t>(room);
+    }
+    for (; size >= 32; bytes += 32, size -= 32)
+        CompressBlock(bytes);
+    std::memcpy(FBuffer, bytes, static_cast<std::size_t>(size));
+}
+
+void THash_Snefru::Finish() {
+    const std::size_t used = FCount % 32;
+    std::memset(FBuffer + used, 0, 32 - used);  // no marker byte
+    if (used >= 24) {
+        CompressBlock(FBuffer);
+        std::memset(FBuffer, 0, sizeof FBuffer);
+    }
+    const std::uint64_t bits = FCount * 8;
+    std::memcpy(FBuffer + 24, &bits, 8);  // little-endian
+    CompressBlock(FBuffer);
+    std::memset(FBuffer, 0, sizeof FBuffer);
+    FinishHook();
+}
+
+}  // namespace norvane
