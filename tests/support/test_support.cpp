@@ -171,3 +171,31 @@ std::vector<MessageVector> LoadMessageVectors(const std::string& fileName) {
 }
 
 }  // namespace norvane::test
+
+namespace norvane::test {
+
+std::vector<BlockVector> LoadBlockVectors(const std::string& fileName) {
+    std::ifstream in(DataPath(fileName));
+    std::vector<BlockVector> vectors;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string key, plain, cipher;
+        fields >> key >> plain >> cipher;
+        vectors.push_back({HexToBytes(key), HexToBytes(plain), HexToBytes(cipher)});
+    }
+    return vectors;
+}
+
+}  // namespace norvane::test
+
+namespace norvane::test {
+std::string BytesToHex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char b : bytes)
+        hex += {digits[b >> 4], digits[b & 15]};
+    return hex;
+}
+}  // namespace norvane::test

@@ -112,3 +112,17 @@ std::string DataPath(const std::string& fileName);
 std::string HexToBytes(const std::string& hex);
 
 }  // namespace norvane::test
+
+namespace norvane::test {
+
+// One line of a block-cipher vector file: key, plaintext and ciphertext bytes.
+struct BlockVector {
+    std::string key, plain, cipher;
+};
+std::vector<BlockVector> LoadBlockVectors(const std::string& fileName);
+
+}  // namespace norvane::test
+
+namespace norvane::test {
+std::string BytesToHex(const std::string& bytes);
+}  // namespace norvane::test

@@ -1,0 +1,101 @@
+// Blowfish rounds and key schedule. The schedule area holds S0..S3 (256
+// words each) and then P[0..17], in native word order.
+#include "cipher/blowfish.h"
+
+#include <cstring>
+
+#include "cipher/blowfish_tables.h"
+#include "platform/secure_memory.h"
+
+namespace norvane {
+namespace {
+
+struct BlowfishSchedule {
+    std::uint32_t s[4][256];
+    std::uint32_t p[18];
+};
+static_assert(sizeof(BlowfishSchedule) == 4168);
+
+const unsigned char kKnownAnswer[32] = {
+    0x19, 0x71, 0xCA, 0xCD, 0x2B, 0x9C, 0x85, 0x29, 0xDA, 0x81, 0x47, 0xB7, 0xEB, 0xCE, 0x16, 0xC6,
+    0x91, 0x0E, 0x1D, 0xC8, 0x40, 0x12, 0x3E, 0x35, 0x70, 0xED, 0xBC, 0x96, 0x4C, 0x13, 0xD0, 0xB8,
+};
+
+TCipher* Create(std::string_view keyText, TProtection* chained) {
+    return new TCipher_Blowfish(keyText, chained);
+}
+
+inline std::uint32_t F(const BlowfishSchedule& k, std::uint32_t x) {
+    return ((k.s[0][x >> 24] + k.s[1][(x >> 16) & 0xFF]) ^ k.s[2][(x >> 8) & 0xFF]) + k.s[3][x & 0xFF];
+}
+
+// Sixteen rounds with the P-array in the given direction, unrolled in pairs.
+template <bool Forward>
+inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
+    auto p = [&](int i) { return Forward ? k.p[i] : k.p[17 - i]; };
+    std::uint32_t l = static_cast<std::uint32_t>(block >> 32) ^ p(0);
+    std::uint32_t r = static_cast<std::uint32_t>(block);
+    for (int i = 1; i <= 16; i += 2) {
+        r ^= p(i) ^ F(k, l);
+        l ^= p(i + 1) ^ F(k, r);
+    }
+    // After an even number of rounds the halves stand exchanged back.
+    return (std::uint64_t{r ^ p(17)} << 32) | l;
+}
+
+}  // namespace
+
+const TCipherClass& TCipher_Blowfish::ClassDescriptor() {
+    static const TCipherClass descriptor{"TCipher_Blowfish", 8, 56, 4168, kKnownAnswer, &Create};
+    return descriptor;
+}
+
+TCipher_Blowfish::TCipher_Blowfish(std::string_view keyText, TProtection* chained)
+    : TBlockCipher64(ClassDescriptor(), chained) {
+    KeyFromText(keyText);
+}
+
+std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {
+    return Rounds<true>(*static_cast<const BlowfishSchedule*>(schedule), block);
+}
+
+std::uint64_t TCipher_Blowfish::DecryptValue(const void* schedule, std::uint64_t block) {
+    return Rounds<false>(*static_cast<const BlowfishSchedule*>(schedule), block);
+}
+
+void TCipher_Blowfish::Init(const void* key, std::int64_t length, const void* vector) {
+    BeginSetup(length);
+    auto& k = *reinterpret_cast<BlowfishSchedule*>(KeySchedule());
+    std::memcpy(k.s, kBlowfishInitialS, sizeof k.s);
+    std::memcpy(k.p, kBlowfishInitialP, sizeof k.p);
+
+    // An empty key leaves the P-array as it is (no key byte to cycle through).
+    const auto* bytes = static_cast<const unsigned char*>(key);
+    if (length > 0) {
+        std::int64_t j = 0;
+        for (std::uint32_t& word : k.p) {
+            std::uint32_t keyWord = 0;
+            for (int b = 0; b < 4; ++b)
+                keyWord = (keyWord << 8) | bytes[(j + b) % length];
+            word ^= keyWord;
+            j = (j + 4) % length;
+        }
+    }
+
+    std::uint64_t block = 0;
+    for (int i = 0; i < 18; i += 2) {
+        block = EncryptValue(&k, block);
+        k.p[i] = static_cast<std::uint32_t>(block >> 32);
+        k.p[i + 1] = static_cast<std::uint32_t>(block);
+    }
+    for (auto& box : k.s)
+        for (int i = 0; i < 256; i += 2) {
+            block = EncryptValue(&k, block);
+            box[i] = static_cast<std::uint32_t>(block >> 32);
+            box[i + 1] = static_cast<std::uint32_t>(block);
+        }
+    SecureZero(&block, sizeof block);
+    FinishSetup(vector);
+}
+
+}  // namespace norvane

@@ -1,0 +1,138 @@
+// The cipher base: key set-up through a hash, the feedback register and the
+// eight modes, the run overrides, and the class descriptor with the
+// class-level operations (geometry, key length, known answer).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/protection.h"
+#include "hash/hash.h"
+
+namespace norvane {
+
+enum TCipherMode : std::uint8_t {
+    cmCTS = 0,
+    cmCBC = 1,
+    cmCFB = 2,
+    cmOFB = 3,
+    cmECB = 4,
+    cmCTSMAC = 5,
+    cmCBCMAC = 6,
+    cmCFBMAC = 7,
+};
+
+class ECipherException : public Exception {
+public:
+    ECipherException(const std::string& message, std::int32_t code) : Exception(message), Code(code) {}
+    std::int32_t Code;
+};
+
+// The only code the system raises: a data operation on a cipher without a key.
+inline constexpr std::int32_t kErrorNotInitialized = 3;
+
+class TCipher;
+
+// One descriptor per cipher class: what can be asked without an instance.
+struct TCipherClass {
+    const char* Name;
+    std::int32_t BlockSize;
+    std::int32_t KeySize;
+    std::int32_t ScheduleSize;
+    const unsigned char* KnownAnswerBytes;  // 32 bytes
+    // Creates an instance keyed from `keyText` when it is not empty; null for the base.
+    TCipher* (*Create)(std::string_view keyText, TProtection* chained);
+
+    void GetGeometry(std::int32_t& blockSize, std::int32_t& keySize, std::int32_t& scheduleSize) const {
+        blockSize = BlockSize, keySize = KeySize, scheduleSize = ScheduleSize;
+    }
+    std::int32_t MaxKeyLength() const { return KeySize; }
+    const unsigned char* KnownAnswer() const { return KnownAnswerBytes; }
+};
+
+class TCipher : public TProtection {
+public:
+    // The descriptor of TCipher itself: geometry 0, 0, 0, never keyed.
+    static const TCipherClass& BaseClass();
+
+    ~TCipher() override;
+    const char* ClassName() const override { return Class().Name; }
+    virtual const TCipherClass& Class() const = 0;
+
+    TCipherMode Mode() const { return FMode; }
+    void SetMode(TCipherMode mode) { FMode = mode; }
+
+    // The algorithm's key schedule from `length` key bytes; `vector`, when
+    // given, holds BlockSize bytes of initial vector.
+    virtual void Init(const void* key, std::int64_t length, const void* vector) = 0;
+    // Keys the cipher from the bytes of a text through KeyHash.
+    void InitKey(std::string_view text, const void* vector);
+    void EncipherData(const void* source, void* destination, std::int64_t length);
+    void DecipherData(const void* source, void* destination, std::int64_t length);
+    // The register back to the initial vector (the replaced value goes to WorkBlock).
+    void Rewind();
+    // Forgets the key: flags cleared, areas overwritten.
+    void Wipe();
+
+    virtual void EncryptBlock(void* block) = 0;
+    virtual void DecryptBlock(void* block) = 0;
+
+    // The hash that keys the cipher from texts, created on first use.
+    THash& KeyHash();
+    const THashClass& KeyHashClass() const { return *FKeyHashClass; }
+    void SetKeyHashClass(const THashClass* hashClass);
+
+    bool GetStateFlag(int bit) const { return (FStateFlags >> bit) & 1u; }
+    void SetStateFlag(int bit, bool on);
+
+    std::int32_t BlockSize() const { return FBlockSize; }
+    std::int32_t KeySize() const { return FKeySize; }
+    const unsigned char* InitVector() const { return FInitVector; }
+    const unsigned char* FeedbackRegister() const { return FFeedbackRegister; }
+    const unsigned char* WorkBlock() const { return FWorkBlock; }
+
+    void BeginProcess(TProcessAction action) override;
+    void EndProcess(TProcessAction action) override;
+    void ProcessChunk(void* buffer, std::int64_t size, TProcessAction action) override;
+
+protected:
+    TCipher(const TCipherClass& cipherClass, TProtection* chained);
+    // Clears the key, wipes, and cuts the length to 0..KeySize.
+    void BeginSetup(std::int64_t& length);
+    // Fixes the initial vector (given, or the encryption of all 0xFF) and keys the object.
+    void FinishSetup(const void* vector);
+    // Keys the object from the text when it is not empty; called by the concrete constructors.
+    void KeyFromText(std::string_view text);
+
+    // The mode loops, instantiated once per algorithm (see cipher_modes.h).
+    virtual void RunEncipher(const unsigned char* source, unsigned char* destination, std::int64_t length) = 0;
+    virtual void RunDecipher(const unsigned char* source, unsigned char* destination, std::int64_t length) = 0;
+
+    unsigned char* KeySchedule() { return FKeySchedule; }
+    unsigned char* MutableRegister() { return FFeedbackRegister; }
+    unsigned char* MutableWorkBlock() { return FWorkBlock; }
+    const void* Schedule() const { return FKeySchedule; }
+
+private:
+    void RequireKey() const;
+    void RewindOrRandomize(TProcessAction action);
+
+    TCipherMode FMode = cmCTS;
+    TRef<THash> FKeyHash;
+    const THashClass* FKeyHashClass;
+    std::int32_t FKeySize = 0, FBlockSize = 0, FScheduleSize = 0;
+    std::size_t FAreaSize = 0;
+    std::unique_ptr<std::uint64_t[]> FAreas;  // key schedule, then vector, register, work block
+    unsigned char* FKeySchedule = nullptr;
+    unsigned char* FInitVector = nullptr;
+    unsigned char* FFeedbackRegister = nullptr;
+    unsigned char* FWorkBlock = nullptr;
+    std::uint32_t FStateFlags = 0;
+};
+
+// The default cipher class: Blowfish.
+const TCipherClass& DefaultCipherClass();
+
+}  // namespace norvane

@@ -1,0 +1,188 @@
+// The eight modes as one template per algorithm, so that the block function
+// is inlined into the loops: the mode is dispatched once per call, never per
+// byte. An algorithm supplies EncryptValue/DecryptValue on a 64-bit block
+// read big-endian; the byte-wise modes keep the register in a machine word.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "cipher/cipher.h"
+
+namespace norvane {
+
+inline std::uint64_t LoadBigEndian64(const unsigned char* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, 8);
+    return __builtin_bswap64(value);
+}
+
+inline void StoreBigEndian64(unsigned char* bytes, std::uint64_t value) {
+    value = __builtin_bswap64(value);
+    std::memcpy(bytes, &value, 8);
+}
+
+// Algorithm: static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block),
+// DecryptValue likewise; blocks of 8 bytes.
+template <class Algorithm>
+class TBlockCipher64 : public TCipher {
+public:
+    void EncryptBlock(void* block) override {
+        auto* bytes = static_cast<unsigned char*>(block);
+        StoreBigEndian64(bytes, Algorithm::EncryptValue(Schedule(), LoadBigEndian64(bytes)));
+    }
+    void DecryptBlock(void* block) override {
+        auto* bytes = static_cast<unsigned char*>(block);
+        StoreBigEndian64(bytes, Algorithm::DecryptValue(Schedule(), LoadBigEndian64(bytes)));
+    }
+
+protected:
+    using TCipher::TCipher;
+
+    void RunEncipher(const unsigned char* source, unsigned char* destination, std::int64_t length) override;
+    void RunDecipher(const unsigned char* source, unsigned char* destination, std::int64_t length) override;
+
+private:
+    std::uint64_t E(std::uint64_t block) const { return Algorithm::EncryptValue(Schedule(), block); }
+    std::uint64_t D(std::uint64_t block) const { return Algorithm::DecryptValue(Schedule(), block); }
+
+    // The byte-wise modes: one encryption of the register per byte.
+    enum class ByteMode { OutputFeedback, CipherFeedback, CipherFeedbackDecipher, CipherFeedbackMac };
+    template <ByteMode M>
+    void RunByteWise(const unsigned char* source, unsigned char* destination, std::int64_t length);
+    // The final part-block of the chaining modes: XOR with E(R); R := E(R) XOR R.
+    void PartBlock(const unsigned char* source, unsigned char* destination, std::int64_t t, bool writes);
+    // cmECB's final part-block: XOR with E(R), the register unchanged, so
+    // that deciphering restores it for every length.
+    void EcbPartBlock(unsigned char* destination, std::int64_t t);
+};
+
+template <class Algorithm>
+template <typename TBlockCipher64<Algorithm>::ByteMode M>
+void TBlockCipher64<Algorithm>::RunByteWise(const unsigned char* source, unsigned char* destination,
+                                            std::int64_t length) {
+    std::uint64_t r = LoadBigEndian64(MutableRegister());
+    std::uint64_t w = 0;
+    for (std::int64_t i = 0; i < length; ++i) {
+        w = E(r);
+        const unsigned char key = static_cast<unsigned char>(w >> 56);
+        const unsigned char in = source[i];
+        const unsigned char out = in ^ key;
+        if constexpr (M == ByteMode::OutputFeedback) {
+            destination[i] = out;
+            r = (r << 8) | key;
+        } else if constexpr (M == ByteMode::CipherFeedback) {
+            destination[i] = out;
+            r = (r << 8) | out;
+        } else if constexpr (M == ByteMode::CipherFeedbackDecipher) {
+            r = (r << 8) | in;
+            destination[i] = out;
+        } else {
+            r = (r << 8) | out;
+        }
+    }
+    StoreBigEndian64(MutableRegister(), r);
+    StoreBigEndian64(MutableWorkBlock(), w);
+}
+
+template <class Algorithm>
+void TBlockCipher64<Algorithm>::PartBlock(const unsigned char* source, unsigned char* destination, std::int64_t t,
+                                          bool writes) {
+    const std::uint64_t r = LoadBigEndian64(MutableRegister());
+    const std::uint64_t w = E(r);
+    StoreBigEndian64(MutableWorkBlock(), w);
+    StoreBigEndian64(MutableRegister(), w ^ r);
+    if (!writes) return;
+    const unsigned char* key = MutableWorkBlock();
+    for (std::int64_t i = 0; i < t; ++i)
+        destination[i] = source[i] ^ key[i];
+}
+
+template <class Algorithm>
+void TBlockCipher64<Algorithm>::EcbPartBlock(unsigned char* destination, std::int64_t t) {
+    StoreBigEndian64(MutableWorkBlock(), E(LoadBigEndian64(MutableRegister())));
+    const unsigned char* key = MutableWorkBlock();
+    for (std::int64_t i = 0; i < t; ++i)
+        destination[i] ^= key[i];
+}
+
+template <class Algorithm>
+void TBlockCipher64<Algorithm>::RunEncipher(const unsigned char* source, unsigned char* destination,
+                                            std::int64_t length) {
+    const std::int64_t whole = length / 8 * 8;
+    const std::int64_t t = length - whole;
+    std::uint64_t r = LoadBigEndian64(MutableRegister());
+    switch (Mode()) {
+        case cmOFB:
+            return RunByteWise<ByteMode::OutputFeedback>(source, destination, length);
+        case cmCFB:
+            return RunByteWise<ByteMode::CipherFeedback>(source, destination, length);
+        case cmCFBMAC:
+            return RunByteWise<ByteMode::CipherFeedbackMac>(source, destination, length);
+        case cmCTS:
+        case cmCBC:
+            for (std::int64_t i = 0; i < whole; i += 8) {
+                const std::uint64_t c = E(LoadBigEndian64(source + i) ^ r);
+                StoreBigEndian64(destination + i, c);
+                r = Mode() == cmCTS ? c ^ r : c;
+            }
+            StoreBigEndian64(MutableRegister(), r);
+            if (t > 0) PartBlock(source + whole, destination + whole, t, true);
+            return;
+        case cmCTSMAC:
+        case cmCBCMAC:
+            for (std::int64_t i = 0; i < whole; i += 8) {
+                const std::uint64_t w = E(LoadBigEndian64(source + i) ^ r);
+                StoreBigEndian64(MutableWorkBlock(), w);
+                r = Mode() == cmCTSMAC ? w ^ r : w;
+            }
+            StoreBigEndian64(MutableRegister(), r);
+            if (t > 0) PartBlock(source + whole, destination + whole, t, false);
+            return;
+        case cmECB:
+        default:
+            if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
+            for (std::int64_t i = 0; i < whole; i += 8)
+                StoreBigEndian64(destination + i, E(LoadBigEndian64(destination + i)));
+            if (t > 0) EcbPartBlock(destination + whole, t);
+            return;
+    }
+}
+
+template <class Algorithm>
+void TBlockCipher64<Algorithm>::RunDecipher(const unsigned char* source, unsigned char* destination,
+                                            std::int64_t length) {
+    const std::int64_t whole = length / 8 * 8;
+    const std::int64_t t = length - whole;
+    std::uint64_t r = LoadBigEndian64(MutableRegister());
+    switch (Mode()) {
+        case cmOFB:
+            return RunByteWise<ByteMode::OutputFeedback>(source, destination, length);
+        case cmCFB:
+            return RunByteWise<ByteMode::CipherFeedbackDecipher>(source, destination, length);
+        case cmCTSMAC:
+        case cmCBCMAC:
+        case cmCFBMAC:
+            return RunEncipher(source, destination, length);
+        case cmCTS:
+        case cmCBC:
+            if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
+            for (std::int64_t i = 0; i < whole; i += 8) {
+                const std::uint64_t c = LoadBigEndian64(destination + i);
+                StoreBigEndian64(destination + i, D(c) ^ r);
+                r = Mode() == cmCTS ? c ^ r : c;
+            }
+            StoreBigEndian64(MutableRegister(), r);
+            if (t > 0) PartBlock(destination + whole, destination + whole, t, true);
+            return;
+        case cmECB:
+        default:
+            if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
+            for (std::int64_t i = 0; i < whole; i += 8)
+                StoreBigEndian64(destination + i, D(LoadBigEndian64(destination + i)));
+            if (t > 0) EcbPartBlock(destination + whole, t);
+            return;
+    }
+}
+
+}  // namespace norvane
