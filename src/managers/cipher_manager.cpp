@@ -1,0 +1,135 @@
+// The cipher manager.
+#include "managers/cipher_manager.h"
+
+#include "managers/algorithm_registry.h"
+#include "managers/hash_manager.h"
+#include "managers/manager_text.h"
+
+namespace norvane {
+namespace {
+
+const char* const kModeNames[] = {"cmCTS", "cmCBC", "cmCFB", "cmOFB", "cmECB", "cmCTSMAC", "cmCBCMAC", "cmCFBMAC"};
+
+}  // namespace
+
+const char* CipherModeName(TCipherMode mode) {
+    return mode < std::size(kModeNames) ? kModeNames[mode] : "";
+}
+
+TCipherMode CipherModeFromName(const std::string& name) {
+    for (std::size_t i = 0; i < std::size(kModeNames); ++i)
+        if (name == kModeNames[i]) return static_cast<TCipherMode>(i);
+    throw Exception("Invalid property value " + name);
+}
+
+TCipherManager::~TCipherManager() {
+    SetHashManager(nullptr);
+}
+
+const TCipherClass& TCipherManager::AlgorithmClass() {
+    if (FAlgorithmClass == nullptr) FAlgorithmClass = &DefaultCipherClass();
+    return *FAlgorithmClass;
+}
+
+void TCipherManager::SetAlgorithmClass(const TCipherClass* cipherClass) {
+    if (cipherClass == &AlgorithmClass()) return;
+    FCipherObject.Reset();  // the cipher wipes its key as it goes
+    FAlgorithmClass = cipherClass;
+}
+
+TCipher& TCipherManager::CipherObject() {
+    if (!FCipherObject) {
+        FCipherObject = TRef<TCipher>(AlgorithmClass().Create("", nullptr));
+        FCipherObject->SetMode(FMode);
+    }
+    return *FCipherObject;
+}
+
+void TCipherManager::SetMode(TCipherMode mode) {
+    FMode = mode;
+    if (FCipherObject) FCipherObject->SetMode(mode);
+}
+
+void TCipherManager::SetHashManager(THashManager* hashManager) {
+    if (hashManager == FHashManager) return;
+    if (FHashManager) FHashManager->RemoveFreeNotification(this);
+    FHashManager = hashManager;
+    if (FHashManager) FHashManager->FreeNotification(this);
+}
+
+void TCipherManager::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == FHashManager) FHashManager = nullptr;
+}
+
+std::string TCipherManager::Algorithm() {
+    return CipherRegistry().AlgorithmName(&AlgorithmClass());
+}
+
+void TCipherManager::SetAlgorithm(const std::string& text) {
+    SetAlgorithmClass(CipherRegistry().FindAlgorithm(text));
+}
+
+std::string TCipherManager::Description() {
+    const TCipherClass& cipherClass = AlgorithmClass();
+    return ManagerDescription(CipherRegistry().EntryOf(&cipherClass), cipherClass.MaxKeyLength() * 8, "bit Key");
+}
+
+void TCipherManager::SetKeyText(std::string_view text, const void* vector) {
+    if (FHashManager) CipherObject().SetKeyHashClass(&FHashManager->AlgorithmClass());
+    CipherObject().InitKey(text, vector);
+}
+
+void TCipherManager::RunFile(const std::string& source, const std::string& destination, TProcessAction action) {
+    ProgressCallback = FOnProgress;
+    try {
+        CipherObject().ProcessFile(source, destination, action);
+    } catch (...) {
+        ProgressCallback = TProgressEvent();
+        throw;
+    }
+    ProgressCallback = TProgressEvent();
+}
+
+void TCipherManager::EncipherFile(const std::string& source, const std::string& destination) {
+    RunFile(source, destination, actEncipher);
+}
+
+void TCipherManager::DecipherFile(const std::string& source, const std::string& destination) {
+    RunFile(source, destination, actDecipher);
+}
+
+std::string TCipherManager::EncipherText(const std::string& text) {
+    return CipherObject().ProcessText(text, actEncipher, -1);
+}
+
+void TCipherManager::ReadProperty(const std::string& name, const std::string& value, const TComponent& root) {
+    if (name == "Mode") {
+        SetMode(CipherModeFromName(value));
+    } else if (name == "HashManager") {
+        auto* hashManager = dynamic_cast<THashManager*>(root.FindComponent(value));
+        if (hashManager == nullptr) throw Exception("Invalid property value " + value);
+        SetHashManager(hashManager);
+    } else {
+        TComponent::ReadProperty(name, value, root);
+    }
+}
+
+std::vector<TLayoutEntry> TCipherManager::WriteProperties() const {
+    std::vector<TLayoutEntry> properties;
+    if (FMode != cmCBC) properties.push_back({"Mode", CipherModeName(FMode)});
+    if (FHashManager) properties.push_back({"HashManager", FHashManager->Name()});
+    return properties;
+}
+
+void TCipherManager::ReadExtraEntry(const std::string& name, const std::string& value) {
+    if (name != "Cipher") return;
+    if (const TCipherClass* found = ClassNamedExactly(CipherRegistry(), value)) SetAlgorithmClass(found);
+}
+
+std::vector<TLayoutEntry> TCipherManager::WriteExtraEntries() const {
+    if (FAlgorithmClass == nullptr) return {};
+    return {{"Cipher", FAlgorithmClass->Name}};
+}
+
+}  // namespace norvane

@@ -1,0 +1,106 @@
+// The algorithm registries: start-up contents, names, lookups and registration.
+#include "managers/algorithm_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "cipher/blowfish.h"
+#include "cipher/idea.h"
+#include "hash/ripemd256.h"
+#include "hash/sapphire.h"
+#include "hash/snefru.h"
+
+namespace norvane {
+namespace {
+
+const THashClass* const kSnefru = &THash_Snefru::ClassDescriptor();
+const THashClass* const kSapphire320 = &THash_Sapphire320::ClassDescriptor();
+const THashClass* const kRipe = &THash_RipeMD256::ClassDescriptor();
+const TCipherClass* const kIdea = &TCipher_IDEA::ClassDescriptor();
+const TCipherClass* const kBlowfish = &TCipher_Blowfish::ClassDescriptor();
+
+TEST(AlgorithmRegistry, StartUpContentsInTableOrder) {
+    std::vector<std::string> hashes, ciphers;
+    for (const auto& entry : HashRegistry().Entries())
+        hashes.push_back(entry.text);
+    for (const auto& entry : CipherRegistry().Entries())
+        ciphers.push_back(entry.text);
+    EXPECT_EQ(hashes,
+              (std::vector<std::string>{"Ripe Message Digest 256=Hash", "Sapphire II-128=Hash", "Sapphire II-160=Hash",
+                                        "Sapphire II-192=Hash", "Sapphire II-224=Hash", "Sapphire II-256=Hash",
+                                        "Sapphire II-288=Hash", "Sapphire II-320=Hash", "Snefru-256=Hash"}));
+    EXPECT_EQ(ciphers, (std::vector<std::string>{"Blowfish=", "IDEA=free for non-commercial"}));
+}
+
+TEST(AlgorithmRegistry, FindAlgorithm) {
+    struct HashCase {
+        const char* text;
+        const THashClass* found;
+    };
+    const HashCase hashCases[] = {
+        {"Sapphire II-320", kSapphire320},
+        {"THash_Sapphire320", kSapphire320},
+        {"Sapphire320", kSapphire320},
+        {"SAPPHIRE320", kSapphire320},
+        {"Ripe Message Digest 256", kRipe},
+        {"THash_Snefru", kSnefru},
+        {"Snefru", kSnefru},
+        {"snefru", kSnefru},
+        {"Snefru-256", kSnefru},
+        {"THash_MD5", nullptr},
+        {"", nullptr},
+        {"X_Y_Snefru", nullptr},
+    };
+    for (const HashCase& c : hashCases)
+        EXPECT_EQ(HashRegistry().FindAlgorithm(c.text), c.found) << c.text;
+
+    struct CipherCase {
+        const char* text;
+        const TCipherClass* found;
+    };
+    const CipherCase cipherCases[] = {
+        {"TCipher_3TDES", nullptr},
+        {"3TDES", nullptr},
+        {"TCipher_NewDES", nullptr},
+        {"TCipher_Rijndael", nullptr},
+        {"TCipher_IDEA", kIdea},
+        {"IDEA", kIdea},
+        {"idea", kIdea},
+        {"Blowfish", kBlowfish},
+    };
+    for (const CipherCase& c : cipherCases)
+        EXPECT_EQ(CipherRegistry().FindAlgorithm(c.text), c.found) << c.text;
+}
+
+TEST(AlgorithmRegistry, AlgorithmNames) {
+    EXPECT_EQ(CipherRegistry().AlgorithmName(kIdea), "IDEA");
+    EXPECT_EQ(CipherRegistry().AlgorithmName(kBlowfish), "Blowfish");
+    EXPECT_EQ(HashRegistry().AlgorithmName(kSapphire320), "Sapphire II-320");
+    EXPECT_EQ(HashRegistry().AlgorithmName(kSnefru), "Snefru-256");
+    EXPECT_EQ(HashRegistry().AlgorithmName(&THash::BaseClass()), "THash");  // unregistered: display name
+    EXPECT_EQ(HashRegistry().AlgorithmName(nullptr), "");
+}
+
+TEST(AlgorithmRegistry, RegistrationReplacesInPlaceAndDerivesBlankNames) {
+    TCipherRegistry registry;
+    EXPECT_FALSE(registry.RegisterAlgorithm(nullptr, "x"));
+    EXPECT_TRUE(registry.RegisterAlgorithm(kBlowfish, " \t "));
+    EXPECT_TRUE(registry.RegisterAlgorithm(kIdea, "", "d"));
+    EXPECT_TRUE(registry.RegisterAlgorithm(kBlowfish, "  Fish\r\n", "new"));
+    ASSERT_EQ(registry.Entries().size(), 2u);
+    EXPECT_EQ(registry.Entries()[0].text, "Fish=new");
+    EXPECT_EQ(registry.Entries()[1].text, "IDEA=d");
+
+    THashRegistry hashes;
+    hashes.RegisterAlgorithm(kSnefru, "");
+    EXPECT_EQ(hashes.Entries()[0].text, "Snefru=");
+}
+
+TEST(AlgorithmRegistry, FindIgnoresWindows1252LetterCase) {
+    THashRegistry registry;
+    registry.RegisterAlgorithm(kSnefru, "\xC4rger-\x8A");  // "Ärger-Š"
+    EXPECT_EQ(registry.FindAlgorithm("\xE4RGER-\x9A"), kSnefru);
+    EXPECT_EQ(registry.FindAlgorithm("Arger-S"), nullptr);
+}
+
+}  // namespace
+}  // namespace norvane
