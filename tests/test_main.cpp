@@ -2,14 +2,10 @@
 // registered before any test, as at start-up.
 #include <gtest/gtest.h>
 
-#include "core/string_format.h"
-#include "managers/algorithm_registry.h"
-#include "managers/component_classes.h"
+#include "app/application.h"
 
 int main(int argc, char** argv) {
-    norvane::RegisterStandardStringFormats();
-    norvane::RegisterStandardAlgorithms();
-    norvane::RegisterManagerComponentClasses();
+    norvane::RegisterStartup();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

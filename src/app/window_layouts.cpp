@@ -7,10 +7,25 @@ namespace norvane {
 
 const TWindowLayout& MainWindowLayout() {
     static const TWindowLayout layout = {
+        {"EHashKey", "TEdit", {{"Text", "Gray Oak"}}, {}},
+        {"Edit1", "TEdit", {{"Text", "Edit1"}}, {}},
+        {"Edit2", "TEdit", {{"Text", "Edit2"}}, {}},
         {"CipherManager1", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_IDEA"}}},
+        {"OpenDialog1", "TOpenDialog", {{"Title", "Select file to ENCRYPT"}, {"Filter", "All files|*.*"}}, {}},
         {"CipherManager2", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_3TDES"}}},
         {"CipherManager3", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_NewDES"}}},
         {"CipherManager4", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_Rijndael"}}},
+        {"SaveDialog1", "TSaveDialog", {{"Filter", "All files|*.*"}}, {}},
+    };
+    return layout;
+}
+
+const TWindowLayout& PasswordDialogLayout() {
+    static const TWindowLayout layout = {
+        {"Password", "TEdit", {{"Text", ""}}, {}},
+        {"HashManager1", "THashManager", {}, {{"Hash", "THash_Sapphire320"}}},
+        {"HashManager2", "THashManager", {}, {{"Hash", "THash_Snefru"}}},
+        {"MD5Component1", "TMD5Component", {}, {}},
     };
     return layout;
 }

@@ -90,6 +90,8 @@ std::int64_t TFailingStream::Read(void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFailingStream::Write(const void* buffer, std::int64_t count) {
+    if (writesBeforeFailure == 0) throw EWriteError("Cannot write file test: Input/output error");
+    if (writesBeforeFailure > 0) --writesBeforeFailure;
     if (failWriteAt >= 0 && Position() + count > failWriteAt) {
         if (shortWrite) return TMemoryStream::Write(buffer, failWriteAt - Position());
         throw EWriteError("Cannot write file test: No space left on device");
@@ -198,4 +200,30 @@ std::string BytesToHex(const std::string& bytes) {
         hex += {digits[b >> 4], digits[b & 15]};
     return hex;
 }
+}  // namespace norvane::test
+
+namespace norvane::test {
+
+std::vector<std::vector<std::pair<std::string, std::string>>> LoadStringObjects(const std::string& fileName) {
+    const std::string text = ReadFile(DataPath(fileName));
+    std::vector<std::vector<std::pair<std::string, std::string>>> objects;
+    const auto cases = text.find("\"cases\"");
+    std::size_t at = cases;
+    // Every "name": "value" pair inside the cases, grouped by the braces around them.
+    while ((at = text.find_first_of("{}\"", at + 1)) != std::string::npos) {
+        if (text[at] == '{') {
+            objects.emplace_back();
+        } else if (text[at] == '"') {
+            const auto nameEnd = text.find('"', at + 1);
+            const std::string name = text.substr(at + 1, nameEnd - at - 1);
+            const auto valueStart = text.find('"', nameEnd + 1);
+            const auto valueEnd = text.find('"', valueStart + 1);
+            if (!objects.empty())
+                objects.back().emplace_back(name, text.substr(valueStart + 1, valueEnd - valueStart - 1));
+            at = valueEnd;
+        }
+    }
+    return objects;
+}
+
 }  // namespace norvane::test

@@ -64,6 +64,7 @@ public:
     std::int64_t failReadAt = -1;
     std::int64_t failWriteAt = -1;
     bool shortWrite = false;
+    int writesBeforeFailure = -1;  // every write after this many fails
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
 };
@@ -125,4 +126,12 @@ std::vector<BlockVector> LoadBlockVectors(const std::string& fileName);
 
 namespace norvane::test {
 std::string BytesToHex(const std::string& bytes);
+}  // namespace norvane::test
+
+namespace norvane::test {
+
+// The cases of a file of objects whose fields are all strings, as the
+// key-chain vectors are: one map of field name to value per object in "cases".
+std::vector<std::vector<std::pair<std::string, std::string>>> LoadStringObjects(const std::string& fileName);
+
 }  // namespace norvane::test

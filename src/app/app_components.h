@@ -1,0 +1,57 @@
+// The non-visual parts of the windows' components that the application
+// acts on: text holders (the windows' edits) and the file dialogs' state.
+#pragma once
+
+#include <string>
+
+#include "platform/component.h"
+
+namespace norvane {
+
+// A single-line edit's text, as the application reads and writes it. The
+// text often holds key material, so it is overwritten when replaced or freed.
+class TEdit : public TComponent {
+public:
+    using TComponent::TComponent;
+    ~TEdit() override;
+    const char* ClassName() const override { return "TEdit"; }
+
+    const std::string& Text() const { return FText; }
+    void SetText(const std::string& text);
+
+    // "Text".
+    void ReadProperty(const std::string& name, const std::string& value, const TComponent& root) override;
+    std::vector<TLayoutEntry> WriteProperties() const override { return {{"Text", FText}}; }
+
+private:
+    std::string FText;
+};
+
+// What a file dialog keeps between uses: its title, its one filter, the
+// folder it opens in and the file name last chosen.
+class TFileDialog : public TComponent {
+public:
+    TFileDialog(TComponent* owner, const char* className) : TComponent(owner), FClassName(className) {}
+    const char* ClassName() const override { return FClassName; }
+
+    std::string Title;
+    std::string FilterName;
+    std::string FilterPattern;
+    std::string InitialDir;
+    std::string FileName;
+
+    // "Title" and "Filter" ("name|pattern").
+    void ReadProperty(const std::string& name, const std::string& value, const TComponent& root) override;
+    std::vector<TLayoutEntry> WriteProperties() const override;
+
+private:
+    const char* FClassName;
+};
+
+// The folder part of a name: up to and including its last "/".
+std::string FolderOf(const std::string& name);
+
+// Makes TEdit, TOpenDialog, TSaveDialog and TMD5Component known to the layout loader.
+void RegisterApplicationComponentClasses();
+
+}  // namespace norvane

@@ -1,0 +1,48 @@
+// The file command's transformation: a file rewritten in place, in one pass,
+// through the cipher objects of a list of managers in order, each chunk
+// passing every cipher before it is written back. A cancel or a failure
+// part-way applies the same key streams again to what was already rewritten,
+// so the file is left exactly as it was.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/protection.h"
+#include "managers/cipher_manager.h"
+
+namespace norvane {
+
+// Told of the progress of a file command; answering false cancels it.
+class TFileCommandObserver {
+public:
+    virtual ~TFileCommandObserver() = default;
+    virtual bool Progress(std::int64_t done, std::int64_t total) = 0;
+};
+
+enum class TFileCommandResult { Completed, Cancelled };
+
+// A failure part-way through a file; the message says whether the file was restored.
+class EFileCommandError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Bytes read, transformed and written back at a time.
+inline constexpr std::int64_t kFileCommandChunk = 256 * 1024;
+
+// Transforms the stream in place (the same as the file below, for any stream);
+// `name` names it in messages.
+TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
+                                          std::span<TCipherManager* const> managers, TProcessAction action,
+                                          TFileCommandObserver* observer = nullptr);
+
+// Transforms the file `name` in place with `action` through the managers'
+// ciphers in the given order. Failures before any byte is touched raise as
+// they are ("Cannot open file ..."; a cipher without a key); a failure after
+// that raises EFileCommandError once the file is restored.
+TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
+                                        TProcessAction action, TFileCommandObserver* observer = nullptr);
+
+}  // namespace norvane

@@ -1,0 +1,17 @@
+// Typed text to Windows-1252 bytes, the code page in which the system's
+// passwords were always digested; a character outside it is refused.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+// The Windows-1252 bytes of UTF-8 text, or none when the text is not valid
+// UTF-8 or holds a character the code page lacks.
+std::optional<std::string> Utf8ToWindows1252(std::string_view utf8);
+// The UTF-8 text of Windows-1252 bytes.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+}  // namespace norvane

@@ -1,0 +1,264 @@
+// The application driven as the windows drive it: states, the two file
+// commands with their dialogs and messages, failures, cancel and restore.
+#include "app/application.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/fake_user_interface.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    test::FakeUserInterface ui;
+    TNorvaneApplication app{ui, "/opt/norvane/"};
+    test::TempDir dir;
+
+    void Confirm(const std::string& password) {
+        app.FormShow();
+        app.PasswordDlg().Password.SetText(password);
+        app.RunHandler([&] { app.OKBtnClick(); });
+    }
+    void Encrypt(const std::optional<std::string>& answer) {
+        ui.answers.push_back(answer);
+        app.RunHandler([&] { app.Button1Click(); });
+    }
+    void Decrypt(const std::optional<std::string>& answer) {
+        ui.answers.push_back(answer);
+        app.RunHandler([&] { app.Button2Click(); });
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path = dir.Path(name);
+        test::WriteFile(path, content);
+        return path;
+    }
+};
+
+TEST_F(ApplicationTest, StatesOfTheCommands) {
+    app.FormShow();
+    EXPECT_FALSE(ui.fileCommandsEnabled);
+    EXPECT_TRUE(ui.passwordDialogShown);
+    EXPECT_EQ(app.State(), TApplicationState::WaitingForPassword);
+    app.Button3Click();  // About works while the dialog is shown
+    app.PasswordDlg().Password.SetText("pw");
+    app.OKBtnClick();
+    EXPECT_TRUE(ui.fileCommandsEnabled);
+    EXPECT_FALSE(ui.passwordDialogShown);
+    EXPECT_EQ(app.State(), TApplicationState::Ready);
+    app.Button3Click();
+    EXPECT_EQ(ui.messages, std::vector<std::string>(2, TNorvaneApplication::kAboutText));
+}
+
+TEST_F(ApplicationTest, CancelLeavesTheCommandsDisabledAndNoKey) {
+    app.FormShow();
+    app.PasswordDlg().Password.SetText("pw");
+    app.CancelBtnClick();
+    EXPECT_FALSE(ui.fileCommandsEnabled);
+    EXPECT_FALSE(ui.passwordDialogShown);
+    EXPECT_EQ(app.State(), TApplicationState::WithoutPassword);
+    app.Button3Click();
+    EXPECT_EQ(ui.messages.size(), 1u);
+    // A command that ran anyway would refuse before touching the file.
+    const std::string name = File("f", "data");
+    Encrypt(name);
+    EXPECT_EQ(test::ReadFile(name), "data");
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{"TCipher_Blowfish is not initialized call Init() or InitKey() before."});
+}
+
+TEST_F(ApplicationTest, EncryptAndDecryptRoundTrips) {
+    Confirm("secret");
+    const std::string original = test::PatternBytes(10000);
+    struct Case {
+        const char* label;
+        bool firstEncrypts, secondEncrypts;
+    };
+    for (const Case& c : {Case{"encrypt, decrypt", true, false}, Case{"encrypt twice", true, true},
+                          Case{"decrypt twice", false, false}, Case{"decrypt, encrypt", false, true}}) {
+        const std::string name = File("file.bin", original);
+        c.firstEncrypts ? Encrypt(name) : Decrypt(name);
+        EXPECT_NE(test::ReadFile(name), original) << c.label;
+        EXPECT_EQ(test::ReadFile(name).size(), original.size());
+        c.secondEncrypts ? Encrypt(name) : Decrypt(name);
+        EXPECT_EQ(test::ReadFile(name), original) << c.label;
+    }
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(ui.messages.front(), "Encrypted - " + dir.Path("file.bin"));
+    EXPECT_EQ(ui.messages.back(), "Encrypted - " + dir.Path("file.bin"));
+    EXPECT_EQ(ui.messages[1], "Decrypted - " + dir.Path("file.bin"));
+}
+
+TEST_F(ApplicationTest, EmptyAndOneByteFiles) {
+    Confirm("secret");
+    const std::string empty = File("empty", "");
+    Encrypt(empty);
+    EXPECT_EQ(test::ReadFile(empty), "");
+    EXPECT_EQ(ui.messages.back(), "Encrypted - " + empty);
+
+    // One byte becomes byte ^ I[0] ^ B[0].
+    std::string idea(1, '\0'), blowfish(1, '\0');
+    app.Form1().CipherManager1.CipherObject().ProcessBuffer(idea.data(), 1, actEncipher);
+    app.Form1().CipherManager4.CipherObject().ProcessBuffer(blowfish.data(), 1, actEncipher);
+    const std::string one = File("one", "A");
+    Encrypt(one);
+    EXPECT_EQ(test::ReadFile(one), std::string(1, static_cast<char>('A' ^ idea[0] ^ blowfish[0])));
+}
+
+TEST_F(ApplicationTest, ResultDependsOnlyOnPasswordAndBytes) {
+    Confirm("same");
+    const std::string content = test::PatternBytes(3000, 8);
+    Encrypt(File("other1", test::PatternBytes(777)));
+    Decrypt(File("other2", test::PatternBytes(50000)));
+    const std::string name = File("target", content);
+    Encrypt(name);
+
+    test::FakeUserInterface freshUi;
+    TNorvaneApplication fresh(freshUi, "/");
+    fresh.PasswordDlg().Password.SetText("same");
+    fresh.OKBtnClick();
+    const std::string again = File("again", content);
+    freshUi.answers.push_back(again);
+    fresh.Button1Click();
+    EXPECT_EQ(test::ReadFile(again), test::ReadFile(name));
+}
+
+TEST_F(ApplicationTest, FileCommandEqualsTheFourManagerRuns) {
+    Confirm("runs");
+    for (std::size_t length : {0u, 1u, 4095u, 4097u, 262143u, 262145u, 600000u}) {
+        const std::string content = test::PatternBytes(length, static_cast<std::uint32_t>(length));
+        const std::string viaCommand = File("a", content), viaManagers = File("b", content);
+        Encrypt(viaCommand);
+        for (TCipherManager* m : {&app.Form1().CipherManager2, &app.Form1().CipherManager3, &app.Form1().CipherManager1,
+                                  &app.Form1().CipherManager4})
+            m->EncipherFile(viaManagers, viaManagers);
+        EXPECT_EQ(test::ReadFile(viaCommand), test::ReadFile(viaManagers)) << length;
+    }
+}
+
+TEST_F(ApplicationTest, CancelledDialogTouchesNothing) {
+    Confirm("pw");
+    const std::string name = File("f", "data");
+    Encrypt(name);
+    const std::string once = test::ReadFile(name);
+    Encrypt(std::nullopt);  // a file was chosen in this dialog before
+    Decrypt(std::nullopt);
+    EXPECT_EQ(test::ReadFile(name), once);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
+    Confirm("pw");
+    const std::string readOnly = File("read-only", "keep");
+    ::chmod(readOnly.c_str(), 0444);
+    for (const std::string& name : {dir.Path("missing"), readOnly}) {
+        Decrypt(name);
+        EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".");
+    }
+    EXPECT_EQ(test::ReadFile(readOnly), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("missing")));
+    EXPECT_TRUE(ui.messages.empty());
+    // The next command works.
+    const std::string good = File("good", "x");
+    Encrypt(good);
+    EXPECT_EQ(ui.messages.back(), "Encrypted - " + good);
+}
+
+TEST_F(ApplicationTest, DialogsKeepTheirFolders) {
+    Confirm("pw");
+    Encrypt(std::nullopt);  // first use, cancelled: opens in the default folder, then the program's
+    const std::string name = File("in-dir", "x");
+    Encrypt(name);
+    Decrypt(std::nullopt);
+    Encrypt(std::nullopt);
+    EXPECT_EQ(ui.dialogsShown, (std::vector<std::string>{"OpenDialog1 in ", "OpenDialog1 in /opt/norvane/",
+                                                         "SaveDialog1 in ", "OpenDialog1 in " + dir.Path("")}));
+    EXPECT_EQ(app.Form1().OpenDialog1.Title, "Select file to ENCRYPT");
+    EXPECT_EQ(app.Form1().OpenDialog1.FilterName, "All files");
+    EXPECT_EQ(app.Form1().SaveDialog1.FilterPattern, "*.*");
+}
+
+TEST(ErrorBox, FullStopAfterALetterOrDigit) {
+    EXPECT_EQ(ErrorBoxText("Cannot open file a.txt"), "Cannot open file a.txt.");
+    EXPECT_EQ(ErrorBoxText("Cannot open file x1"), "Cannot open file x1.");
+    EXPECT_EQ(ErrorBoxText("Done."), "Done.");
+    EXPECT_EQ(ErrorBoxText("Cannot open file "), "Cannot open file ");
+    EXPECT_EQ(ErrorBoxText("ends with -"), "ends with -");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+// Cancelling after some chunks, and failures part-way, leave the file as it was.
+class CancelAfter : public TFileCommandObserver {
+public:
+    explicit CancelAfter(int chunks) : FChunks(chunks) {}
+    bool Progress(std::int64_t, std::int64_t) override { return --FChunks > 0; }
+
+private:
+    int FChunks;
+};
+
+class RestoreTest : public ApplicationTest {
+protected:
+    void SetUp() override { Confirm("restore"); }
+    std::vector<TCipherManager*> Order() {
+        return {&app.Form1().CipherManager2, &app.Form1().CipherManager3, &app.Form1().CipherManager1,
+                &app.Form1().CipherManager4};
+    }
+    const std::string content = test::PatternBytes(3 * kFileCommandChunk + 1000, 4);
+};
+
+TEST_F(RestoreTest, CancelAfterTheFirstChunksRestoresTheFile) {
+    const std::string name = File("big", content);
+    CancelAfter observer(2);
+    EXPECT_EQ(TransformFileInPlace(name, Order(), actEncipher, &observer), TFileCommandResult::Cancelled);
+    EXPECT_EQ(test::ReadFile(name), content);
+    // The managers are ready for the next command.
+    EXPECT_EQ(TransformFileInPlace(name, Order(), actEncipher), TFileCommandResult::Completed);
+    EXPECT_NE(test::ReadFile(name), content);
+}
+
+TEST_F(RestoreTest, FailurePartWayRestoresAndSaysSo) {
+    struct Case {
+        const char* label;
+        std::int64_t failReadAt, failWriteAt;
+        bool shortWrite;
+    };
+    const Case cases[] = {
+        {"read error", 2 * kFileCommandChunk + 10, -1, false},
+        {"write error", -1, 2 * kFileCommandChunk + 10, false},
+        {"short write", -1, 2 * kFileCommandChunk + 10, true},
+    };
+    for (const Case& c : cases) {
+        test::TFailingStream stream;
+        stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+        stream.failReadAt = c.failReadAt;
+        stream.failWriteAt = c.failWriteAt;
+        stream.shortWrite = c.shortWrite;
+        try {
+            TransformStreamInPlace(stream, "big", Order(), actEncipher);
+            ADD_FAILURE() << c.label << ": no exception";
+        } catch (const EFileCommandError& e) {
+            EXPECT_NE(e.Message().find("The file was left unchanged."), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()), content) << c.label;
+    }
+}
+
+TEST_F(RestoreTest, ARestoreThatFailsNeverClaimsSuccess) {
+    test::TFailingStream stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    stream.writesBeforeFailure = 2;  // the third write and all after it fail
+    try {
+        TransformStreamInPlace(stream, "big", Order(), actEncipher);
+        FAIL() << "no exception";
+    } catch (const EFileCommandError& e) {
+        EXPECT_EQ(e.Message().find("left unchanged"), std::string::npos);
+        EXPECT_NE(e.Message().find("could not be restored"), std::string::npos) << e.Message();
+    }
+}
+
+}  // namespace
+}  // namespace norvane
