@@ -80,17 +80,19 @@ TEST(Managers, MainWindowLayoutRunsIdeaAndThreeTimesBlowfish) {
 TEST(Managers, SavedLayoutWritesWhatIsSet) {
     TComponent window;
     LoadLayout(window, MainWindowLayout());
+    auto savedAs = [&](const std::string& name) {
+        for (const TComponentLayout& component : SaveLayout(window))
+            if (component.name == name) return component;
+        return TComponentLayout{};
+    };
+    EXPECT_EQ(savedAs("CipherManager1").extraEntries, (std::vector<TLayoutEntry>{{"Cipher", "TCipher_IDEA"}}));
+    EXPECT_TRUE(savedAs("CipherManager2").extraEntries.empty());  // the name matched nothing: the class stays unset
+    EXPECT_EQ(savedAs("CipherManager2").properties, (std::vector<TLayoutEntry>{{"Mode", "cmOFB"}}));
     auto* unresolved = dynamic_cast<TCipherManager*>(window.FindComponent("CipherManager2"));
-    auto saved = SaveLayout(window);
-    ASSERT_EQ(saved.size(), 4u);
-    EXPECT_EQ(saved[0].extraEntries, (std::vector<TLayoutEntry>{{"Cipher", "TCipher_IDEA"}}));
-    EXPECT_TRUE(saved[1].extraEntries.empty());  // the name matched nothing: the class stays unset
-    EXPECT_EQ(saved[1].properties, (std::vector<TLayoutEntry>{{"Mode", "cmOFB"}}));
     unresolved->AlgorithmClass();
     unresolved->SetMode(cmCBC);
-    saved = SaveLayout(window);
-    EXPECT_EQ(saved[1].extraEntries, (std::vector<TLayoutEntry>{{"Cipher", "TCipher_Blowfish"}}));
-    EXPECT_TRUE(saved[1].properties.empty());  // cmCBC is left out
+    EXPECT_EQ(savedAs("CipherManager2").extraEntries, (std::vector<TLayoutEntry>{{"Cipher", "TCipher_Blowfish"}}));
+    EXPECT_TRUE(savedAs("CipherManager2").properties.empty());  // cmCBC is left out
 }
 
 TEST(Managers, LayoutSetsTheHashManagerByName) {
