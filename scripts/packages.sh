@@ -1,3 +1,3 @@
 # The Debian packages that building and testing need, sourced by the scripts.
-BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config)
+BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev)
 TEST_PACKAGES=(libgtest-dev)

@@ -1,0 +1,47 @@
+// Qt's file dialogs and message boxes behind the seam.
+#include "app/gui/dialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/app_components.h"
+#include "app/application.h"
+#include "core/windows1252.h"
+
+namespace norvane {
+
+QString DisplayText(const std::string& bytes) {
+    return QString::fromStdString(Windows1252ToUtf8(bytes));
+}
+
+QString FileNameText(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string FileNameBytes(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+bool TQtDialogs::ExecuteFileDialog(QWidget* parent, TFileDialog& state, bool save) {
+    QFileDialog dialog(parent, DisplayText(state.Title), FileNameText(state.InitialDir));
+    // Neither dialog asks that the file exist or be writable.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(DisplayText(state.FilterName) + " (" + DisplayText(state.FilterPattern) + ")");
+    if (!state.FileName.empty()) dialog.selectFile(FileNameText(state.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    state.FileName = FileNameBytes(dialog.selectedFiles().front());
+    return true;
+}
+
+void TQtDialogs::ShowMessage(QWidget* parent, const QString& text) {
+    QMessageBox::information(parent, TNorvaneApplication::kTitle, text);
+}
+
+void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, TNorvaneApplication::kTitle, text);
+}
+
+}  // namespace norvane

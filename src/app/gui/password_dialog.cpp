@@ -1,0 +1,115 @@
+// The password dialog's widgets and handlers.
+#include "app/gui/password_dialog.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/application.h"
+#include "app/gui/decoration.h"
+#include "app/gui/dialogs.h"
+#include "core/windows1252.h"
+
+namespace norvane {
+namespace {
+
+// Shows every character of a password field as "X".
+class TPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return 'X';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
+TPasswordDlg::TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FApplication(application),
+      FDialogs(dialogs) {
+    setObjectName("PasswordDlg");
+    setWindowTitle("Enter password");
+    setFixedSize(238, 84);
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    auto* image2 = new QLabel(this);
+    image2->setObjectName("Image2");
+    image2->setGeometry(8, 56, 49, 25);
+    image2->setPixmap(KeyPicture(QSize(49, 25)));
+
+    FLabel1 = new QLabel("Enter password for en/decryption:", this);
+    FLabel1->setObjectName("Label1");
+    FLabel1->move(8, 9);
+    QFont labelFont("MS Sans Serif");
+    labelFont.setPixelSize(11);
+    FLabel1->setFont(labelFont);
+    FLabel1->setStyleSheet("color: yellow; background: transparent;");
+    FLabel1->adjustSize();
+
+    FPassword = new QLineEdit(this);
+    FPassword->setObjectName("Password");
+    FPassword->setGeometry(8, 27, 225, 21);
+    auto* style = new TPasswordStyle;
+    style->setParent(FPassword);
+    FPassword->setStyle(style);
+    FPassword->setEchoMode(QLineEdit::Password);
+
+    FOKBtn = new QPushButton("OK", this);
+    FOKBtn->setObjectName("OKBtn");
+    FOKBtn->setGeometry(70, 56, 75, 20);
+    FOKBtn->setDefault(true);
+    FCancelBtn = new QPushButton("Cancel", this);
+    FCancelBtn->setObjectName("CancelBtn");
+    FCancelBtn->setGeometry(150, 56, 75, 20);
+
+    setTabOrder(FPassword, FOKBtn);
+    setTabOrder(FOKBtn, FCancelBtn);
+    connect(FOKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
+    connect(FCancelBtn, &QPushButton::clicked, this, &TPasswordDlg::reject);
+}
+
+void TPasswordDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FPassword->setFocus();
+}
+
+void TPasswordDlg::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, BackgroundPicture(size()));
+    QDialog::paintEvent(event);
+}
+
+void TPasswordDlg::OKBtnClick() {
+    // The password is digested as the Windows-1252 bytes it always was.
+    const std::optional<std::string> bytes = Utf8ToWindows1252(FPassword->text().toStdString());
+    if (!bytes) {
+        FDialogs.ShowError(this,
+                           "The password holds a character that cannot be used. Use letters, digits and signs of "
+                           "Western European languages only.");
+        return;
+    }
+    FApplication.PasswordDlg().Password.SetText(*bytes);
+    FApplication.RunHandler([&] { FApplication.OKBtnClick(); });
+    // The field now holds the first digest of the chain, not the typed password.
+    FPassword->setText(DisplayText(FApplication.PasswordDlg().Password.Text()));
+}
+
+void TPasswordDlg::reject() {
+    FApplication.RunHandler([&] { FApplication.CancelBtnClick(); });
+}
+
+void TPasswordDlg::closeEvent(QCloseEvent* event) {
+    // Closing from the title bar hides the dialog without running a handler.
+    event->accept();
+}
+
+}  // namespace norvane
