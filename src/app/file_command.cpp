@@ -11,24 +11,25 @@
 namespace norvane {
 namespace {
 
-// Runs the ciphers over [0, end) of the file, in chunks, each chunk through
-// every cipher in order. `written` follows the bytes actually written back.
-void RunOver(TStream& file, const std::string& name, std::span<TCipher* const> ciphers, TProcessAction action,
-             std::int64_t end, SecureBytes& buffer, std::int64_t& written, TFileCommandObserver* observer,
-             bool& cancelled) {
+// Runs the ciphers over [0, end) of the source, in chunks, each chunk through
+// every cipher in order, and writes it to the destination at the same offset
+// (the destination may be the source). `written` follows the bytes actually written.
+void RunOver(TStream& source, TStream& destination, const std::string& name, std::span<TCipher* const> ciphers,
+             TProcessAction action, std::int64_t end, SecureBytes& buffer, std::int64_t& written,
+             TFileCommandObserver* observer, bool& cancelled) {
     while (written < end) {
         const std::int64_t want = std::min(end - written, kFileCommandChunk);
-        file.SetPosition(written);
-        const std::int64_t n = file.Read(buffer.data(), want);
+        source.SetPosition(written);
+        const std::int64_t n = source.Read(buffer.data(), want);
         if (n <= 0) break;  // the end of the data
         for (TCipher* cipher : ciphers)
             cipher->ProcessChunk(buffer.data(), n, action);
-        file.SetPosition(written);
+        destination.SetPosition(written);
         std::int64_t done = 0;
         try {
-            done = file.Write(buffer.data(), n);
+            done = destination.Write(buffer.data(), n);
         } catch (...) {
-            written = file.Position();  // a failed write may have rewritten part of the chunk
+            written = destination.Position();  // a failed write may have written part of the chunk
             throw;
         }
         if (done != n) {
@@ -48,6 +49,39 @@ std::string Sentence(std::string message) {
     if (message.empty() || message.back() != '.') message += '.';
     return message;
 }
+
+// Begins a run of every cipher (a cipher without a key refuses here, before
+// any byte is read) and ends every begun run on every path.
+class TCipherRuns {
+public:
+    TCipherRuns(std::span<TCipherManager* const> managers, TProcessAction action) : FAction(action) {
+        for (TCipherManager* manager : managers)
+            FCiphers.push_back(&manager->CipherObject());
+        for (; FBegun < FCiphers.size(); ++FBegun)
+            FCiphers[FBegun]->BeginProcess(action);
+    }
+    ~TCipherRuns() {
+        for (std::size_t i = 0; i < FBegun; ++i)
+            FCiphers[i]->EndProcess(FAction);
+    }
+    TCipherRuns(const TCipherRuns&) = delete;
+    TCipherRuns& operator=(const TCipherRuns&) = delete;
+
+    std::span<TCipher* const> Ciphers() const { return FCiphers; }
+    // Every stream starts again from its initial vector, for `action`.
+    void Restart(TProcessAction action) {
+        for (TCipher* cipher : FCiphers) {
+            cipher->EndProcess(FAction);
+            cipher->BeginProcess(action);
+        }
+        FAction = action;
+    }
+
+private:
+    std::vector<TCipher*> FCiphers;
+    std::size_t FBegun = 0;
+    TProcessAction FAction;
+};
 
 std::string ExceptionMessage(std::exception_ptr error) {
     try {
@@ -70,51 +104,26 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
 TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer) {
-    std::vector<TCipher*> ciphers;
-    for (TCipherManager* manager : managers)
-        ciphers.push_back(&manager->CipherObject());
-
-    // Every cipher begins its run (a cipher without a key refuses here, before
-    // any byte is read) and ends it on every path.
-    std::size_t begun = 0;
-    struct EndRuns {
-        std::vector<TCipher*>& ciphers;
-        std::size_t& begun;
-        TProcessAction action;
-        ~EndRuns() {
-            for (std::size_t i = 0; i < begun; ++i)
-                ciphers[i]->EndProcess(action);
-        }
-    } endRuns{ciphers, begun, action};
-    for (; begun < ciphers.size(); ++begun)
-        ciphers[begun]->BeginProcess(action);
-
+    TCipherRuns runs(managers, action);
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
     const std::int64_t size = file.Size();
     std::int64_t written = 0;
     bool cancelled = false;
     std::exception_ptr failure;
     try {
-        RunOver(file, name, ciphers, action, size, buffer, written, observer, cancelled);
+        RunOver(file, file, name, runs.Ciphers(), action, size, buffer, written, observer, cancelled);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure && !cancelled) return TFileCommandResult::Completed;
 
-    // Restore: the ciphers start their streams again and undo [0, written).
+    // Restore: the streams start again and undo [0, written).
     const TProcessAction undo = action == actDecipher ? actEncipher : actDecipher;
     std::int64_t restored = 0;
     bool ignored = false;
     try {
-        for (TCipher* cipher : ciphers) {
-            cipher->EndProcess(action);
-            cipher->BeginProcess(undo);
-        }
-        RunOver(file, name, ciphers, undo, written, buffer, restored, nullptr, ignored);
-        for (TCipher* cipher : ciphers) {
-            cipher->EndProcess(undo);
-            cipher->BeginProcess(action);
-        }
+        runs.Restart(undo);
+        RunOver(file, file, name, runs.Ciphers(), undo, written, buffer, restored, nullptr, ignored);
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
         throw EFileCommandError(
@@ -123,6 +132,17 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     }
     if (failure) throw EFileCommandError(Sentence(ExceptionMessage(failure)) + " The file was left unchanged.");
     return TFileCommandResult::Cancelled;
+}
+
+TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,
+                                   std::span<TCipherManager* const> managers, TProcessAction action,
+                                   TFileCommandObserver* observer) {
+    TCipherRuns runs(managers, action);
+    SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
+    std::int64_t written = 0;
+    bool cancelled = false;
+    RunOver(source, destination, name, runs.Ciphers(), action, source.Size(), buffer, written, observer, cancelled);
+    return cancelled ? TFileCommandResult::Cancelled : TFileCommandResult::Completed;
 }
 
 }  // namespace norvane

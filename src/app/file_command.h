@@ -38,6 +38,13 @@ TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& na
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer = nullptr);
 
+// Transforms the whole source into the destination (a separate stream) from
+// offset 0; on cancel or failure the destination holds a part and is the
+// caller's to discard.
+TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,
+                                   std::span<TCipherManager* const> managers, TProcessAction action,
+                                   TFileCommandObserver* observer = nullptr);
+
 // Transforms the file `name` in place with `action` through the managers'
 // ciphers in the given order. Failures before any byte is touched raise as
 // they are ("Cannot open file ..."; a cipher without a key); a failure after

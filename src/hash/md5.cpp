@@ -38,10 +38,10 @@ void MD5Context::Reset() {
     std::memset(FBuffer, 0, sizeof FBuffer);
 }
 
-void MD5Context::Transform(const unsigned char* block) {
+void MD5Transform(std::uint32_t state[4], const unsigned char* block) {
     std::uint32_t x[16];
     std::memcpy(x, block, sizeof x);  // little-endian words
-    std::uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         const int round = i / 16;
         std::uint32_t f;
@@ -66,7 +66,7 @@ void MD5Context::Transform(const unsigned char* block) {
         c = b;
         b = b + rotated;
     }
-    FState[0] += a, FState[1] += b, FState[2] += c, FState[3] += d;
+    state[0] += a, state[1] += b, state[2] += c, state[3] += d;
     SecureZero(x, sizeof x);
 }
 
@@ -87,11 +87,11 @@ void MD5Context::Update(const void* data, std::int64_t size) {
             return;
         }
         std::memcpy(FBuffer + used, bytes, room);
-        Transform(FBuffer);
+        MD5Transform(FState, FBuffer);
         done = room;
     }
     for (; done + 64 <= total; done += 64)
-        Transform(bytes + done);
+        MD5Transform(FState, bytes + done);
     std::memcpy(FBuffer, bytes + done, total - done);
 }
 

@@ -5,6 +5,9 @@
 
 namespace norvane {
 
+// The MD5 compression of one 64-byte block into the four state words.
+void MD5Transform(std::uint32_t state[4], const unsigned char* block);
+
 class MD5Context {
 public:
     MD5Context() { Reset(); }
@@ -15,8 +18,6 @@ public:
     void Finish(unsigned char digest[16]);
 
 private:
-    void Transform(const unsigned char* block);
-
     std::uint32_t FState[4];
     std::uint32_t FBitsLow = 0, FBitsHigh = 0;  // the bit count, carried from low into high
     unsigned char FBuffer[64];

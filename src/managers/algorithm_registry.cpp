@@ -7,6 +7,7 @@
 #include "cipher/blowfish.h"
 #include "cipher/idea.h"
 #include "core/ansi_text.h"
+#include "hash/md5_hash.h"
 #include "hash/ripemd256.h"
 #include "hash/sapphire.h"
 #include "hash/snefru.h"
@@ -31,6 +32,7 @@ struct RegistrationRow {
 };
 
 const RegistrationRow<THashClass> kHashRows[] = {
+    {&THash_MD5::ClassDescriptor, "Message Digest 5", "Hash"},
     {&THash_RipeMD256::ClassDescriptor, "Ripe Message Digest 256", "Hash"},
     {&THash_Sapphire128::ClassDescriptor, "Sapphire II-128", "Hash"},
     {&THash_Sapphire160::ClassDescriptor, "Sapphire II-160", "Hash"},

@@ -122,6 +122,10 @@ void TFileStream::SetSize(std::int64_t size) {
     if (::ftruncate(FHandle, size) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
 }
 
+void TFileStream::Flush() {
+    if (::fsync(FHandle) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
+}
+
 TFileIdentity TFileStream::Identity() const {
     struct stat info {};
     ::fstat(FHandle, &info);

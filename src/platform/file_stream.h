@@ -40,6 +40,8 @@ public:
     // EFOpenError, or EFCreateError for CreateExclusive. With CreateExclusive
     // an existing file whose identity is `mustNotBe` is never cut or written.
     TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe = std::nullopt);
+    // Takes over an open descriptor of a regular file; `name` names it in messages.
+    TFileStream(int handle, std::string name) : FName(std::move(name)), FHandle(handle) {}
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -53,6 +55,8 @@ public:
     const std::string& FileName() const { return FName; }
     int Handle() const { return FHandle; }
     TFileIdentity Identity() const;
+    // Writes what the system holds of the file to the disk; raises EWriteError.
+    void Flush();
 
 private:
     [[noreturn]] void FailOpen(TFileOpenMode mode);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/string_format.h"
+#include "hash/md5_hash.h"
 #include "hash/ripemd256.h"
 #include "hash/sapphire.h"
 #include "hash/snefru.h"
@@ -43,6 +44,12 @@ TEST(HashVectors, PublishedRipeMD256) {
             << v.message.substr(0, 40);
 }
 
+TEST(HashVectors, RFC1321SuiteThroughTheHashClass) {
+    const auto vectors = test::LoadMessageVectors("md5_vectors.txt");
+    for (const auto& v : vectors)
+        EXPECT_EQ(THash_MD5::ClassDescriptor().DigestText(v.message, nullptr, 1016), v.digestHex) << v.message;
+}
+
 TEST(HashVectors, SystemSnefruAndSapphire) {
     const auto vectors = test::LoadMessageVectors("system_hash_vectors.txt");
     ASSERT_EQ(vectors.size(), 5u);
@@ -63,7 +70,7 @@ TEST(HashClasses, KnownAnswerIsTheDigestOfTheSharedBlock) {
 }
 
 TEST(HashClasses, DigestSizesWithoutAnInstance) {
-    const std::int32_t sizes[] = {32, 32, 40, 36, 32, 28, 24, 20, 16};
+    const std::int32_t sizes[] = {32, 32, 40, 36, 32, 28, 24, 20, 16, 16};
     for (std::size_t i = 0; i < std::size(kHashClasses); ++i)
         EXPECT_EQ(kHashClasses[i]->DigestSize, sizes[i]);
 }

@@ -1,0 +1,95 @@
+// encrypt and decrypt: the key chain once, then the file command on each file.
+#include <cstdio>
+#include <optional>
+#include <set>
+
+#include "app/file_replace.h"
+#include "app/key_chain.h"
+#include "cli/cli.h"
+#include "cli/terminal.h"
+#include "core/windows1252.h"
+#include "platform/file_stream.h"
+#include "platform/secure_memory.h"
+
+namespace norvane::cli {
+namespace {
+
+// The password's bytes: a file's raw bytes, or the typed text in Windows-1252.
+std::optional<std::string> Password(const Arguments& arguments, bool confirm) {
+    if (arguments.Has("--password-file")) return ReadSecretFile(arguments.Get("--password-file"));
+    std::string problem;
+    std::optional<std::string> typed = PromptPassword(confirm, problem);
+    if (!typed) {
+        if (!problem.empty()) Complain(problem);
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = Utf8ToWindows1252(*typed);
+    SecureZero(typed->data(), typed->size());
+    if (!bytes) Complain("the password holds a character outside Windows-1252; it cannot be used");
+    return bytes;
+}
+
+// The first file that is named twice, under any name, or none.
+std::optional<std::string> NamedTwice(const std::vector<std::string>& files) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& file : files) {
+        const auto identity = IdentityOfFile(file);
+        if (identity && !seen.insert({identity->device, identity->inode}).second) return file;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunFileCommand(const Arguments& arguments) {
+    const bool encrypt = arguments.command == "encrypt";
+    const std::vector<std::string>& files = arguments.operands;
+    const bool quiet = arguments.Has("--quiet");
+    if (files.empty()) throw UsageError("no FILE given");
+    if (arguments.Has("--output") && arguments.Has("--atomic"))
+        throw UsageError("--output and --atomic exclude each other");
+    if (arguments.Has("--output") && files.size() != 1) throw UsageError("--output takes exactly one FILE");
+    if (const auto twice = NamedTwice(files)) {
+        Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
+        return kFailure;
+    }
+
+    CatchInterrupts();
+    std::optional<std::string> password = Password(arguments, encrypt);
+    if (InterruptSignal() != 0) return 128 + InterruptSignal();
+    if (!password) return kFailure;
+
+    TMainWindowComponents form;
+    TPasswordDialogComponents dialog;
+    dialog.Password.SetText(*password);
+    SecureZero(password->data(), password->size());
+    RunKeyChain(form, dialog);
+
+    TCipherManager* const order[] = {&form.CipherManager2, &form.CipherManager3, &form.CipherManager1,
+                                     &form.CipherManager4};
+    const TProcessAction action = encrypt ? actEncipher : actDecipher;
+    int status = kSuccess;
+    for (const std::string& file : files) {
+        if (InterruptSignal() != 0) return 128 + InterruptSignal();
+        TFileCommandResult result;
+        try {
+            ProgressLine progress(file, !quiet);
+            if (arguments.Has("--output"))
+                result = TransformFileReplacing(file, arguments.Get("--output"), TReplaceTarget::OtherFile, order,
+                                                action, &progress);
+            else if (arguments.Has("--atomic"))
+                result = TransformFileReplacing(file, file, TReplaceTarget::Source, order, action, &progress);
+            else
+                result = TransformFileInPlace(file, order, action, &progress);
+        } catch (const Exception& e) {
+            Complain(e.Message());
+            status = kFailure;
+            continue;
+        }
+        if (result == TFileCommandResult::Cancelled) return 128 + InterruptSignal();
+        if (!quiet) std::printf("%s - %s\n", encrypt ? "Encrypted" : "Decrypted", file.c_str());
+    }
+    return status;
+}
+
+}  // namespace norvane::cli
