@@ -24,10 +24,10 @@ TEST(AlgorithmRegistry, StartUpContentsInTableOrder) {
         hashes.push_back(entry.text);
     for (const auto& entry : CipherRegistry().Entries())
         ciphers.push_back(entry.text);
-    EXPECT_EQ(hashes,
-              (std::vector<std::string>{"Ripe Message Digest 256=Hash", "Sapphire II-128=Hash", "Sapphire II-160=Hash",
-                                        "Sapphire II-192=Hash", "Sapphire II-224=Hash", "Sapphire II-256=Hash",
-                                        "Sapphire II-288=Hash", "Sapphire II-320=Hash", "Snefru-256=Hash"}));
+    EXPECT_EQ(hashes, (std::vector<std::string>{"Message Digest 5=Hash", "Ripe Message Digest 256=Hash",
+                                                "Sapphire II-128=Hash", "Sapphire II-160=Hash", "Sapphire II-192=Hash",
+                                                "Sapphire II-224=Hash", "Sapphire II-256=Hash", "Sapphire II-288=Hash",
+                                                "Sapphire II-320=Hash", "Snefru-256=Hash"}));
     EXPECT_EQ(ciphers, (std::vector<std::string>{"Blowfish=", "IDEA=free for non-commercial"}));
 }
 
@@ -46,7 +46,7 @@ TEST(AlgorithmRegistry, FindAlgorithm) {
         {"Snefru", kSnefru},
         {"snefru", kSnefru},
         {"Snefru-256", kSnefru},
-        {"THash_MD5", nullptr},
+        {"THash_MD4", nullptr},
         {"", nullptr},
         {"X_Y_Snefru", nullptr},
     };
