@@ -1,0 +1,267 @@
+// norvane-cli run as a process: each command's main path, usage errors,
+// failing files among good ones, separate and atomic outputs, interrupts,
+// and agreement with the desktop program's file command and the vectors.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/application.h"
+#include "app/fake_user_interface.h"
+#include "support/process.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+std::string ReadHead(const std::string& name, std::size_t count) {
+    std::ifstream in(name, std::ios::binary);
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(count));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string passwordFile = dir.Path("password");
+    void SetUp() override { WriteFile(passwordFile, "secret\n"); }
+
+    test::ProcessResult Run(std::vector<std::string> arguments, const std::string& input = "") {
+        arguments.insert(arguments.begin(), NORVANE_CLI_PATH);
+        return test::RunProcess(arguments, input);
+    }
+    std::string File(const std::string& name, const std::string& content) {
+        WriteFile(dir.Path(name), content);
+        return dir.Path(name);
+    }
+    // What the desktop program's file command makes of the content under the password "secret".
+    std::string ViaApplication(const std::string& content) {
+        test::FakeUserInterface ui;
+        TNorvaneApplication app(ui, "/");
+        app.PasswordDlg().Password.SetText("secret");
+        app.OKBtnClick();
+        const std::string name = File("via-application", content);
+        ui.answers.push_back(name);
+        app.Button1Click();
+        return ReadFile(name);
+    }
+};
+
+TEST_F(Cli, EncryptAndDecryptInPlace) {
+    const std::string content = test::PatternBytes(10000);
+    const std::string name = File("a.bin", content);
+    auto result = Run({"encrypt", "--password-file", passwordFile, name});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Encrypted - " + name + "\n");
+    EXPECT_EQ(ReadFile(name), ViaApplication(content));  // the desktop program's bytes
+
+    result = Run({"decrypt", "--quiet", "--password-file", passwordFile, name});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(name), content);
+}
+
+TEST_F(Cli, PasswordFromStandardInput) {
+    const std::string name = File("b.bin", "content");
+    const auto result = Run({"encrypt", "--password-file", "-", name}, "secret\r\n");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(name), ViaApplication("content"));
+}
+
+TEST_F(Cli, NoPasswordWithoutATerminal) {
+    const std::string name = File("c.bin", "content");
+    const auto result = Run({"encrypt", name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("--password-file"), std::string::npos);
+    EXPECT_EQ(ReadFile(name), "content");
+}
+
+TEST_F(Cli, UsageErrors) {
+    const std::string file = File("f", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"bogus"},
+        {"encrypt", "--password-file", passwordFile},
+        {"encrypt", "--colour", file},
+        {"encrypt", file, "--password-file"},
+        {"encrypt", "--password-file", passwordFile, "--output", dir.Path("o"), file, file + "2"},
+        {"decrypt", "--password-file", passwordFile, "--output", dir.Path("o"), "--atomic", file},
+        {"digest", file},
+        {"digest", "--hash", "THash_MD4", file},
+        {"digest", "--hash", "Snefru", "--format", "7", file},
+        {"encipher", "--cipher", "IDEA"},
+        {"encipher", "--cipher", "TCipher_3TDES", "--key-file", passwordFile},
+        {"decipher", "--cipher", "IDEA", "--mode", "cmXYZ", "--key-file", passwordFile},
+        {"list", "--all"},
+    };
+    for (const auto& arguments : cases) {
+        const auto result = Run(arguments);
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(arguments);
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(file), "x");
+}
+
+TEST_F(Cli, FailingFilesAreReportedAndTheOthersDone) {
+    const std::string good1 = File("good1", "one"), good2 = File("good2", "two");
+    const std::string readOnly = File("read-only", "keep");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string missing = dir.Path("missing");
+    const auto result =
+        Run({"encrypt", "--password-file", passwordFile, good1, missing, readOnly, dir.Root().string(), good2});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + missing + "\nnorvane-cli: Cannot open file " + readOnly +
+                              "\nnorvane-cli: Cannot open file " + dir.Root().string() + "\n");
+    EXPECT_EQ(ReadFile(good1), ViaApplication("one"));
+    EXPECT_EQ(ReadFile(good2), ViaApplication("two"));
+    EXPECT_EQ(ReadFile(readOnly), "keep");
+}
+
+TEST_F(Cli, TheSameFileNamedTwiceIsRefusedBeforeAnythingIsTouched) {
+    const std::string name = File("twice", "content");
+    ::link(name.c_str(), dir.Path("hard").c_str());
+    const std::string other = File("other", "other");
+    for (const std::string& second : {name, dir.Path("hard"), dir.Path("./twice")}) {
+        const auto result = Run({"encrypt", "--password-file", passwordFile, other, name, second});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("named twice"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(name), "content");
+    EXPECT_EQ(ReadFile(other), "other");
+}
+
+TEST_F(Cli, OutputToAnotherFile) {
+    const std::string content = test::PatternBytes(5000);
+    const std::string source = File("source", content);
+    const std::string output = dir.Path("output");
+    auto result = Run({"encrypt", "--password-file", passwordFile, "--output", output, source});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(source), content);
+    EXPECT_EQ(ReadFile(output), ViaApplication(content));
+
+    // Never over its own source, under any name.
+    ::symlink(source.c_str(), dir.Path("link").c_str());
+    for (const std::string& self : {dir.Path("link"), dir.Path("./source")}) {
+        result = Run({"encrypt", "--password-file", passwordFile, "--output", self, source});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "norvane-cli: Cannot create file " + self + "\n");
+        EXPECT_EQ(ReadFile(source), content);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))  // no temporary left
+        EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
+}
+
+TEST_F(Cli, AtomicReplacementKeepsPermissionsAndLeavesNoTemporary) {
+    const std::string content = test::PatternBytes(300000);
+    const std::string name = File("atomic", content);
+    ::chmod(name.c_str(), 0640);
+    const auto result = Run({"encrypt", "--atomic", "--password-file", passwordFile, name});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(name), ViaApplication(content));
+    struct stat info {};
+    ::stat(name.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
+}
+
+TEST_F(Cli, InterruptInTheMiddleLeavesTheFileAsItWas) {
+    const std::string content = test::PatternBytes(64 << 20, 3);
+    for (int signal : {SIGINT, SIGTERM}) {
+        const std::string name = File("large", content);
+        test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", "--password-file", passwordFile, name});
+        // Wait until the first chunk is rewritten, then interrupt.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadHead(name, 4096) == content.substr(0, 4096) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        process.Signal(signal);
+        EXPECT_EQ(process.Wait(), 128 + signal);
+        EXPECT_TRUE(ReadFile(name) == content) << "signal " << signal;
+    }
+}
+
+TEST_F(Cli, FilesOfTheDesktopProgramAndOfTheToolRestoreEachOther) {
+    const std::string content = test::PatternBytes(7000, 9);
+    // The desktop program encrypts, the tool decrypts.
+    const std::string name = File("shared", ViaApplication(content));
+    EXPECT_EQ(Run({"decrypt", "--password-file", passwordFile, name}).status, 0);
+    EXPECT_EQ(ReadFile(name), content);
+    // The tool encrypts, the desktop program decrypts.
+    EXPECT_EQ(Run({"encrypt", "--password-file", passwordFile, name}).status, 0);
+    EXPECT_EQ(ViaApplication(ReadFile(name)), content);
+}
+
+TEST_F(Cli, DigestAgreesWithTheVectors) {
+    struct Source {
+        const char* file;
+        const char* hash;
+    };
+    for (const Source& source : {Source{"ripemd256_vectors.txt", "Ripe Message Digest 256"},
+                                 Source{"md5_vectors.txt", "MD5"}, Source{"system_hash_vectors.txt", ""}}) {
+        for (const auto& v : test::LoadMessageVectors(source.file)) {
+            if (v.message.size() > 100000) continue;  // the long message is checked below, from a file
+            const std::string hash = v.className.empty() ? source.hash : v.className;
+            const auto result = Run({"digest", "--hash", hash}, v.message);
+            EXPECT_EQ(result.out, v.digestHex + "  -\n") << hash << " " << v.message;
+        }
+    }
+    const std::string million = File("million", std::string(1000000, 'a'));
+    EXPECT_EQ(Run({"digest", "--hash", "THash_RipeMD256", million}).out,
+              "ac953744e10e31514c150d4d8d7b677342e33399788296e43ae4850ce4f97978  " + million + "\n");
+    // Names that find a class, formats by code and by name, a missing file among good ones.
+    const std::string abc = File("abc", "abc");
+    EXPECT_EQ(Run({"digest", "--hash", "snefru", "--format", "hex", abc}).out,
+              "FF2A50147DD8748DF3D1D3272AE2348FE6C99EFEDA7F89AE8C84ADD392911AB2  " + abc + "\n");
+    EXPECT_EQ(Run({"digest", "--hash", "Sapphire II-128", "--format", "16", abc}).out,
+              "95F1EFE49F223B5BC9DB58DBB3FBC0CE  " + abc + "\n");
+    const auto result = Run({"digest", "--hash", "Snefru-256", dir.Path("missing"), abc});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + dir.Path("missing") + "\n");
+    EXPECT_NE(result.out.find("  " + abc), std::string::npos);
+}
+
+TEST_F(Cli, EncipherAndDecipherTexts) {
+    const std::string key = File("key", "key text\n");
+    for (const char* mode : {"cmOFB", "cmCBC", "cmCTS"}) {
+        const auto enciphered = Run({"encipher", "--cipher", "IDEA", "--mode", mode, "--key-file", key}, "hello");
+        EXPECT_EQ(enciphered.status, 0);
+        // The same as a cipher manager keyed with the same text gives.
+        TCipherManager manager;
+        manager.SetAlgorithm("IDEA");
+        manager.SetMode(CipherModeFromName(mode));
+        manager.SetKeyText("key text");
+        EXPECT_EQ(enciphered.out, manager.EncipherText("hello") + "\n");
+        const auto deciphered =
+            Run({"decipher", "--cipher", "IDEA", "--mode", mode, "--key-file", key}, enciphered.out);
+        EXPECT_EQ(deciphered.out, "hello");
+    }
+    const auto hex = Run({"encipher", "--cipher", "Blowfish", "--key-file", key, "--format", "hex"}, "abc");
+    EXPECT_EQ(Run({"decipher", "--cipher", "Blowfish", "--key-file", key, "--format", "16"}, hex.out).out, "abc");
+    const auto bad = Run({"decipher", "--cipher", "Blowfish", "--key-file", key}, "YWJj!");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "norvane-cli: Input is not an valid MIME Base 64 Format.\n");
+}
+
+TEST_F(Cli, ListSelftestHelpAndVersion) {
+    const auto list = Run({"list"});
+    EXPECT_EQ(list.status, 0);
+    for (const char* line : {"Snefru-256", "Hash, 320bit Digestsize", "free for non-commercial, 128bit Key",
+                             "448bit Key", "MIME Base 64", "22616"})
+        EXPECT_NE(list.out.find(line), std::string::npos) << line;
+    const auto selftest = Run({"selftest"});
+    EXPECT_EQ(selftest.status, 0);
+    EXPECT_NE(selftest.out.find("\n13 passed, 0 failed\n"), std::string::npos) << selftest.out;
+    EXPECT_EQ(Run({"--help"}).status, 0);
+    EXPECT_EQ(Run({"--version"}).out.rfind("norvane-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace norvane

@@ -1,0 +1,117 @@
+// fork, exec, pipes and a poll loop that drains both outputs.
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace norvane::test {
+namespace {
+
+std::vector<char*> Argv(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int StatusOf(int raw) {
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {-1, "", "pipe failed"};
+    std::vector<char*> argv = Argv(command);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        ::setsid();  // no controlling terminal: prompts must not reach the test's terminal
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::size_t fed = 0;
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+    if (input.empty()) ::close(in[1]);
+    bool inputOpen = !input.empty();
+    ProcessResult result{0, "", ""};
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
+    int open = 2;
+    while (open > 0 || inputOpen) {
+        fds[2].fd = inputOpen ? in[1] : -1;
+        if (::poll(fds, 3, -1) < 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[65536];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        if (inputOpen && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t n = ::write(in[1], input.data() + fed, input.size() - fed);
+            if (n > 0) fed += static_cast<std::size_t>(n);
+            if (n < 0 || fed == input.size()) {
+                ::close(in[1]);
+                inputOpen = false;
+            }
+        }
+    }
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    result.status = StatusOf(raw);
+    return result;
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& command) {
+    std::vector<char*> argv = Argv(command);
+    FPid = ::fork();
+    if (FPid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setsid();
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+}
+
+RunningProcess::~RunningProcess() {
+    if (!FWaited) {
+        ::kill(FPid, SIGKILL);
+        Wait();
+    }
+}
+
+void RunningProcess::Signal(int signal) {
+    ::kill(FPid, signal);
+}
+
+int RunningProcess::Wait() {
+    if (!FWaited) {
+        int raw = 0;
+        ::waitpid(FPid, &raw, 0);
+        FStatus = StatusOf(raw);
+        FWaited = true;
+    }
+    return FStatus;
+}
+
+}  // namespace norvane::test
