@@ -3,6 +3,7 @@
 #include "app/file_command.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -14,16 +15,17 @@ namespace {
 // Runs the ciphers over [0, end) of the source, in chunks, each chunk through
 // every cipher in order, and writes it to the destination at the same offset
 // (the destination may be the source). `written` follows the bytes actually written.
-void RunOver(TStream& source, TStream& destination, const std::string& name, std::span<TCipher* const> ciphers,
-             TProcessAction action, std::int64_t end, SecureBytes& buffer, std::int64_t& written,
-             TFileCommandObserver* observer, bool& cancelled) {
+using TChunkTransform = std::function<void(unsigned char* data, std::int64_t count)>;
+
+void RunOver(TStream& source, TStream& destination, const std::string& name, const TChunkTransform& transform,
+             std::int64_t end, SecureBytes& buffer, std::int64_t& written, TFileCommandObserver* observer,
+             bool& cancelled) {
     while (written < end) {
         const std::int64_t want = std::min(end - written, kFileCommandChunk);
         source.SetPosition(written);
         const std::int64_t n = source.Read(buffer.data(), want);
         if (n <= 0) break;  // the end of the data
-        for (TCipher* cipher : ciphers)
-            cipher->ProcessChunk(buffer.data(), n, action);
+        transform(buffer.data(), n);
         destination.SetPosition(written);
         std::int64_t done = 0;
         try {
@@ -93,25 +95,57 @@ std::string ExceptionMessage(std::exception_ptr error) {
     }
 }
 
+// The transformation of the chunks: the ciphers one after the other, or, when
+// every stream is a key stream, the combined stream in one pass.
+class TChunks {
+public:
+    TChunks(TCipherRuns& runs, TFileKeyStream* shared, std::span<TCipherManager* const> managers)
+        : FRuns(runs), FStream(shared) {
+        if (!FStream) {
+            FOwnStream = TFileKeyStream::ForManagers(managers);
+            FStream = FOwnStream.get();
+        }
+    }
+    // The transformation from offset 0 for `action`.
+    TChunkTransform From0(TProcessAction action) {
+        if (FStream) {
+            FStream->Restart();
+            return [this](unsigned char* data, std::int64_t count) { FStream->XorInto(data, count); };
+        }
+        FRuns.Restart(action);
+        return [this, action](unsigned char* data, std::int64_t count) {
+            for (TCipher* cipher : FRuns.Ciphers())
+                cipher->ProcessChunk(data, count, action);
+        };
+    }
+
+private:
+    TCipherRuns& FRuns;
+    std::unique_ptr<TFileKeyStream> FOwnStream;
+    TFileKeyStream* FStream;
+};
+
 }  // namespace
 
 TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
-                                        TProcessAction action, TFileCommandObserver* observer) {
+                                        TProcessAction action, TFileCommandObserver* observer,
+                                        TFileKeyStream* keyStream) {
     TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-    return TransformStreamInPlace(file, name, managers, action, observer);
+    return TransformStreamInPlace(file, name, managers, action, observer, keyStream);
 }
 
 TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
-                                          TFileCommandObserver* observer) {
+                                          TFileCommandObserver* observer, TFileKeyStream* keyStream) {
     TCipherRuns runs(managers, action);
+    TChunks chunks(runs, keyStream, managers);
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
     const std::int64_t size = file.Size();
     std::int64_t written = 0;
     bool cancelled = false;
     std::exception_ptr failure;
     try {
-        RunOver(file, file, name, runs.Ciphers(), action, size, buffer, written, observer, cancelled);
+        RunOver(file, file, name, chunks.From0(action), size, buffer, written, observer, cancelled);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -122,8 +156,7 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     std::int64_t restored = 0;
     bool ignored = false;
     try {
-        runs.Restart(undo);
-        RunOver(file, file, name, runs.Ciphers(), undo, written, buffer, restored, nullptr, ignored);
+        RunOver(file, file, name, chunks.From0(undo), written, buffer, restored, nullptr, ignored);
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
         throw EFileCommandError(
@@ -136,12 +169,13 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
 
 TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,
                                    std::span<TCipherManager* const> managers, TProcessAction action,
-                                   TFileCommandObserver* observer) {
+                                   TFileCommandObserver* observer, TFileKeyStream* keyStream) {
     TCipherRuns runs(managers, action);
+    TChunks chunks(runs, keyStream, managers);
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
     std::int64_t written = 0;
     bool cancelled = false;
-    RunOver(source, destination, name, runs.Ciphers(), action, source.Size(), buffer, written, observer, cancelled);
+    RunOver(source, destination, name, chunks.From0(action), source.Size(), buffer, written, observer, cancelled);
     return cancelled ? TFileCommandResult::Cancelled : TFileCommandResult::Completed;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "app/key_stream.h"
 #include "core/protection.h"
 #include "managers/cipher_manager.h"
 
@@ -36,20 +37,25 @@ inline constexpr std::int64_t kFileCommandChunk = 256 * 1024;
 // `name` names it in messages.
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
-                                          TFileCommandObserver* observer = nullptr);
+                                          TFileCommandObserver* observer = nullptr,
+                                          TFileKeyStream* keyStream = nullptr);
 
 // Transforms the whole source into the destination (a separate stream) from
 // offset 0; on cancel or failure the destination holds a part and is the
 // caller's to discard.
 TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,
                                    std::span<TCipherManager* const> managers, TProcessAction action,
-                                   TFileCommandObserver* observer = nullptr);
+                                   TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr);
 
 // Transforms the file `name` in place with `action` through the managers'
 // ciphers in the given order. Failures before any byte is touched raise as
 // they are ("Cannot open file ..."; a cipher without a key); a failure after
 // that raises EFileCommandError once the file is restored.
+// `keyStream`, when given, is the managers' combined key stream kept across
+// the files of a batch (TFileKeyStream::ForManagers of the same managers);
+// without it the command builds its own when every cipher runs in cmOFB.
 TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
-                                        TProcessAction action, TFileCommandObserver* observer = nullptr);
+                                        TProcessAction action, TFileCommandObserver* observer = nullptr,
+                                        TFileKeyStream* keyStream = nullptr);
 
 }  // namespace norvane

@@ -30,16 +30,20 @@ inline std::uint32_t F(const BlowfishSchedule& k, std::uint32_t x) {
 }
 
 // Sixteen rounds with the P-array in the given direction, unrolled in pairs.
-template <bool Forward>
+// After an even number of rounds the halves stand exchanged back: the
+// output's first half comes from round 15, so that the sixteenth round is
+// needed only for the second half.
+template <bool Forward, bool WholeBlock = true>
 inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
     auto p = [&](int i) { return Forward ? k.p[i] : k.p[17 - i]; };
     std::uint32_t l = static_cast<std::uint32_t>(block >> 32) ^ p(0);
     std::uint32_t r = static_cast<std::uint32_t>(block);
-    for (int i = 1; i <= 16; i += 2) {
+    for (int i = 1; i < 15; i += 2) {
         r ^= p(i) ^ F(k, l);
         l ^= p(i + 1) ^ F(k, r);
     }
-    // After an even number of rounds the halves stand exchanged back.
+    r ^= p(15) ^ F(k, l);
+    if constexpr (WholeBlock) l ^= p(16) ^ F(k, r);
     return (std::uint64_t{r ^ p(17)} << 32) | l;
 }
 
@@ -57,6 +61,11 @@ TCipher_Blowfish::TCipher_Blowfish(std::string_view keyText, TProtection* chaine
 
 std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {
     return Rounds<true>(*static_cast<const BlowfishSchedule*>(schedule), block);
+}
+
+unsigned char TCipher_Blowfish::FirstByte(const void* schedule, std::uint64_t block) {
+    return static_cast<unsigned char>(Rounds<true, false>(*static_cast<const BlowfishSchedule*>(schedule), block) >>
+                                      56);
 }
 
 std::uint64_t TCipher_Blowfish::DecryptValue(const void* schedule, std::uint64_t block) {

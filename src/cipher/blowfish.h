@@ -16,6 +16,8 @@ public:
     // The block as a big-endian 64-bit value: left half high, right half low.
     static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);
     static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);
+    // The first byte of the encryption: the sixteenth round does not reach it.
+    static unsigned char FirstByte(const void* schedule, std::uint64_t block);
 };
 
 }  // namespace norvane

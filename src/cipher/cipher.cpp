@@ -116,6 +116,12 @@ void TCipher::Rewind() {
     }
 }
 
+bool TCipher::SameKeyAs(const TCipher& other) const {
+    return &Class() == &other.Class() && GetStateFlag(1) && other.GetStateFlag(1) &&
+           std::memcmp(FInitVector, other.FInitVector, static_cast<std::size_t>(FBlockSize)) == 0 &&
+           std::memcmp(FKeySchedule, other.FKeySchedule, static_cast<std::size_t>(FScheduleSize)) == 0;
+}
+
 void TCipher::RequireKey() const {
     if (!GetStateFlag(1))
         throw ECipherException(std::string(Class().Name) + " is not initialized call Init() or InitKey() before.",

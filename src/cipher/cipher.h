@@ -79,6 +79,14 @@ public:
     virtual void EncryptBlock(void* block) = 0;
     virtual void DecryptBlock(void* block) = 0;
 
+    // The 8-bit output-feedback key stream of this cipher's key: `count`
+    // bytes from the register value `reg` (the block read big-endian), which
+    // is advanced. Reads only the key schedule, so threads may share the object.
+    virtual void OutputFeedbackStream(std::uint64_t& reg, unsigned char* out, std::int64_t count) const = 0;
+    // True when both are keyed alike (class, schedule and initial vector):
+    // their output-feedback key streams are one and the same.
+    bool SameKeyAs(const TCipher& other) const;
+
     // The hash that keys the cipher from texts, created on first use.
     THash& KeyHash();
     const THashClass& KeyHashClass() const { return *FKeyHashClass; }

@@ -23,7 +23,8 @@ inline void StoreBigEndian64(unsigned char* bytes, std::uint64_t value) {
 }
 
 // Algorithm: static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block),
-// DecryptValue likewise; blocks of 8 bytes.
+// DecryptValue likewise, and FirstByte: the top byte of EncryptValue, which
+// may skip work that only the other bytes need; blocks of 8 bytes.
 template <class Algorithm>
 class TBlockCipher64 : public TCipher {
 public:
@@ -34,6 +35,17 @@ public:
     void DecryptBlock(void* block) override {
         auto* bytes = static_cast<unsigned char*>(block);
         StoreBigEndian64(bytes, Algorithm::DecryptValue(Schedule(), LoadBigEndian64(bytes)));
+    }
+
+    void OutputFeedbackStream(std::uint64_t& reg, unsigned char* out, std::int64_t count) const override {
+        const void* schedule = Schedule();
+        std::uint64_t r = reg;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const unsigned char key = Algorithm::FirstByte(schedule, r);
+            out[i] = key;
+            r = (r << 8) | key;
+        }
+        reg = r;
     }
 
 protected:
@@ -63,6 +75,15 @@ void TBlockCipher64<Algorithm>::RunByteWise(const unsigned char* source, unsigne
                                             std::int64_t length) {
     std::uint64_t r = LoadBigEndian64(MutableRegister());
     std::uint64_t w = 0;
+    if constexpr (M == ByteMode::OutputFeedback) {
+        // All but the last byte need only the first byte of each block.
+        const void* schedule = Schedule();
+        for (; length > 1; --length, ++source, ++destination) {
+            const unsigned char key = Algorithm::FirstByte(schedule, r);
+            *destination = *source ^ key;
+            r = (r << 8) | key;
+        }
+    }
     for (std::int64_t i = 0; i < length; ++i) {
         w = E(r);
         const unsigned char key = static_cast<unsigned char>(w >> 56);

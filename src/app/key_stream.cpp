@@ -1,0 +1,217 @@
+// The generator threads: one per stream, each filling a ring of segments
+// ahead of the reader, which XORs the streams' segments together.
+#include "app/key_stream.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cipher/cipher_modes.h"
+
+namespace norvane {
+
+// Generates the streams of several ciphers from given registers, one thread
+// per stream, `kSegment` bytes at a time, at most `kDepth` segments ahead.
+class TKeyStreamGenerator {
+public:
+    static constexpr std::int64_t kSegment = 64 * 1024;
+    static constexpr std::int64_t kDepth = 8;
+
+    TKeyStreamGenerator(const std::vector<const TCipher*>& ciphers, const std::vector<std::uint64_t>& registers) {
+        for (std::size_t i = 0; i < ciphers.size(); ++i)
+            FWorkers.push_back(std::make_unique<Worker>(*ciphers[i], registers[i]));
+        for (auto& worker : FWorkers)
+            worker->Start();
+    }
+    ~TKeyStreamGenerator() {
+        for (auto& worker : FWorkers)
+            worker->Stop();
+    }
+
+    // The registers of every stream `offset` bytes after the generator's start;
+    // the offset lies in the segment the reader is in.
+    std::vector<std::uint64_t> RegistersAt(std::int64_t offset) {
+        std::vector<std::uint64_t> registers;
+        for (auto& worker : FWorkers)
+            registers.push_back(worker->RegisterAt(offset / kSegment, offset % kSegment));
+        return registers;
+    }
+
+    // XORs the generator's next `count` bytes into `data`.
+    void XorInto(unsigned char* data, std::int64_t count) {
+        while (count > 0) {
+            const std::int64_t within = FOffset % kSegment;
+            const std::int64_t n = std::min(count, kSegment - within);
+            for (auto& worker : FWorkers)
+                worker->XorSegmentInto(FOffset / kSegment, within, data, n);
+            FOffset += n;
+            data += n;
+            count -= n;
+            if (FOffset % kSegment == 0)
+                for (auto& worker : FWorkers)
+                    worker->Release(FOffset / kSegment - 1);
+        }
+    }
+
+private:
+    struct Worker {
+        Worker(const TCipher& cipher, std::uint64_t reg)
+            : cipher(cipher), reg(reg), ring(static_cast<std::size_t>(kSegment * kDepth)) {}
+
+        void Start() {
+            thread = std::thread([this] { Run(); });
+        }
+        void Stop() {
+            {
+                std::lock_guard guard(lock);
+                stopping = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+        void Run() {
+            for (std::int64_t segment = 0;; ++segment) {
+                {
+                    std::unique_lock guard(lock);
+                    changed.wait(guard, [&] { return stopping || segment - released < kDepth; });
+                    if (stopping) return;
+                }
+                startRegisters[segment % kDepth] = reg;
+                cipher.OutputFeedbackStream(reg, Slot(segment), kSegment);
+                {
+                    std::lock_guard guard(lock);
+                    produced = segment + 1;
+                }
+                changed.notify_all();
+            }
+        }
+        unsigned char* Slot(std::int64_t segment) { return ring.data() + (segment % kDepth) * kSegment; }
+        void XorSegmentInto(std::int64_t segment, std::int64_t within, unsigned char* data, std::int64_t n) {
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return produced > segment; });
+            }
+            const unsigned char* key = Slot(segment) + within;
+            for (std::int64_t i = 0; i < n; ++i)
+                data[i] ^= key[i];
+        }
+        // The register `within` bytes into a segment that is not released yet.
+        std::uint64_t RegisterAt(std::int64_t segment, std::int64_t within) {
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return produced > segment; });
+            }
+            std::uint64_t r = startRegisters[segment % kDepth];
+            SecureBytes scratch(static_cast<std::size_t>(within));
+            cipher.OutputFeedbackStream(r, scratch.data(), within);
+            return r;
+        }
+        void Release(std::int64_t segment) {
+            {
+                std::lock_guard guard(lock);
+                released = segment + 1;
+            }
+            changed.notify_all();
+        }
+
+        const TCipher& cipher;
+        std::uint64_t reg;
+        SecureBytes ring;
+        std::mutex lock;
+        std::condition_variable changed;
+        std::int64_t produced = 0, released = 0;
+        std::uint64_t startRegisters[kDepth] = {};
+        bool stopping = false;
+        std::thread thread;
+    };
+
+    std::vector<std::unique_ptr<Worker>> FWorkers;
+    std::int64_t FOffset = 0;
+};
+
+std::unique_ptr<TFileKeyStream> TFileKeyStream::ForManagers(std::span<TCipherManager* const> managers,
+                                                            std::int64_t keepLimit) {
+    // Each stream with the number of times it occurs; an even count cancels.
+    std::vector<std::pair<const TCipher*, int>> streams;
+    for (TCipherManager* manager : managers) {
+        const TCipher& cipher = manager->CipherObject();
+        if (cipher.Mode() != cmOFB || cipher.BlockSize() != 8) return nullptr;
+        auto same = std::find_if(streams.begin(), streams.end(),
+                                 [&](const auto& stream) { return stream.first->SameKeyAs(cipher); });
+        if (same != streams.end())
+            ++same->second;
+        else
+            streams.emplace_back(&cipher, 1);
+    }
+    std::vector<const TCipher*> odd;
+    for (const auto& [cipher, count] : streams)
+        if (count % 2 == 1) odd.push_back(cipher);
+    return std::unique_ptr<TFileKeyStream>(new TFileKeyStream(std::move(odd), keepLimit));
+}
+
+TFileKeyStream::TFileKeyStream(std::vector<const TCipher*> ciphers, std::int64_t keepLimit)
+    : FCiphers(std::move(ciphers)), FKeepLimit(keepLimit) {
+    for (const TCipher* cipher : FCiphers)
+        FInitialRegisters.push_back(LoadBigEndian64(cipher->InitVector()));
+    FRegistersAtKept = FInitialRegisters;
+}
+
+TFileKeyStream::~TFileKeyStream() = default;
+
+void TFileKeyStream::Restart() {
+    NoteRegistersAtKept();
+    FPosition = 0;
+    FGenerator.reset();
+}
+
+void TFileKeyStream::NoteRegistersAtKept() {
+    if (!FKeptGrew) return;
+    FRegistersAtKept = FGenerator->RegistersAt(static_cast<std::int64_t>(FKept.size()) - FGeneratorStart);
+    FKeptGrew = false;
+}
+
+void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
+    if (FCiphers.empty() || count <= 0) {
+        FPosition += std::max<std::int64_t>(count, 0);
+        return;
+    }
+    auto kept = static_cast<std::int64_t>(FKept.size());
+    // From the kept bytes first.
+    if (FPosition < kept) {
+        const std::int64_t n = std::min(count, kept - FPosition);
+        const unsigned char* key = FKept.data() + FPosition;
+        for (std::int64_t i = 0; i < n; ++i)
+            data[i] ^= key[i];
+        FPosition += n;
+        data += n;
+        count -= n;
+        if (count <= 0) return;
+    }
+    // Then from the generator, which starts where the kept bytes end.
+    if (!FGenerator) {
+        FGenerator = std::make_unique<TKeyStreamGenerator>(FCiphers, FRegistersAtKept);
+        FGeneratorStart = kept;
+    }
+    // While there is room, what the generator gives is kept too.
+    if (FPosition < FKeepLimit) {
+        const std::int64_t n = std::min(count, FKeepLimit - FPosition);
+        FKept.resize(static_cast<std::size_t>(kept + n), 0);
+        unsigned char* fresh = FKept.data() + kept;
+        FGenerator->XorInto(fresh, n);
+        for (std::int64_t i = 0; i < n; ++i)
+            data[i] ^= fresh[i];
+        FKeptGrew = true;
+        FPosition += n;
+        data += n;
+        count -= n;
+        kept += n;
+        if (kept == FKeepLimit) NoteRegistersAtKept();
+        if (count <= 0) return;
+    }
+    FGenerator->XorInto(data, count);
+    FPosition += count;
+}
+
+}  // namespace norvane
