@@ -1,11 +1,11 @@
 // Key-stream rate of 8-bit output feedback: our TCipher against the same
 // serial loop built on the peers' single-block functions, same key, same length.
 #include <benchmark/benchmark.h>
-#include <openssl/blowfish.h>
-
 #include <botan/block_cipher.h>
 #include <cryptopp/blowfish.h>
 #include <cryptopp/idea.h>
+#include <openssl/blowfish.h>
+
 #include <cstring>
 #include <vector>
 
@@ -76,8 +76,8 @@ void CryptoPP(benchmark::State& state) {
     Encryption cipher(kKey, 16);
     std::vector<unsigned char> data(kLength);
     for (auto _ : state) {
-        OutputFeedback([&](const unsigned char* in, unsigned char* out) { cipher.ProcessBlock(in, out); },
-                       data.data(), kLength);
+        OutputFeedback([&](const unsigned char* in, unsigned char* out) { cipher.ProcessBlock(in, out); }, data.data(),
+                       kLength);
         benchmark::DoNotOptimize(data.data());
     }
     CountBytes(state);
@@ -90,8 +90,8 @@ void Botan(benchmark::State& state, const char* name) {
     cipher->set_key(kKey, 16);
     std::vector<unsigned char> data(kLength);
     for (auto _ : state) {
-        OutputFeedback([&](const unsigned char* in, unsigned char* out) { cipher->encrypt_n(in, out, 1); },
-                       data.data(), kLength);
+        OutputFeedback([&](const unsigned char* in, unsigned char* out) { cipher->encrypt_n(in, out, 1); }, data.data(),
+                       kLength);
         benchmark::DoNotOptimize(data.data());
     }
     CountBytes(state);

@@ -106,13 +106,19 @@ public:
             FStream = FOwnStream.get();
         }
     }
-    // The transformation from offset 0 for `action`.
-    TChunkTransform From0(TProcessAction action) {
+    // The transformation from offset 0 for `action`; `inverse` undoes the
+    // forward one: the inverse action through the ciphers in reverse order.
+    TChunkTransform From0(TProcessAction action, bool inverse = false) {
         if (FStream) {
             FStream->Restart();
             return [this](unsigned char* data, std::int64_t count) { FStream->XorInto(data, count); };
         }
         FRuns.Restart(action);
+        if (inverse)
+            return [this, action](unsigned char* data, std::int64_t count) {
+                for (auto cipher = FRuns.Ciphers().rbegin(); cipher != FRuns.Ciphers().rend(); ++cipher)
+                    (*cipher)->ProcessChunk(data, count, action);
+            };
         return [this, action](unsigned char* data, std::int64_t count) {
             for (TCipher* cipher : FRuns.Ciphers())
                 cipher->ProcessChunk(data, count, action);
@@ -156,7 +162,7 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     std::int64_t restored = 0;
     bool ignored = false;
     try {
-        RunOver(file, file, name, chunks.From0(undo), written, buffer, restored, nullptr, ignored);
+        RunOver(file, file, name, chunks.From0(undo, true), written, buffer, restored, nullptr, ignored);
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
         throw EFileCommandError(

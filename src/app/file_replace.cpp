@@ -68,7 +68,8 @@ private:
 
 TFileCommandResult TransformFileReplacing(const std::string& sourceName, const std::string& destinationName,
                                           TReplaceTarget target, std::span<TCipherManager* const> managers,
-                                          TProcessAction action, TFileCommandObserver* observer) {
+                                          TProcessAction action, TFileCommandObserver* observer,
+                                          TFileKeyStream* keyStream) {
     const bool replacesSource = target == TReplaceTarget::Source;
     TFileStream source(sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
     struct stat sourceInfo {};
@@ -92,7 +93,7 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
     ::fchmod(temporary.Stream().Handle(), mode);
     // The owner is kept where the process may keep it; the permission bits are kept always.
     if (replacesSource) (void)!::fchown(temporary.Stream().Handle(), sourceInfo.st_uid, sourceInfo.st_gid);
-    if (TransformStream(source, temporary.Stream(), sourceName, managers, action, observer) ==
+    if (TransformStream(source, temporary.Stream(), sourceName, managers, action, observer, keyStream) ==
         TFileCommandResult::Cancelled)
         return TFileCommandResult::Cancelled;
     temporary.RenameTo(destination);

@@ -23,6 +23,7 @@ enum class TReplaceTarget {
 // does not rename it into place.
 TFileCommandResult TransformFileReplacing(const std::string& source, const std::string& destination,
                                           TReplaceTarget target, std::span<TCipherManager* const> managers,
-                                          TProcessAction action, TFileCommandObserver* observer = nullptr);
+                                          TProcessAction action, TFileCommandObserver* observer = nullptr,
+                                          TFileKeyStream* keyStream = nullptr);
 
 }  // namespace norvane

@@ -24,14 +24,19 @@ TCipher* Create(std::string_view keyText, TProtection* chained) {
     return new TCipher_IDEA(keyText, chained);
 }
 
+// Branch-free: both results are computed and one is selected, which on the
+// serial chain of the byte-wise modes is faster than a predicted branch.
 inline std::uint32_t Mul(std::uint32_t a, std::uint32_t b) {
     const std::uint32_t p = a * b;
-    if (p == 0) return (1 - a - b) & 0xFFFF;  // a or b stands for 65536
     const std::uint32_t lo = p & 0xFFFF, hi = p >> 16;
-    return (lo - hi + (lo < hi)) & 0xFFFF;
+    const std::uint32_t product = (lo - hi + (lo < hi)) & 0xFFFF;
+    const std::uint32_t withZero = (1 - a - b) & 0xFFFF;  // a or b stands for 65536
+    return p != 0 ? product : withZero;
 }
 
-std::uint64_t Transform(const std::uint16_t* k, std::uint64_t block) {
+// The block transform; without WholeBlock only the first output word is formed.
+template <bool WholeBlock = true>
+inline __attribute__((always_inline)) std::uint64_t Transform(const std::uint16_t* k, std::uint64_t block) {
     std::uint32_t x1 = static_cast<std::uint32_t>(block >> 48);
     std::uint32_t x2 = static_cast<std::uint32_t>(block >> 32) & 0xFFFF;
     std::uint32_t x3 = static_cast<std::uint32_t>(block >> 16) & 0xFFFF;
@@ -51,7 +56,9 @@ std::uint64_t Transform(const std::uint16_t* k, std::uint64_t block) {
         x2 = newX2;
     }
     // The output transformation crosses the middle words back.
-    const std::uint64_t y1 = Mul(x1, k[0]), y2 = (x3 + k[1]) & 0xFFFF, y3 = (x2 + k[2]) & 0xFFFF, y4 = Mul(x4, k[3]);
+    const std::uint64_t y1 = Mul(x1, k[0]);
+    if constexpr (!WholeBlock) return y1 << 48;
+    const std::uint64_t y2 = (x3 + k[1]) & 0xFFFF, y3 = (x2 + k[2]) & 0xFFFF, y4 = Mul(x4, k[3]);
     return (y1 << 48) | (y2 << 32) | (y3 << 16) | y4;
 }
 
@@ -88,6 +95,11 @@ TCipher_IDEA::TCipher_IDEA(std::string_view keyText, TProtection* chained)
 
 std::uint64_t TCipher_IDEA::EncryptValue(const void* schedule, std::uint64_t block) {
     return Transform(static_cast<const IdeaSchedule*>(schedule)->encrypt, block);
+}
+
+unsigned char TCipher_IDEA::FirstByte(const void* schedule, std::uint64_t block) {
+    return static_cast<unsigned char>(Transform<false>(static_cast<const IdeaSchedule*>(schedule)->encrypt, block) >>
+                                      56);
 }
 
 std::uint64_t TCipher_IDEA::DecryptValue(const void* schedule, std::uint64_t block) {

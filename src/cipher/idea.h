@@ -16,9 +16,7 @@ public:
     // The block as a big-endian 64-bit value: X1 in the high 16 bits.
     static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);
     static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);
-    static unsigned char FirstByte(const void* schedule, std::uint64_t block) {
-        return static_cast<unsigned char>(EncryptValue(schedule, block) >> 56);
-    }
+    static unsigned char FirstByte(const void* schedule, std::uint64_t block);
 };
 
 // Multiplication modulo 65537 with 0 standing for 65536, and its inverse.

@@ -1,4 +1,7 @@
 // encrypt and decrypt: the key chain once, then the file command on each file.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -13,6 +16,9 @@
 
 namespace norvane::cli {
 namespace {
+
+// At most this much of a batch's key stream is kept between its files.
+constexpr std::int64_t kBatchKeepLimit = 16 << 20;
 
 // The password's bytes: a file's raw bytes, or the typed text in Windows-1252.
 std::optional<std::string> Password(const Arguments& arguments, bool confirm) {
@@ -68,6 +74,15 @@ int RunFileCommand(const Arguments& arguments) {
     TCipherManager* const order[] = {&form.CipherManager2, &form.CipherManager3, &form.CipherManager1,
                                      &form.CipherManager4};
     const TProcessAction action = encrypt ? actEncipher : actDecipher;
+    // Every file of a batch is XORed with the same key stream from offset 0:
+    // its first bytes are generated once and kept for the files after the first.
+    std::int64_t largest = 0;
+    for (const std::string& file : files) {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0) largest = std::max<std::int64_t>(largest, info.st_size);
+    }
+    const std::unique_ptr<TFileKeyStream> keyStream =
+        TFileKeyStream::ForManagers(order, files.size() > 1 ? std::min(largest, kBatchKeepLimit) : 0);
     int status = kSuccess;
     for (const std::string& file : files) {
         if (InterruptSignal() != 0) return 128 + InterruptSignal();
@@ -76,11 +91,12 @@ int RunFileCommand(const Arguments& arguments) {
             ProgressLine progress(file, !quiet);
             if (arguments.Has("--output"))
                 result = TransformFileReplacing(file, arguments.Get("--output"), TReplaceTarget::OtherFile, order,
-                                                action, &progress);
+                                                action, &progress, keyStream.get());
             else if (arguments.Has("--atomic"))
-                result = TransformFileReplacing(file, file, TReplaceTarget::Source, order, action, &progress);
+                result = TransformFileReplacing(file, file, TReplaceTarget::Source, order, action, &progress,
+                                                keyStream.get());
             else
-                result = TransformFileInPlace(file, order, action, &progress);
+                result = TransformFileInPlace(file, order, action, &progress, keyStream.get());
         } catch (const Exception& e) {
             Complain(e.Message());
             status = kFailure;

@@ -1,0 +1,147 @@
+// The fast paths against the plain ones: the one-pass file command against
+// the four manager runs, the output-feedback loops against the definition,
+// and the batch key stream with its kept prefix against a fresh stream.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/application.h"
+#include "app/fake_user_interface.h"
+#include "cipher/blowfish.h"
+#include "cipher/cipher_modes.h"
+#include "cipher/idea.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+// The byte-wise output feedback as defined: register into the work block,
+// encrypt, first byte out, shift the register.
+std::string DefinitionStream(TCipher& cipher, std::size_t count) {
+    std::string reg(reinterpret_cast<const char*>(cipher.InitVector()), 8), stream;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string work = reg;
+        cipher.EncryptBlock(work.data());
+        stream += work[0];
+        reg = reg.substr(1) + work[0];
+    }
+    return stream;
+}
+
+TEST(FastPaths, OutputFeedbackLoopsMatchTheDefinition) {
+    std::mt19937 random(11);
+    for (const TCipherClass* c : {&TCipher_Blowfish::ClassDescriptor(), &TCipher_IDEA::ClassDescriptor()}) {
+        TRef<TCipher> cipher(c->Create("a key", nullptr));
+        cipher->SetMode(cmOFB);
+        const std::string expected = DefinitionStream(*cipher, 3000);
+        for (std::size_t length : {0u, 1u, 2u, 7u, 8u, 9u, 100u, 3000u}) {
+            std::string data(length, '\0');
+            cipher->Rewind();
+            for (std::size_t at = 0; at < length;) {  // random splits
+                const std::size_t n = std::min<std::size_t>(length - at, random() % 50);
+                cipher->EncipherData(data.data() + at, data.data() + at, static_cast<std::int64_t>(n));
+                at += n;
+            }
+            EXPECT_EQ(data, expected.substr(0, length)) << c->Name << " " << length;
+        }
+        // The work block holds the last block, as the mode loop leaves it.
+        std::string last(reinterpret_cast<const char*>(cipher->FeedbackRegister()), 8);
+        std::string reg(reinterpret_cast<const char*>(cipher->InitVector()), 8);
+        std::uint64_t value = LoadBigEndian64(cipher->InitVector());
+        std::string generated(3000, '\0');
+        cipher->OutputFeedbackStream(value, reinterpret_cast<unsigned char*>(generated.data()), 3000);
+        EXPECT_EQ(generated, expected) << c->Name;
+        unsigned char end[8];
+        StoreBigEndian64(end, value);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(end), 8), expected.substr(3000 - 8)) << c->Name;
+    }
+}
+
+class FastFileCommand : public ::testing::Test {
+protected:
+    test::FakeUserInterface ui;
+    test::TempDir dir;
+    std::unique_ptr<TNorvaneApplication> KeyedApplication(const std::string& password) {
+        auto app = std::make_unique<TNorvaneApplication>(ui, "/");
+        app->PasswordDlg().Password.SetText(password);
+        app->OKBtnClick();
+        return app;
+    }
+    static std::vector<TCipherManager*> Order(TNorvaneApplication& app) {
+        auto& f = app.Form1();
+        return {&f.CipherManager2, &f.CipherManager3, &f.CipherManager1, &f.CipherManager4};
+    }
+};
+
+TEST_F(FastFileCommand, EqualsTheFourManagerRunsForRandomFilesAndPasswords) {
+    std::mt19937 random(12);
+    std::vector<std::size_t> lengths = {0, 1, 65535, 65536, 65537, 69999, 70000};
+    for (int i = 0; i < 8; ++i)
+        lengths.push_back(random() % 70001);
+    for (std::size_t length : lengths) {
+        const std::string password = test::PatternBytes(random() % 20, static_cast<std::uint32_t>(length));
+        auto app = KeyedApplication(password);
+        const std::string content = test::PatternBytes(length, static_cast<std::uint32_t>(length + 5));
+        const std::string fast = dir.Path("fast"), plain = dir.Path("plain");
+        test::WriteFile(fast, content);
+        test::WriteFile(plain, content);
+        auto order = Order(*app);
+        TransformFileInPlace(fast, order, actEncipher);
+        for (TCipherManager* manager : order)
+            manager->EncipherFile(plain, plain);
+        ASSERT_TRUE(test::ReadFile(fast) == test::ReadFile(plain)) << length;
+    }
+}
+
+TEST_F(FastFileCommand, BatchKeyStreamKeepsItsPrefixCorrectly) {
+    auto app = KeyedApplication("batch");
+    auto order = Order(*app);
+    auto fresh = [&](std::size_t length) {
+        std::string stream(length, '\0');
+        auto once = TFileKeyStream::ForManagers(order);
+        once->XorInto(reinterpret_cast<unsigned char*>(stream.data()), static_cast<std::int64_t>(length));
+        return stream;
+    };
+    ASSERT_EQ(TFileKeyStream::ForManagers(order)->StreamCount(), 2u);  // three Blowfish streams: one remains
+    const std::string expected = fresh(400000);
+    auto kept = TFileKeyStream::ForManagers(order, 200000);
+    // Passes shorter than, across and beyond the kept prefix, read in odd pieces.
+    for (std::size_t length : {1000u, 150000u, 400000u, 200000u, 5u, 399999u, 250000u}) {
+        kept->Restart();
+        std::string stream(length, '\0');
+        for (std::size_t at = 0; at < length;) {
+            const std::size_t n = std::min<std::size_t>(length - at, 70001);
+            kept->XorInto(reinterpret_cast<unsigned char*>(stream.data() + at), static_cast<std::int64_t>(n));
+            at += n;
+        }
+        ASSERT_TRUE(stream == expected.substr(0, length)) << length;
+    }
+}
+
+TEST_F(FastFileCommand, PlainPathRestoresToo) {
+    // Managers in cmCFB: the key stream depends on the data, so the chunks go
+    // through the ciphers one after the other; cancel restores all the same.
+    auto app = KeyedApplication("plain");
+    auto order = Order(*app);
+    for (TCipherManager* manager : order)
+        manager->SetMode(cmCFB);
+    ASSERT_EQ(TFileKeyStream::ForManagers(order), nullptr);
+    const std::string content = test::PatternBytes(3 * kFileCommandChunk + 17);
+    const std::string name = dir.Path("cfb");
+    test::WriteFile(name, content);
+    struct CancelAfterTwo : TFileCommandObserver {
+        int chunks = 0;
+        bool Progress(std::int64_t, std::int64_t) override { return ++chunks < 2; }
+    } observer;
+    EXPECT_EQ(TransformFileInPlace(name, order, actEncipher, &observer), TFileCommandResult::Cancelled);
+    EXPECT_TRUE(test::ReadFile(name) == content);
+    // Such a transformation is undone by the inverse in reverse order.
+    TransformFileInPlace(name, order, actEncipher);
+    EXPECT_FALSE(test::ReadFile(name) == content);
+    std::vector<TCipherManager*> reversed(order.rbegin(), order.rend());
+    TransformFileInPlace(name, reversed, actDecipher);
+    EXPECT_TRUE(test::ReadFile(name) == content);
+}
+
+}  // namespace
+}  // namespace norvane
