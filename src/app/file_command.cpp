@@ -17,15 +17,26 @@ namespace {
 // (the destination may be the source). `written` follows the bytes actually written.
 using TChunkTransform = std::function<void(unsigned char* data, std::int64_t count)>;
 
+[[noreturn]] void SizeChanged(const std::string& name) {
+    throw EReadError("Cannot read file " + name + ": its size changed while it was rewritten");
+}
+
+// Runs the transformation over [0, end) of the source, in chunks, and writes
+// each chunk to the destination at the same offset (the destination may be the
+// source). `written` follows the bytes actually written. A source that ends
+// early, or a file rewritten in place that shrinks under it, is a failure:
+// nothing is written beyond the file's end.
 void RunOver(TStream& source, TStream& destination, const std::string& name, const TChunkTransform& transform,
              std::int64_t end, SecureBytes& buffer, std::int64_t& written, TFileCommandObserver* observer,
-             bool& cancelled) {
+             bool& cancelled, bool wholeSource = true) {
+    const bool inPlace = &source == &destination;
     while (written < end) {
         const std::int64_t want = std::min(end - written, kFileCommandChunk);
         source.SetPosition(written);
         const std::int64_t n = source.Read(buffer.data(), want);
-        if (n <= 0) break;  // the end of the data
+        if (n <= 0) SizeChanged(name);
         transform(buffer.data(), n);
+        if (inPlace && destination.Size() < written + n) SizeChanged(name);
         destination.SetPosition(written);
         std::int64_t done = 0;
         try {
@@ -44,6 +55,7 @@ void RunOver(TStream& source, TStream& destination, const std::string& name, con
             return;
         }
     }
+    if (wholeSource && source.Size() != end) SizeChanged(name);
 }
 
 // The message as a sentence: a full stop at its end, unless it has one.
@@ -157,12 +169,14 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     }
     if (!failure && !cancelled) return TFileCommandResult::Completed;
 
-    // Restore: the streams start again and undo [0, written).
+    // Restore: the streams start again and undo [0, written), as far as the
+    // file still reaches (another process may have cut it meanwhile).
     const TProcessAction undo = action == actDecipher ? actEncipher : actDecipher;
     std::int64_t restored = 0;
     bool ignored = false;
     try {
-        RunOver(file, file, name, chunks.From0(undo, true), written, buffer, restored, nullptr, ignored);
+        written = std::min(written, file.Size());
+        RunOver(file, file, name, chunks.From0(undo, true), written, buffer, restored, nullptr, ignored, false);
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
         throw EFileCommandError(

@@ -1,4 +1,5 @@
 // norvane-cli: the entry, the shared input helpers and the exit statuses.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     using namespace norvane::cli;
     std::ios::sync_with_stdio(false);
     norvane::cli::ForbidCoreDumps();
+    // A write beyond the file size limit fails with an error instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     norvane::RegisterStartup();
     try {
         const Arguments arguments = ParseArguments(argc, argv);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <fstream>
@@ -261,6 +263,97 @@ TEST_F(Cli, ListSelftestHelpAndVersion) {
     EXPECT_NE(selftest.out.find("\n13 passed, 0 failed\n"), std::string::npos) << selftest.out;
     EXPECT_EQ(Run({"--help"}).status, 0);
     EXPECT_EQ(Run({"--version"}).out.rfind("norvane-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace norvane
+
+namespace norvane {
+namespace {
+
+class CliSpecial : public Cli {};
+
+TEST_F(CliSpecial, TwoRunsOnOneFileTransformItExactlyOnce) {
+    const std::string content = test::PatternBytes(16 << 20, 31);
+    const std::string name = File("shared-by-two", content);
+    const std::string out1 = dir.Path("out1"), out2 = dir.Path("out2");
+    const std::string command = std::string("'") + NORVANE_CLI_PATH + "' encrypt --quiet --password-file '" +
+                                passwordFile + "' '" + name + "'";
+    // Both started together from one shell; each reports its status on a line.
+    const auto result = test::RunProcess(
+        {"/bin/sh", "-c", "(" + command + "; echo \"status $?\") & (" + command + "; echo \"status $?\"); wait"});
+    const bool oneFailed = result.out.find("status 1") != std::string::npos;
+    const bool oneSucceeded = result.out.find("status 0") != std::string::npos;
+    EXPECT_TRUE(oneFailed && oneSucceeded) << result.out << result.err;
+    EXPECT_NE(result.err.find("Cannot open file " + name), std::string::npos) << result.err;
+    const std::string once = File("reference", content);
+    EXPECT_EQ(Run({"encrypt", "--quiet", "--password-file", passwordFile, once}).status, 0);
+    EXPECT_TRUE(ReadFile(name) == ReadFile(once));
+}
+
+TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
+    const std::string fifo = dir.Path("fifo");
+    ::mkfifo(fifo.c_str(), 0666);
+    const std::string target = File("target", "through a link");
+    ::symlink(target.c_str(), dir.Path("link").c_str());
+    ::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str());
+    const std::string locked = File("no-permissions", "locked");
+    ::chmod(locked.c_str(), 0000);
+    struct Case { std::string name; bool works; };
+    const Case cases[] = {
+        {dir.Root().string(), false}, {fifo, false},           {"/dev/zero", false},
+        {dir.Path("link"), true},     {dir.Path("dangling"), false}, {locked, false},
+        {File("with spaces and\nnewline", "odd name"), true},
+        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), true},
+    };
+    for (const Case& c : cases) {
+        const auto result = Run({"encrypt", "--password-file", passwordFile, c.name});
+        if (c.works) {
+            EXPECT_EQ(result.status, 0) << c.name << result.err;
+            EXPECT_EQ(result.out, "Encrypted - " + c.name + "\n");
+        } else {
+            EXPECT_EQ(result.status, 1) << c.name;
+            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + c.name + "\n");
+        }
+    }
+    EXPECT_EQ(ReadFile(target), ViaApplication("through a link"));  // the link was followed
+    ::chmod(locked.c_str(), 0600);
+    EXPECT_EQ(ReadFile(locked), "locked");
+}
+
+TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
+    const std::string password = "Pa55-never-shown";
+    WriteFile(passwordFile, password);
+    const auto failing = Run({"encrypt", "--password-file", passwordFile, dir.Path("missing"), dir.Root().string()});
+    EXPECT_EQ(failing.out.find(password), std::string::npos);
+    EXPECT_EQ(failing.err.find(password), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+        if (entry.path() != passwordFile) {
+            EXPECT_EQ(ReadFile(entry.path().string()).find(password), std::string::npos);
+        }
+
+    // While the tool waits for its password it holds no core dump limit above zero.
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[1]);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execl(NORVANE_CLI_PATH, NORVANE_CLI_PATH, "encrypt", "--password-file", "-", File("x", "x").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    std::string limits;
+    for (int attempt = 0; attempt < 200 && limits.find("Max core file size        0") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        limits = ReadFile("/proc/" + std::to_string(child) + "/limits");
+    }
+    EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos) << limits;
+    ::close(input[1]);
+    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace
