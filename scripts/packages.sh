@@ -1,3 +1,4 @@
 # The Debian packages that building and testing need, sourced by the scripts.
 BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev)
-TEST_PACKAGES=(libgtest-dev)
+TEST_PACKAGES=(libgtest-dev valgrind)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: optimised, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+# UndefinedBehaviorSanitizer; then runs the fuzz targets for a bounded time and
+# the GUI tests under valgrind. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 jobs=$(nproc)
-status=0
-run_suite() {
+passed=0
+failed=0
+record() {  # record NAME COMMAND...: runs a stage and counts it
   local name=$1; shift
-  echo "=== $name build ==="
-  cmake -S . -B "build/$name" -G Ninja "$@"
-  cmake --build "build/$name" -j "$jobs"
-  echo "=== $name tests ==="
-  (cd "build/$name" && ctest --output-on-failure -j "$jobs") || status=1
+  echo "=== $name ==="
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $name failed"; fi
+}
+build() {
+  local name=$1; shift
+  cmake -S . -B "build/$name" -G Ninja "$@" && cmake --build "build/$name" -j "$jobs"
+}
+run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$jobs"); }
+valgrind_gui() {
+  QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+    build/release/tests/norvane_gui_tests --gtest_brief=1
 }
 
-run_suite release -DCMAKE_BUILD_TYPE=Release
-run_suite sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON
+record "release build" build release -DCMAKE_BUILD_TYPE=Release
+record "release tests" run_ctest release
+record "sanitizer build" build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON
+record "sanitizer tests" run_ctest sanitize
+record "GUI tests under valgrind" valgrind_gui
+record "fuzzing" bash scripts/fuzz.sh
 
-if [ "$status" -ne 0 ]; then echo "Some tests failed."; fi
-exit "$status"
+echo "stages: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -346,12 +346,13 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
         ::_exit(127);
     }
     ::close(input[0]);
+    const std::string noCores = "Max core file size        0                    0";
     std::string limits;
-    for (int attempt = 0; attempt < 200 && limits.find("Max core file size        0") == std::string::npos; ++attempt) {
+    for (int attempt = 0; attempt < 300 && limits.find(noCores) == std::string::npos; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         limits = ReadFile("/proc/" + std::to_string(child) + "/limits");
     }
-    EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos) << limits;
+    EXPECT_NE(limits.find(noCores), std::string::npos) << limits;
     ::close(input[1]);
     ::waitpid(child, nullptr, 0);
 }

@@ -1,0 +1,31 @@
+// What the fuzz targets share: start-up registration and picking from the input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/application.h"
+#include "core/string_format.h"
+
+namespace norvane::fuzz {
+
+inline void RegisterOnce() {
+    static const bool registered = (RegisterStartup(), true);
+    (void)registered;
+}
+
+// The format codes a fuzz input can name: the six, the default, none, and one that is not registered.
+inline std::int32_t FormatCode(std::uint8_t pick) {
+    static constexpr std::int32_t kCodes[] = {1, 16, 1016, 4196, 21845, 22616, -1, 0, 2};
+    return kCodes[pick % (sizeof kCodes / sizeof kCodes[0])];
+}
+
+// Stops the run with a message the fuzzer shows.
+[[noreturn]] inline void Fail(const char* what) {
+    __builtin_printf("%s\n", what);
+    std::abort();
+}
+
+}  // namespace norvane::fuzz
