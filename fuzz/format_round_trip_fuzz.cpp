@@ -9,11 +9,15 @@ namespace {
 std::int64_t TextLength(std::int32_t code, std::int64_t n) {
     switch (code) {
         case 16:
-        case 1016: return 2 * n;
-        case 4196: return (n + 2) / 3 * 4;
+        case 1016:
+            return 2 * n;
+        case 4196:
+            return (n + 2) / 3 * 4;
         case 21845:
-        case 22616: return n / 45 * 61 + (n % 45 ? 1 + (n % 45 + 2) / 3 * 4 : 0);
-        default: return n;
+        case 22616:
+            return n / 45 * 61 + (n % 45 ? 1 + (n % 45 + 2) / 3 * 4 : 0);
+        default:
+            return n;
     }
 }
 

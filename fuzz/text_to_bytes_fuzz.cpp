@@ -13,10 +13,13 @@ namespace {
 std::int64_t MostBytes(std::int32_t code, std::int64_t length) {
     switch (code) {
         case 16:
-        case 1016: return length / 2;
+        case 1016:
+            return length / 2;
         case 4196:
-        case -1: return (length + 3) / 4 * 3;
-        default: return length;  // copy, UU and XX
+        case -1:
+            return (length + 3) / 4 * 3;
+        default:
+            return length;  // copy, UU and XX
     }
 }
 

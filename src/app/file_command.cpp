@@ -120,9 +120,9 @@ public:
     }
     // The transformation from offset 0 for `action`; `inverse` undoes the
     // forward one: the inverse action through the ciphers in reverse order.
-    TChunkTransform From0(TProcessAction action, bool inverse = false) {
+    TChunkTransform From0(TProcessAction action, std::int64_t length, bool inverse = false) {
         if (FStream) {
-            FStream->Restart();
+            FStream->Restart(length);
             return [this](unsigned char* data, std::int64_t count) { FStream->XorInto(data, count); };
         }
         FRuns.Restart(action);
@@ -163,7 +163,7 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     bool cancelled = false;
     std::exception_ptr failure;
     try {
-        RunOver(file, file, name, chunks.From0(action), size, buffer, written, observer, cancelled);
+        RunOver(file, file, name, chunks.From0(action, size), size, buffer, written, observer, cancelled);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -176,7 +176,8 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     bool ignored = false;
     try {
         written = std::min(written, file.Size());
-        RunOver(file, file, name, chunks.From0(undo, true), written, buffer, restored, nullptr, ignored, false);
+        RunOver(file, file, name, chunks.From0(undo, written, true), written, buffer, restored, nullptr, ignored,
+                false);
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
         throw EFileCommandError(
@@ -195,7 +196,8 @@ TFileCommandResult TransformStream(TStream& source, TStream& destination, const 
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
     std::int64_t written = 0;
     bool cancelled = false;
-    RunOver(source, destination, name, chunks.From0(action), source.Size(), buffer, written, observer, cancelled);
+    const std::int64_t size = source.Size();
+    RunOver(source, destination, name, chunks.From0(action, size), size, buffer, written, observer, cancelled);
     return cancelled ? TFileCommandResult::Cancelled : TFileCommandResult::Completed;
 }
 

@@ -13,15 +13,20 @@
 namespace norvane {
 
 // Generates the streams of several ciphers from given registers, one thread
-// per stream, `kSegment` bytes at a time, at most `kDepth` segments ahead.
+// per stream, `kSegment` bytes at a time, at most `kDepth` segments ahead and
+// no further than `limit` bytes (none: -1). A short stream is generated on the
+// reader's own thread instead, where starting threads would cost more.
 class TKeyStreamGenerator {
 public:
     static constexpr std::int64_t kSegment = 64 * 1024;
     static constexpr std::int64_t kDepth = 8;
 
-    TKeyStreamGenerator(const std::vector<const TCipher*>& ciphers, const std::vector<std::uint64_t>& registers) {
+    TKeyStreamGenerator(const std::vector<const TCipher*>& ciphers, const std::vector<std::uint64_t>& registers,
+                        std::int64_t limit)
+        : FCiphers(ciphers), FRegisters(registers), FInline(limit >= 0 && limit <= kSegment) {
+        if (FInline) return;
         for (std::size_t i = 0; i < ciphers.size(); ++i)
-            FWorkers.push_back(std::make_unique<Worker>(*ciphers[i], registers[i]));
+            FWorkers.push_back(std::make_unique<Worker>(*ciphers[i], registers[i], limit));
         for (auto& worker : FWorkers)
             worker->Start();
     }
@@ -31,16 +36,29 @@ public:
     }
 
     // The registers of every stream `offset` bytes after the generator's start;
-    // the offset lies in the segment the reader is in.
+    // the offset lies in the segment the reader is in, or at its end.
     std::vector<std::uint64_t> RegistersAt(std::int64_t offset) {
+        if (FInline) return FRegisters;  // generated up to the reader, no further
         std::vector<std::uint64_t> registers;
+        const bool atSegmentEnd = offset > 0 && offset % kSegment == 0;
+        const std::int64_t segment = atSegmentEnd ? offset / kSegment - 1 : offset / kSegment;
         for (auto& worker : FWorkers)
-            registers.push_back(worker->RegisterAt(offset / kSegment, offset % kSegment));
+            registers.push_back(worker->RegisterAt(segment, offset - segment * kSegment));
         return registers;
     }
 
     // XORs the generator's next `count` bytes into `data`.
     void XorInto(unsigned char* data, std::int64_t count) {
+        if (FInline) {
+            SecureBytes stream(static_cast<std::size_t>(count));
+            for (std::size_t i = 0; i < FCiphers.size(); ++i) {
+                FCiphers[i]->OutputFeedbackStream(FRegisters[i], stream.data(), count);
+                for (std::int64_t j = 0; j < count; ++j)
+                    data[j] ^= stream[static_cast<std::size_t>(j)];
+            }
+            FOffset += count;
+            return;
+        }
         while (count > 0) {
             const std::int64_t within = FOffset % kSegment;
             const std::int64_t n = std::min(count, kSegment - within);
@@ -57,8 +75,8 @@ public:
 
 private:
     struct Worker {
-        Worker(const TCipher& cipher, std::uint64_t reg)
-            : cipher(cipher), reg(reg), ring(static_cast<std::size_t>(kSegment * kDepth)) {}
+        Worker(const TCipher& cipher, std::uint64_t reg, std::int64_t limit)
+            : cipher(cipher), reg(reg), limit(limit), ring(static_cast<std::size_t>(kSegment * kDepth)) {}
 
         void Start() {
             thread = std::thread([this] { Run(); });
@@ -72,14 +90,15 @@ private:
             thread.join();
         }
         void Run() {
-            for (std::int64_t segment = 0;; ++segment) {
+            for (std::int64_t segment = 0; limit < 0 || segment * kSegment < limit; ++segment) {
                 {
                     std::unique_lock guard(lock);
                     changed.wait(guard, [&] { return stopping || segment - released < kDepth; });
                     if (stopping) return;
+                    startRegisters.push_back(reg);
                 }
-                startRegisters[segment % kDepth] = reg;
-                cipher.OutputFeedbackStream(reg, Slot(segment), kSegment);
+                const std::int64_t length = limit < 0 ? kSegment : std::min(kSegment, limit - segment * kSegment);
+                cipher.OutputFeedbackStream(reg, Slot(segment), length);
                 {
                     std::lock_guard guard(lock);
                     produced = segment + 1;
@@ -97,13 +116,14 @@ private:
             for (std::int64_t i = 0; i < n; ++i)
                 data[i] ^= key[i];
         }
-        // The register `within` bytes into a segment that is not released yet.
+        // The register `within` bytes into a segment.
         std::uint64_t RegisterAt(std::int64_t segment, std::int64_t within) {
+            std::uint64_t r;
             {
                 std::unique_lock guard(lock);
                 changed.wait(guard, [&] { return produced > segment; });
+                r = startRegisters[static_cast<std::size_t>(segment)];
             }
-            std::uint64_t r = startRegisters[segment % kDepth];
             SecureBytes scratch(static_cast<std::size_t>(within));
             cipher.OutputFeedbackStream(r, scratch.data(), within);
             return r;
@@ -118,15 +138,19 @@ private:
 
         const TCipher& cipher;
         std::uint64_t reg;
+        std::int64_t limit;
         SecureBytes ring;
         std::mutex lock;
         std::condition_variable changed;
         std::int64_t produced = 0, released = 0;
-        std::uint64_t startRegisters[kDepth] = {};
+        std::vector<std::uint64_t> startRegisters;  // of every segment begun
         bool stopping = false;
         std::thread thread;
     };
 
+    std::vector<const TCipher*> FCiphers;
+    std::vector<std::uint64_t> FRegisters;  // of the inline generation
+    bool FInline;
     std::vector<std::unique_ptr<Worker>> FWorkers;
     std::int64_t FOffset = 0;
 };
@@ -160,9 +184,10 @@ TFileKeyStream::TFileKeyStream(std::vector<const TCipher*> ciphers, std::int64_t
 
 TFileKeyStream::~TFileKeyStream() = default;
 
-void TFileKeyStream::Restart() {
+void TFileKeyStream::Restart(std::int64_t passLength) {
     NoteRegistersAtKept();
     FPosition = 0;
+    FPassLength = passLength;
     FGenerator.reset();
 }
 
@@ -191,7 +216,8 @@ void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
     }
     // Then from the generator, which starts where the kept bytes end.
     if (!FGenerator) {
-        FGenerator = std::make_unique<TKeyStreamGenerator>(FCiphers, FRegistersAtKept);
+        FGenerator = std::make_unique<TKeyStreamGenerator>(FCiphers, FRegistersAtKept,
+                                                           FPassLength < 0 ? -1 : FPassLength - kept);
         FGeneratorStart = kept;
     }
     // While there is room, what the generator gives is kept too.

@@ -27,8 +27,9 @@ public:
     TFileKeyStream(const TFileKeyStream&) = delete;
     TFileKeyStream& operator=(const TFileKeyStream&) = delete;
 
-    // The next bytes are the stream's from offset 0 again.
-    void Restart();
+    // The next bytes are the stream's from offset 0 again; a pass that reads
+    // `passLength` bytes (-1: unknown) generates no more than that.
+    void Restart(std::int64_t passLength = -1);
     // XORs the next `count` bytes of the stream into `data`.
     void XorInto(unsigned char* data, std::int64_t count);
     // The number of distinct streams that take part.
@@ -45,6 +46,7 @@ private:
     SecureBytes FKept;                            // the stream's first bytes
     std::vector<std::uint64_t> FRegistersAtKept;  // the registers where the kept bytes end
     std::int64_t FPosition = 0;
+    std::int64_t FPassLength = -1;
     std::unique_ptr<TKeyStreamGenerator> FGenerator;  // running from the end of the kept bytes
     std::int64_t FGeneratorStart = 0;                 // the stream offset where it started
     bool FKeptGrew = false;                           // the registers at the kept end are not noted yet

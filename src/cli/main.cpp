@@ -10,6 +10,7 @@
 #include "cli/cli.h"
 #include "cli/terminal.h"
 #include "platform/file_stream.h"
+#include "platform/secure_memory.h"
 
 namespace norvane::cli {
 
@@ -18,7 +19,13 @@ void Complain(const std::string& message) {
 }
 
 std::string ReadStandardInput() {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    // Gathered in memory that is wiped as it grows: the input may be a password or a key.
+    SecureBytes gathered;
+    char piece[4096];
+    while (std::cin.read(piece, sizeof piece) || std::cin.gcount() > 0)
+        gathered.insert(gathered.end(), piece, piece + std::cin.gcount());
+    SecureZero(piece, sizeof piece);
+    return std::string(gathered.begin(), gathered.end());
 }
 
 std::string ReadSecretFile(const std::string& name) {

@@ -33,7 +33,7 @@ std::optional<std::string> ReadHidden(int tty, const char* prompt) {
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         ::tcsetattr(tty, TCSAFLUSH, &quiet);
     }
-    std::string line;
+    SecureString line;  // wiped as it grows
     char byte = 0;
     bool complete = false;
     for (;;) {
@@ -49,11 +49,11 @@ std::optional<std::string> ReadHidden(int tty, const char* prompt) {
     if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
     (void)!::write(tty, "\n", 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!complete && InterruptSignal() != 0) {
-        SecureZero(line.data(), line.size());
-        return std::nullopt;
-    }
-    return line;
+    std::optional<std::string> result;
+    if (complete || InterruptSignal() == 0) result.emplace(line.data(), line.size());
+    SecureZero(line.data(), line.size());
+    SecureZero(&byte, 1);
+    return result;
 }
 
 }  // namespace

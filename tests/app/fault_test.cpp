@@ -38,7 +38,9 @@ public:
         }
         return done;
     }
-    std::string Bytes() { return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size())); }
+    std::string Bytes() {
+        return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    }
 };
 
 class Faults : public ::testing::Test {
@@ -58,10 +60,13 @@ protected:
 };
 
 TEST_F(Faults, AStreamThatShrinksOrGrowsIsAFailureAndRestored) {
-    struct Case { const char* label; std::int64_t newSize; };
-    for (const Case& c : {Case{"cut behind the writer", kFileCommandChunk + 100},
-                          Case{"cut ahead of the writer", 3 * kFileCommandChunk},
-                          Case{"grows", 5 * kFileCommandChunk}}) {
+    struct Case {
+        const char* label;
+        std::int64_t newSize;
+    };
+    for (const Case& c :
+         {Case{"cut behind the writer", kFileCommandChunk + 100},
+          Case{"cut ahead of the writer", 3 * kFileCommandChunk}, Case{"grows", 5 * kFileCommandChunk}}) {
         TChangingStream stream;
         stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
         stream.newSize = c.newSize;
@@ -103,9 +108,10 @@ TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {
     test::WriteFile(name, content);
     test::WriteFile(dir.Path("pw"), "faults");
     // The new file may not grow past 64 KiB (ulimit counts 1024-byte blocks).
-    const auto result = test::RunProcess(
-        {"/bin/sh", "-c", std::string("ulimit -f 64 && exec '") + NORVANE_CLI_PATH + "' encrypt --atomic --password-file '" +
-                              dir.Path("pw") + "' '" + name + "'"});
+    const auto result =
+        test::RunProcess({"/bin/sh", "-c",
+                          std::string("ulimit -f 64 && exec '") + NORVANE_CLI_PATH +
+                              "' encrypt --atomic --password-file '" + dir.Path("pw") + "' '" + name + "'"});
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.err.find("Cannot write file"), std::string::npos) << result.err;
     EXPECT_TRUE(test::ReadFile(name) == content);

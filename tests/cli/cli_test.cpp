@@ -1,11 +1,11 @@
 // norvane-cli run as a process: each command's main path, usage errors,
 // failing files among good ones, separate and atomic outputs, interrupts,
 // and agreement with the desktop program's file command and the vectors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <fstream>
@@ -277,8 +277,8 @@ TEST_F(CliSpecial, TwoRunsOnOneFileTransformItExactlyOnce) {
     const std::string content = test::PatternBytes(16 << 20, 31);
     const std::string name = File("shared-by-two", content);
     const std::string out1 = dir.Path("out1"), out2 = dir.Path("out2");
-    const std::string command = std::string("'") + NORVANE_CLI_PATH + "' encrypt --quiet --password-file '" +
-                                passwordFile + "' '" + name + "'";
+    const std::string command =
+        std::string("'") + NORVANE_CLI_PATH + "' encrypt --quiet --password-file '" + passwordFile + "' '" + name + "'";
     // Both started together from one shell; each reports its status on a line.
     const auto result = test::RunProcess(
         {"/bin/sh", "-c", "(" + command + "; echo \"status $?\") & (" + command + "; echo \"status $?\"); wait"});
@@ -299,10 +299,17 @@ TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
     ::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str());
     const std::string locked = File("no-permissions", "locked");
     ::chmod(locked.c_str(), 0000);
-    struct Case { std::string name; bool works; };
+    struct Case {
+        std::string name;
+        bool works;
+    };
     const Case cases[] = {
-        {dir.Root().string(), false}, {fifo, false},           {"/dev/zero", false},
-        {dir.Path("link"), true},     {dir.Path("dangling"), false}, {locked, false},
+        {dir.Root().string(), false},
+        {fifo, false},
+        {"/dev/zero", false},
+        {dir.Path("link"), true},
+        {dir.Path("dangling"), false},
+        {locked, false},
         {File("with spaces and\nnewline", "odd name"), true},
         {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), true},
     };

@@ -1,0 +1,51 @@
+// Soak: many random round trips of the file command, with random passwords,
+// random lengths and a stream that reads in random short pieces.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/application.h"
+#include "app/fake_user_interface.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+// A memory stream whose reads stop short at random, as a pipe or a slow disk might.
+class TChoppyStream : public TMemoryStream {
+public:
+    explicit TChoppyStream(std::mt19937& random) : FRandom(random) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        if (count > 1) count = 1 + static_cast<std::int64_t>(FRandom() % static_cast<std::uint32_t>(count));
+        return TMemoryStream::Read(buffer, count);
+    }
+
+private:
+    std::mt19937& FRandom;
+};
+
+TEST(Soak, TenThousandRandomRoundTrips) {
+    std::mt19937 random(2026);
+    test::FakeUserInterface ui;
+    int failures = 0;
+    for (int trip = 0; trip < 10000 && failures == 0; ++trip) {
+        TNorvaneApplication app(ui, "/");
+        app.PasswordDlg().Password.SetText(test::PatternBytes(random() % 24, static_cast<std::uint32_t>(random())));
+        app.OKBtnClick();
+        auto& f = app.Form1();
+        TCipherManager* const order[] = {&f.CipherManager2, &f.CipherManager3, &f.CipherManager1, &f.CipherManager4};
+
+        const std::string content = test::PatternBytes(random() % 20001, static_cast<std::uint32_t>(random()));
+        TChoppyStream stream(random);
+        stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+        TransformStreamInPlace(stream, "soak", order, actEncipher);
+        const std::string encrypted(reinterpret_cast<const char*>(stream.Memory()), content.size());
+        if (!content.empty() && encrypted == content) ++failures;
+        TransformStreamInPlace(stream, "soak", order, actDecipher);
+        if (std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()) != content) ++failures;
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+}  // namespace norvane
