@@ -62,14 +62,16 @@ public:
         while (count > 0) {
             const std::int64_t within = FOffset % kSegment;
             const std::int64_t n = std::min(count, kSegment - within);
+            // A segment is given back only once the reader is past it, so that
+            // the registers at its end can still be read from it.
+            if (within == 0 && FOffset > 0)
+                for (auto& worker : FWorkers)
+                    worker->Release(FOffset / kSegment - 1);
             for (auto& worker : FWorkers)
                 worker->XorSegmentInto(FOffset / kSegment, within, data, n);
             FOffset += n;
             data += n;
             count -= n;
-            if (FOffset % kSegment == 0)
-                for (auto& worker : FWorkers)
-                    worker->Release(FOffset / kSegment - 1);
         }
     }
 
@@ -117,6 +119,8 @@ private:
                 data[i] ^= key[i];
         }
         // The register `within` bytes into a segment.
+        // The register `within` bytes into a segment the reader has not left:
+        // the last eight bytes of the stream are the register.
         std::uint64_t RegisterAt(std::int64_t segment, std::int64_t within) {
             std::uint64_t r;
             {
@@ -124,6 +128,7 @@ private:
                 changed.wait(guard, [&] { return produced > segment; });
                 r = startRegisters[static_cast<std::size_t>(segment)];
             }
+            if (within >= 8) return LoadBigEndian64(Slot(segment) + within - 8);
             SecureBytes scratch(static_cast<std::size_t>(within));
             cipher.OutputFeedbackStream(r, scratch.data(), within);
             return r;
