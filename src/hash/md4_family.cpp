@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "hash/block_buffer.h"
 #include "platform/secure_memory.h"
 
 namespace norvane {
@@ -23,24 +24,7 @@ void THash_MD4::Reset(const std::uint32_t (&initial)[8]) {
 }
 
 void THash_MD4::Update(const void* data, std::int64_t size) {
-    if (size <= 0) return;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const std::size_t used = FCount % 64;
-    FCount += static_cast<std::uint64_t>(size);
-    if (used > 0) {
-        const std::size_t room = 64 - used;
-        if (static_cast<std::uint64_t>(size) < room) {
-            std::memcpy(FBuffer + used, bytes, static_cast<std::size_t>(size));
-            return;
-        }
-        std::memcpy(FBuffer + used, bytes, room);
-        CompressBlock(FBuffer);
-        bytes += room;
-        size -= static_cast<std::int64_t>(room);
-    }
-    for (; size >= 64; bytes += 64, size -= 64)
-        CompressBlock(bytes);
-    std::memcpy(FBuffer, bytes, static_cast<std::size_t>(size));
+    FeedBlocks(FBuffer, FCount, data, size, [this](const unsigned char* block) { CompressBlock(block); });
 }
 
 void THash_MD4::Finish() {

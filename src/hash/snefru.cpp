@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/byte_helpers.h"
+#include "hash/block_buffer.h"
 #include "hash/snefru_tables.h"
 #include "platform/secure_memory.h"
 
@@ -61,24 +62,7 @@ void THash_Snefru::CompressBlock(const unsigned char* block) {
 }
 
 void THash_Snefru::Update(const void* data, std::int64_t size) {
-    if (size <= 0) return;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const std::size_t used = FCount % 32;
-    FCount += static_cast<std::uint64_t>(size);
-    if (used > 0) {
-        const std::size_t room = 32 - used;
-        if (static_cast<std::uint64_t>(size) < room) {
-            std::memcpy(FBuffer + used, bytes, static_cast<std::size_t>(size));
-            return;
-        }
-        std::memcpy(FBuffer + used, bytes, room);
-        CompressBlock(FBuffer);
-        bytes += room;
-        size -= static_cast<std::int64_t>(room);
-    }
-    for (; size >= 32; bytes += 32, size -= 32)
-        CompressBlock(bytes);
-    std::memcpy(FBuffer, bytes, static_cast<std::size_t>(size));
+    FeedBlocks(FBuffer, FCount, data, size, [this](const unsigned char* block) { CompressBlock(block); });
 }
 
 void THash_Snefru::Finish() {
