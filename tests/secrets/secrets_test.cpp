@@ -59,19 +59,22 @@ void operator delete[](void* block, std::size_t) noexcept {
 namespace norvane {
 namespace {
 
-// One password's key chain and a file command, as the desktop program runs them.
-void RunProgramOnce(const std::string& password, const std::string& file, TKeyChainTexts* texts = nullptr) {
+// The texts of one password's key chain, and the first bytes of its IDEA key stream.
+std::vector<std::string> SecretsOf(const std::string& password) {
     test::FakeUserInterface ui;
     TNorvaneApplication app(ui, "/");
     app.PasswordDlg().Password.SetText(password);
-    if (texts) {
-        *texts = RunKeyChain(app.Form1(), app.PasswordDlg());
-        // The first bytes of the file command's key stream are secret too.
-        std::string stream(32, '\0');
-        app.Form1().CipherManager1.CipherObject().ProcessBuffer(stream.data(), 32, actEncipher);
-        texts->K1 += stream;  // watched with the texts below
-        return;
-    }
+    const TKeyChainTexts t = RunKeyChain(app.Form1(), app.PasswordDlg());
+    std::string stream(32, '\0');
+    app.Form1().CipherManager1.CipherObject().ProcessBuffer(stream.data(), 32, actEncipher);
+    return {password, t.D1, t.D2, t.K1, t.K2, t.K3, stream};
+}
+
+// One password's key chain and a file command, as the desktop program runs them.
+void RunProgramOnce(const std::string& password, const std::string& file) {
+    test::FakeUserInterface ui;
+    TNorvaneApplication app(ui, "/");
+    app.PasswordDlg().Password.SetText(password);
     app.OKBtnClick();
     ui.answers.push_back(file);
     app.Button1Click();
@@ -84,13 +87,8 @@ TEST(Secrets, NoFreedBlockHoldsAPasswordOrAKeyText) {
     const std::string file = dir.Path("file");
     test::WriteFile(file, test::PatternBytes(300000));
     const std::string password = "correct horse battery staple";
-    {
-        TKeyChainTexts texts;
-        RunProgramOnce(password, file, &texts);
-        for (const std::string& secret :
-             {password, texts.D1, texts.D2, texts.K1, texts.K2, texts.K3, texts.K1.substr(texts.K1.size() - 32)})
-            Watch(secret);
-    }
+    for (const std::string& secret : SecretsOf(password))
+        Watch(secret);
     watching = true;
     RunProgramOnce(password, file);
     watching = false;
