@@ -64,9 +64,10 @@ private:
     void RunByteWise(const unsigned char* source, unsigned char* destination, std::int64_t length);
     // The final part-block of the chaining modes: XOR with E(R); R := E(R) XOR R.
     void PartBlock(const unsigned char* source, unsigned char* destination, std::int64_t t, bool writes);
-    // cmECB's final part-block: XOR with E(R), the register unchanged, so
-    // that deciphering restores it for every length.
-    void EcbPartBlock(unsigned char* destination, std::int64_t t);
+    // cmECB; a final part-block is XORed with E(R), the register unchanged,
+    // so that deciphering restores every length.
+    template <bool Encrypt>
+    void Ecb(const unsigned char* source, unsigned char* destination, std::int64_t length);
 };
 
 template <class Algorithm>
@@ -120,11 +121,20 @@ void TBlockCipher64<Algorithm>::PartBlock(const unsigned char* source, unsigned 
 }
 
 template <class Algorithm>
-void TBlockCipher64<Algorithm>::EcbPartBlock(unsigned char* destination, std::int64_t t) {
+template <bool Encrypt>
+void TBlockCipher64<Algorithm>::Ecb(const unsigned char* source, unsigned char* destination, std::int64_t length) {
+    if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
+    const std::int64_t whole = length / 8 * 8;
+    for (std::int64_t i = 0; i < whole; i += 8) {
+        const std::uint64_t block = LoadBigEndian64(destination + i);
+        StoreBigEndian64(destination + i, Encrypt ? E(block) : D(block));
+    }
+    if (whole == length) return;
+    // The part-block: XOR with E(R), the register unchanged, both ways alike.
     StoreBigEndian64(MutableWorkBlock(), E(LoadBigEndian64(MutableRegister())));
     const unsigned char* key = MutableWorkBlock();
-    for (std::int64_t i = 0; i < t; ++i)
-        destination[i] ^= key[i];
+    for (std::int64_t i = whole; i < length; ++i)
+        destination[i] ^= key[i - whole];
 }
 
 template <class Algorithm>
@@ -162,11 +172,7 @@ void TBlockCipher64<Algorithm>::RunEncipher(const unsigned char* source, unsigne
             return;
         case cmECB:
         default:
-            if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
-            for (std::int64_t i = 0; i < whole; i += 8)
-                StoreBigEndian64(destination + i, E(LoadBigEndian64(destination + i)));
-            if (t > 0) EcbPartBlock(destination + whole, t);
-            return;
+            return Ecb<true>(source, destination, length);
     }
 }
 
@@ -198,11 +204,7 @@ void TBlockCipher64<Algorithm>::RunDecipher(const unsigned char* source, unsigne
             return;
         case cmECB:
         default:
-            if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
-            for (std::int64_t i = 0; i < whole; i += 8)
-                StoreBigEndian64(destination + i, D(LoadBigEndian64(destination + i)));
-            if (t > 0) EcbPartBlock(destination + whole, t);
-            return;
+            return Ecb<false>(source, destination, length);
     }
 }
 
