@@ -11,34 +11,20 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/file_command.h"
-#include "app/key_chain.h"
+#include "app/session.h"
 
 namespace {
 
 using namespace norvane;
 
-// The main window's managers keyed from one password, once per process.
-struct Registered {
-    Registered() { RegisterStartup(); }
-};
-
-struct Keyed {
-    Keyed() {
-        dialog.Password.SetText("benchmark password");
-        RunKeyChain(form, dialog);
-    }
-    std::vector<TCipherManager*> Order() {
-        return {&form.CipherManager2, &form.CipherManager3, &form.CipherManager1, &form.CipherManager4};
-    }
-    Registered registered;  // before the windows are loaded
-    TMainWindowComponents form;
-    TPasswordDialogComponents dialog;
-};
-
-Keyed& Managers() {
-    static Keyed keyed;
-    return keyed;
+// A session keyed from one password, once per process.
+TSession& Session() {
+    static TSession& session = [] () -> TSession& {
+        RegisterStartup();  // before the windows' components are loaded
+        static TSession keyed("benchmark password");
+        return keyed;
+    }();
+    return session;
 }
 
 std::string MakeFile(const std::string& name, std::size_t size) {
@@ -56,9 +42,8 @@ constexpr std::size_t kSmall = 1 << 20;
 
 void FourManagerRuns(benchmark::State& state) {
     const std::string name = MakeFile("norvane-bench-four-runs", kLarge);
-    auto order = Managers().Order();
     for (auto _ : state)
-        for (TCipherManager* manager : order)
+        for (TCipherManager* manager : Session().CommandOrder())
             manager->EncipherFile(name, name);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
     ::unlink(name.c_str());
@@ -67,9 +52,8 @@ BENCHMARK(FourManagerRuns)->Name("file/64MiB/four-runs")->Iterations(1)->UseReal
 
 void FileCommand(benchmark::State& state) {
     const std::string name = MakeFile("norvane-bench-command", kLarge);
-    auto order = Managers().Order();
     for (auto _ : state)
-        TransformFileInPlace(name, order, actEncipher);
+        Session().TransformInPlace(name, actEncipher);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
     ::unlink(name.c_str());
 }
@@ -81,11 +65,11 @@ void Batch(benchmark::State& state) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
         names.push_back(MakeFile("norvane-bench-batch-" + std::to_string(i), kSmall));
-    auto order = Managers().Order();
     for (auto _ : state) {
-        auto keyStream = TFileKeyStream::ForManagers(order, count > 1 ? kSmall : 0);
+        TSession session("benchmark password");
+        session.KeepKeyStream(count > 1 ? kSmall : 0);
         for (const std::string& name : names)
-            TransformFileInPlace(name, order, actEncipher, nullptr, keyStream.get());
+            session.TransformInPlace(name, actEncipher);
     }
     for (const std::string& name : names)
         ::unlink(name.c_str());

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool mac = manager.Mode() == cmCTSMAC || manager.Mode() == cmCBCMAC || manager.Mode() == cmCFBMAC;
     if (format != 0 && format != 2 && !mac) {
-        const std::string enciphered = cipher.ProcessText(text, actEncipher, format);
+        const SecureString enciphered = cipher.ProcessText(text, actEncipher, format);
         if (cipher.ProcessText(enciphered, actDecipher, format) != text) fuzz::Fail("decipher did not restore");
     }
     return 0;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static constexpr std::int32_t kCodes[] = {1, 16, 1016, 4196, 21845, 22616};
     const std::int32_t code = kCodes[data[0] % 6];
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::string text = BytesToText(bytes, code);
+    const SecureString text = BytesToText(bytes, code);
     if (static_cast<std::int64_t>(text.size()) != TextLength(code, static_cast<std::int64_t>(bytes.size())))
         fuzz::Fail("text of the wrong length");
     if (TextToBytes(text, code) != bytes) fuzz::Fail("round trip changed the bytes");

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* text = reinterpret_cast<const char*>(data + 1);
     const auto length = static_cast<std::int64_t>(size - 1);
     try {
-        const std::string bytes = TextToBytes(text, length, code);
+        const SecureString bytes = TextToBytes(text, length, code);
         if (static_cast<std::int64_t>(bytes.size()) > MostBytes(code, length)) fuzz::Fail("too many bytes");
     } catch (const EStringFormat&) {
     }
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const TStringFormat* format : {TStringFormat_HEX::Class(), TStringFormat_MIME64::Class(),
                                             TStringFormat_UU::Class(), TStringFormat_XX::Class()}) {
             try {
-                const std::string bytes = format->DecodeText(text, length);
+                const SecureString bytes = format->DecodeText(text, length);
                 if (static_cast<std::int64_t>(bytes.size()) > MostBytes(format->FormatCode(), length))
                     fuzz::Fail("decoder gave too many bytes");
             } catch (const EStringFormat&) {

@@ -3,18 +3,8 @@
 
 #include "hash/md5_component.h"
 #include "platform/layout.h"
-#include "platform/secure_memory.h"
 
 namespace norvane {
-
-TEdit::~TEdit() {
-    SecureZero(FText.data(), FText.size());
-}
-
-void TEdit::SetText(const std::string& text) {
-    SecureZero(FText.data(), FText.size());
-    FText.assign(text);
-}
 
 void TEdit::ReadProperty(const std::string& name, const std::string& value, const TComponent& root) {
     if (name == "Text")

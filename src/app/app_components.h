@@ -5,26 +5,26 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/secure_memory.h"
 
 namespace norvane {
 
 // A single-line edit's text, as the application reads and writes it. The
-// text often holds key material, so it is overwritten when replaced or freed.
+// text often holds key material, so it lives in a secret text.
 class TEdit : public TComponent {
 public:
     using TComponent::TComponent;
-    ~TEdit() override;
     const char* ClassName() const override { return "TEdit"; }
 
-    const std::string& Text() const { return FText; }
-    void SetText(const std::string& text);
+    const SecureString& Text() const { return FText; }
+    void SetText(SecureString text) { FText = std::move(text); }
 
     // "Text".
     void ReadProperty(const std::string& name, const std::string& value, const TComponent& root) override;
-    std::vector<TLayoutEntry> WriteProperties() const override { return {{"Text", FText}}; }
+    std::vector<TLayoutEntry> WriteProperties() const override { return {{"Text", std::string(FText.view())}}; }
 
 private:
-    std::string FText;
+    SecureString FText;
 };
 
 // What a file dialog keeps between uses: its title, its one filter, the

@@ -30,7 +30,8 @@ void TNorvaneApplication::FormShow() {
 void TNorvaneApplication::OKBtnClick() {
     FUi.SetFileCommandsEnabled(true);
     FState = TApplicationState::Ready;
-    RunKeyChain(FForm1, FPasswordDlg);
+    const SecureString password = PasswordDlg().Password.Text();
+    FSession.ConfirmPassword(password);
     FUi.HidePasswordDialog();
 }
 
@@ -41,11 +42,11 @@ void TNorvaneApplication::CancelBtnClick() {
 }
 
 void TNorvaneApplication::Button1Click() {
-    FileCommand(FForm1.OpenDialog1, actEncipher, "Encrypted - ");
+    FileCommand(Form1().OpenDialog1, actEncipher, "Encrypted - ");
 }
 
 void TNorvaneApplication::Button2Click() {
-    FileCommand(FForm1.SaveDialog1, actDecipher, "Decrypted - ");
+    FileCommand(Form1().SaveDialog1, actDecipher, "Decrypted - ");
 }
 
 void TNorvaneApplication::Button3Click() {
@@ -59,10 +60,8 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
     if (!confirmed) return;
 
     const std::string name = dialog.FileName;
-    TCipherManager* const order[] = {&FForm1.CipherManager2, &FForm1.CipherManager3, &FForm1.CipherManager1,
-                                     &FForm1.CipherManager4};
     const auto progress = FUi.FileProgress(name);
-    if (TransformFileInPlace(name, order, action, progress.get()) == TFileCommandResult::Cancelled) return;
+    if (FSession.TransformInPlace(name, action, progress.get()) == TFileCommandResult::Cancelled) return;
     FUi.ShowMessage(doneMessage + name);
 }
 

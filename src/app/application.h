@@ -1,15 +1,13 @@
-// The application without its widgets: the two windows' components, the
-// state of the file commands, and the handlers of both windows. The widgets
-// implement TUserInterface and forward their events here.
+// The application without its widgets: the handlers of both windows over one
+// session, and the state of the file commands. The widgets implement
+// TUserInterface and forward their events here.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "app/file_command.h"
-#include "app/key_chain.h"
-#include "app/windows.h"
+#include "app/session.h"
 
 namespace norvane {
 
@@ -41,8 +39,9 @@ public:
     static constexpr const char* kAboutText =
         "NORVANE encrypts and decrypts one file at a time, in place, under a password.";
 
-    TMainWindowComponents& Form1() { return FForm1; }
-    TPasswordDialogComponents& PasswordDlg() { return FPasswordDlg; }
+    TSession& Session() { return FSession; }
+    TMainWindowComponents& Form1() { return FSession.Form1(); }
+    TPasswordDialogComponents& PasswordDlg() { return FSession.PasswordDlg(); }
     TApplicationState State() const { return FState; }
 
     // Main window.
@@ -63,8 +62,7 @@ private:
 
     TUserInterface& FUi;
     std::string FProgramFolder;
-    TMainWindowComponents FForm1;
-    TPasswordDialogComponents FPasswordDlg;
+    TSession FSession;
     TApplicationState FState = TApplicationState::WaitingForPassword;
 };
 

@@ -1,5 +1,5 @@
-// One pass over the file; restoring re-applies the transformation to the
-// bytes already rewritten (the key streams are XORed, so twice is nothing).
+// A file command's pass over the file, chunk by chunk, and the restore of a
+// pass stopped part-way: the inverse transformation over the bytes rewritten.
 #include "app/file_command.h"
 
 #include <algorithm>
@@ -12,9 +12,7 @@
 namespace norvane {
 namespace {
 
-// Runs the ciphers over [0, end) of the source, in chunks, each chunk through
-// every cipher in order, and writes it to the destination at the same offset
-// (the destination may be the source). `written` follows the bytes actually written.
+// What a pass does to each chunk, in the order the chunks come from offset 0.
 using TChunkTransform = std::function<void(unsigned char* data, std::int64_t count)>;
 
 [[noreturn]] void SizeChanged(const std::string& name) {

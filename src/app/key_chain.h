@@ -2,21 +2,22 @@
 // name turned into one key text that keys the main window's four cipher managers.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "app/windows.h"
+#include "platform/secure_memory.h"
 
 namespace norvane {
 
-// The texts of one run of the chain; overwritten when dropped.
+// The texts of one run of the chain.
 struct TKeyChainTexts {
-    std::string D1, D2, K1, K2, K3;
-    ~TKeyChainTexts();
+    SecureString D1, D2, K1, K2, K3;
 };
 
-// Steps 2 to 9 of confirming a password: reads P from the dialog's Password,
-// S from EHashKey and N from OpenDialog1's file name; leaves D1 in Password,
-// D2 in Edit1, K2 in Edit2, K3 in EHashKey, and all four managers keyed from K3.
-TKeyChainTexts RunKeyChain(TMainWindowComponents& form, TPasswordDialogComponents& dialog);
+// Steps 2 to 9 of confirming a password: P is `password`, S the text of
+// EHashKey and N OpenDialog1's file name; leaves D1 in Password, D2 in Edit1,
+// K2 in Edit2, K3 in EHashKey, and all four managers keyed from K3.
+TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form,
+                           TPasswordDialogComponents& dialog);
 
 }  // namespace norvane

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cipher/cipher_modes.h"
@@ -15,25 +17,30 @@ namespace norvane {
 // Generates the streams of several ciphers from given registers, one thread
 // per stream, `kSegment` bytes at a time, at most `kDepth` segments ahead and
 // no further than `limit` bytes (none: -1). A short stream is generated on the
-// reader's own thread instead, where starting threads would cost more.
+// reader's own thread instead, where starting threads would cost more, and so
+// is every stream when the system refuses a thread.
 class TKeyStreamGenerator {
 public:
     static constexpr std::int64_t kSegment = 64 * 1024;
     static constexpr std::int64_t kDepth = 8;
 
-    TKeyStreamGenerator(const std::vector<const TCipher*>& ciphers, const std::vector<std::uint64_t>& registers,
+    TKeyStreamGenerator(const std::vector<TRef<TCipher>>& ciphers, const std::vector<std::uint64_t>& registers,
                         std::int64_t limit)
-        : FCiphers(ciphers), FRegisters(registers), FInline(limit >= 0 && limit <= kSegment) {
+        : FRegisters(registers), FInline(limit >= 0 && limit <= kSegment) {
+        for (const TRef<TCipher>& cipher : ciphers)
+            FCiphers.push_back(cipher.Get());
         if (FInline) return;
         for (std::size_t i = 0; i < ciphers.size(); ++i)
-            FWorkers.push_back(std::make_unique<Worker>(*ciphers[i], registers[i], limit));
-        for (auto& worker : FWorkers)
-            worker->Start();
+            FWorkers.push_back(std::make_unique<Worker>(*FCiphers[i], registers[i], limit));
+        try {
+            for (auto& worker : FWorkers)
+                worker->Start();
+        } catch (const std::system_error&) {
+            StopWorkers();
+            FInline = true;
+        }
     }
-    ~TKeyStreamGenerator() {
-        for (auto& worker : FWorkers)
-            worker->Stop();
-    }
+    ~TKeyStreamGenerator() { StopWorkers(); }
 
     // The registers of every stream `offset` bytes after the generator's start;
     // the offset lies in the segment the reader is in, or at its end.
@@ -76,9 +83,15 @@ public:
     }
 
 private:
+    void StopWorkers() {
+        for (auto& worker : FWorkers)
+            worker->Stop();
+        FWorkers.clear();
+    }
+
     struct Worker {
-        Worker(const TCipher& cipher, std::uint64_t reg, std::int64_t limit)
-            : cipher(cipher), reg(reg), limit(limit), ring(static_cast<std::size_t>(kSegment * kDepth)) {}
+        Worker(const TCipher& source, std::uint64_t start, std::int64_t end)
+            : cipher(source), reg(start), limit(end), ring(static_cast<std::size_t>(kSegment * kDepth)) {}
 
         void Start() {
             thread = std::thread([this] { Run(); });
@@ -89,7 +102,7 @@ private:
                 stopping = true;
             }
             changed.notify_all();
-            thread.join();
+            if (thread.joinable()) thread.join();
         }
         void Run() {
             for (std::int64_t segment = 0; limit < 0 || segment * kSegment < limit; ++segment) {
@@ -97,7 +110,7 @@ private:
                     std::unique_lock guard(lock);
                     changed.wait(guard, [&] { return stopping || segment - released < kDepth; });
                     if (stopping) return;
-                    startRegisters.push_back(reg);
+                    startRegisters.push_back(reg);  // of segment `firstStart + size - 1`
                 }
                 const std::int64_t length = limit < 0 ? kSegment : std::min(kSegment, limit - segment * kSegment);
                 cipher.OutputFeedbackStream(reg, Slot(segment), length);
@@ -118,7 +131,6 @@ private:
             for (std::int64_t i = 0; i < n; ++i)
                 data[i] ^= key[i];
         }
-        // The register `within` bytes into a segment.
         // The register `within` bytes into a segment the reader has not left:
         // the last eight bytes of the stream are the register.
         std::uint64_t RegisterAt(std::int64_t segment, std::int64_t within) {
@@ -126,17 +138,23 @@ private:
             {
                 std::unique_lock guard(lock);
                 changed.wait(guard, [&] { return produced > segment; });
-                r = startRegisters[static_cast<std::size_t>(segment)];
+                r = startRegisters[static_cast<std::size_t>(segment - firstStart)];
             }
             if (within >= 8) return LoadBigEndian64(Slot(segment) + within - 8);
             SecureBytes scratch(static_cast<std::size_t>(within));
             cipher.OutputFeedbackStream(r, scratch.data(), within);
             return r;
         }
+        // The reader has left the segment: its slot may be refilled, and its
+        // start register is no longer asked for.
         void Release(std::int64_t segment) {
             {
                 std::lock_guard guard(lock);
                 released = segment + 1;
+                while (firstStart < released && !startRegisters.empty()) {
+                    startRegisters.pop_front();
+                    ++firstStart;
+                }
             }
             changed.notify_all();
         }
@@ -148,7 +166,8 @@ private:
         std::mutex lock;
         std::condition_variable changed;
         std::int64_t produced = 0, released = 0;
-        std::vector<std::uint64_t> startRegisters;  // of every segment begun
+        std::deque<std::uint64_t> startRegisters;  // of the segments begun and not released
+        std::int64_t firstStart = 0;                // the segment of its first entry
         bool stopping = false;
         std::thread thread;
     };
@@ -163,10 +182,12 @@ private:
 std::unique_ptr<TFileKeyStream> TFileKeyStream::ForManagers(std::span<TCipherManager* const> managers,
                                                             std::int64_t keepLimit) {
     // Each stream with the number of times it occurs; an even count cancels.
-    std::vector<std::pair<const TCipher*, int>> streams;
+    std::vector<TRef<TCipher>> sources;
+    std::vector<std::pair<TCipher*, int>> streams;
     for (TCipherManager* manager : managers) {
-        const TCipher& cipher = manager->CipherObject();
+        TCipher& cipher = manager->CipherObject();
         if (cipher.Mode() != cmOFB || cipher.BlockSize() != 8) return nullptr;
+        sources.emplace_back(&cipher);
         auto same = std::find_if(streams.begin(), streams.end(),
                                  [&](const auto& stream) { return stream.first->SameKeyAs(cipher); });
         if (same != streams.end())
@@ -174,22 +195,39 @@ std::unique_ptr<TFileKeyStream> TFileKeyStream::ForManagers(std::span<TCipherMan
         else
             streams.emplace_back(&cipher, 1);
     }
-    std::vector<const TCipher*> odd;
+    std::vector<TRef<TCipher>> odd;
     for (const auto& [cipher, count] : streams)
-        if (count % 2 == 1) odd.push_back(cipher);
-    return std::unique_ptr<TFileKeyStream>(new TFileKeyStream(std::move(odd), keepLimit));
+        if (count % 2 == 1) odd.push_back(cipher->Clone());
+    return std::unique_ptr<TFileKeyStream>(new TFileKeyStream(std::move(sources), std::move(odd), keepLimit));
 }
 
-TFileKeyStream::TFileKeyStream(std::vector<const TCipher*> ciphers, std::int64_t keepLimit)
-    : FCiphers(std::move(ciphers)), FKeepLimit(keepLimit) {
-    for (const TCipher* cipher : FCiphers)
+TFileKeyStream::TFileKeyStream(std::vector<TRef<TCipher>> sources, std::vector<TRef<TCipher>> ciphers,
+                               std::int64_t keepLimit)
+    : FSources(std::move(sources)), FCiphers(std::move(ciphers)), FKeepLimit(keepLimit) {
+    for (const TRef<TCipher>& source : FSources)
+        FSourceGenerations.push_back(source->KeyGeneration());
+    for (const TRef<TCipher>& cipher : FCiphers)
         FInitialRegisters.push_back(LoadBigEndian64(cipher->InitVector()));
     FRegistersAtKept = FInitialRegisters;
 }
 
 TFileKeyStream::~TFileKeyStream() = default;
 
+bool TFileKeyStream::Current() const {
+    for (std::size_t i = 0; i < FSources.size(); ++i)
+        if (FSources[i]->KeyGeneration() != FSourceGenerations[i]) return false;
+    return true;
+}
+
+bool TFileKeyStream::MadeFrom(std::span<TCipherManager* const> managers) {
+    if (managers.size() != FSources.size()) return false;
+    for (std::size_t i = 0; i < managers.size(); ++i)
+        if (&managers[i]->CipherObject() != FSources[i].Get()) return false;
+    return Current();
+}
+
 void TFileKeyStream::Restart(std::int64_t passLength) {
+    if (!Current()) throw EKeyStreamError("The key stream's ciphers were keyed again after it was made.");
     NoteRegistersAtKept();
     FPosition = 0;
     FPassLength = passLength;
@@ -203,6 +241,8 @@ void TFileKeyStream::NoteRegistersAtKept() {
 }
 
 void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
+    if (FPassLength >= 0 && count > FPassLength - FPosition)
+        throw EKeyStreamError("The key stream was read past the length of its pass.");
     if (FCiphers.empty() || count <= 0) {
         FPosition += std::max<std::int64_t>(count, 0);
         return;

@@ -2,6 +2,7 @@
 // operations' key check and the run overrides.
 #include "cipher/cipher.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "cipher/blowfish.h"
@@ -49,7 +50,17 @@ void TCipher::SetStateFlag(int bit, bool on) {
         FStateFlags &= ~(1u << bit);
 }
 
+namespace {
+
+std::uint64_t NextKeyGeneration() {
+    static std::atomic<std::uint64_t> generation{0};
+    return ++generation;
+}
+
+}  // namespace
+
 void TCipher::Wipe() {
+    FKeyGeneration = NextKeyGeneration();
     SetStateFlag(0, false);
     SetStateFlag(1, false);
     const std::size_t block = static_cast<std::size_t>(FBlockSize);
@@ -80,6 +91,15 @@ void TCipher::FinishSetup(const void* vector) {
         EncryptBlock(FInitVector);  // wiped to all 0xFF by BeginSetup
     std::memcpy(FFeedbackRegister, FInitVector, static_cast<std::size_t>(FBlockSize));
     SetStateFlag(1, true);
+    FKeyGeneration = NextKeyGeneration();
+}
+
+TRef<TCipher> TCipher::Clone() const {
+    TRef<TCipher> copy(Class().Create("", nullptr));
+    std::memcpy(copy->FAreas.get(), FAreas.get(), FAreaSize);
+    copy->FStateFlags = FStateFlags;
+    copy->FMode = FMode;
+    return copy;
 }
 
 THash& TCipher::KeyHash() {

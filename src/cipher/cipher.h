@@ -86,6 +86,12 @@ public:
     // True when both are keyed alike (class, schedule and initial vector):
     // their output-feedback key streams are one and the same.
     bool SameKeyAs(const TCipher& other) const;
+    // A new object of the same class keyed alike, for a reader that must not
+    // see this one keyed again (its key hash and chained protection are not copied).
+    TRef<TCipher> Clone() const;
+    // Changes whenever the key changes (keyed, wiped); unique across all
+    // objects, so a reader can tell that the key it copied is no longer this one's.
+    std::uint64_t KeyGeneration() const { return FKeyGeneration; }
 
     // The hash that keys the cipher from texts, created on first use.
     THash& KeyHash();
@@ -138,6 +144,7 @@ private:
     unsigned char* FFeedbackRegister = nullptr;
     unsigned char* FWorkBlock = nullptr;
     std::uint32_t FStateFlags = 0;
+    std::uint64_t FKeyGeneration = 0;
 };
 
 // The default cipher class: Blowfish.

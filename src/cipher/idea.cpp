@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/secure_memory.h"
+
 namespace norvane {
 namespace {
 
@@ -114,7 +116,7 @@ void TCipher_IDEA::Init(const void* key, std::int64_t length, const void* vector
     std::uint16_t* z = k.encrypt;
     for (int i = 0; i < 8; ++i)
         z[i] = static_cast<std::uint16_t>(keyBytes[2 * i] << 8 | keyBytes[2 * i + 1]);
-    std::memset(keyBytes, 0, sizeof keyBytes);
+    SecureZero(keyBytes, sizeof keyBytes);
     for (int i = 0; i < 40; ++i) {
         const int g = i - i % 8;
         z[i + 8] = static_cast<std::uint16_t>(z[g + (i + 1) % 8] << 9 | z[g + (i + 2) % 8] >> 7);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cli/cli.h"
+#include "cli/secret_input.h"
 #include "cli/terminal.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
@@ -87,7 +88,7 @@ int RunDigest(const Arguments& arguments) {
             continue;
         }
         hash->Finish();
-        const std::string text = BytesToText(hash->DigestBytes(), hash->DigestSize(), format);
+        const SecureString text = BytesToText(hash->DigestBytes(), hash->DigestSize(), format);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::printf("  %s\n", input.c_str());
     }
@@ -113,21 +114,18 @@ int RunCipherText(const Arguments& arguments) {
     manager.SetAlgorithmClass(cipherClass);
     manager.SetMode(mode);
     try {
-        std::string key = ReadSecretFile(arguments.Get("--key-file"));
-        manager.SetKeyText(key);
-        SecureZero(key.data(), key.size());
-        std::string input = ReadStandardInput();
+        manager.SetKeyText(ReadSecretFile(arguments.Get("--key-file")));
+        SecureString input = ReadStandardInput();
         if (encipher) {
-            const std::string text = manager.CipherObject().ProcessText(input, actEncipher, format);
+            const SecureString text = manager.CipherObject().ProcessText(input, actEncipher, format);
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fputc('\n', stdout);
         } else {
             if (!input.empty() && input.back() == '\n') input.pop_back();
             if (!input.empty() && input.back() == '\r') input.pop_back();
-            const std::string bytes = manager.CipherObject().ProcessText(input, actDecipher, format);
+            const SecureString bytes = manager.CipherObject().ProcessText(input, actDecipher, format);
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         }
-        SecureZero(input.data(), input.size());
     } catch (const Exception& e) {
         Complain(e.Message());
         return kFailure;

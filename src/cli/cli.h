@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/secure_memory.h"
+
 namespace norvane::cli {
 
 enum ExitStatus { kSuccess = 0, kFailure = 1, kUsageError = 2 };
@@ -30,6 +32,9 @@ Arguments ParseArguments(int argc, char** argv);
 
 extern const char* const kUsageText;
 
+// The whole tool for one command line; gives the exit status.
+int RunCli(int argc, char** argv);
+
 int RunFileCommand(const Arguments& arguments);  // encrypt, decrypt
 int RunDigest(const Arguments& arguments);
 int RunCipherText(const Arguments& arguments);  // encipher, decipher
@@ -38,9 +43,8 @@ int RunSelftest();
 
 // Reports a failure as "norvane-cli: message" on standard error.
 void Complain(const std::string& message);
-// The bytes of a file ("-": standard input) without one trailing "\n" or "\r\n".
-std::string ReadSecretFile(const std::string& name);
-// The whole of standard input.
-std::string ReadStandardInput();
+// The whole of standard input, at most kMaxTextInput bytes.
+inline constexpr std::size_t kMaxTextInput = 256 << 20;
+SecureString ReadStandardInput();
 
 }  // namespace norvane::cli

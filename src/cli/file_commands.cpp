@@ -6,9 +6,9 @@
 #include <optional>
 #include <set>
 
-#include "app/file_replace.h"
-#include "app/key_chain.h"
+#include "app/session.h"
 #include "cli/cli.h"
+#include "cli/secret_input.h"
 #include "cli/terminal.h"
 #include "core/windows1252.h"
 #include "platform/file_stream.h"
@@ -21,16 +21,15 @@ namespace {
 constexpr std::int64_t kBatchKeepLimit = 16 << 20;
 
 // The password's bytes: a file's raw bytes, or the typed text in Windows-1252.
-std::optional<std::string> Password(const Arguments& arguments, bool confirm) {
+std::optional<SecureString> Password(const Arguments& arguments, bool confirm) {
     if (arguments.Has("--password-file")) return ReadSecretFile(arguments.Get("--password-file"));
     std::string problem;
-    std::optional<std::string> typed = PromptPassword(confirm, problem);
+    std::optional<SecureString> typed = PromptPassword(confirm, problem);
     if (!typed) {
         if (!problem.empty()) Complain(problem);
         return std::nullopt;
     }
-    std::optional<std::string> bytes = Utf8ToWindows1252(*typed);
-    SecureZero(typed->data(), typed->size());
+    std::optional<SecureString> bytes = Utf8ToWindows1252(*typed);
     if (!bytes) Complain("the password holds a character outside Windows-1252; it cannot be used");
     return bytes;
 }
@@ -61,18 +60,12 @@ int RunFileCommand(const Arguments& arguments) {
     }
 
     CatchInterrupts();
-    std::optional<std::string> password = Password(arguments, encrypt);
+    std::optional<SecureString> password = Password(arguments, encrypt);
     if (InterruptSignal() != 0) return 128 + InterruptSignal();
     if (!password) return kFailure;
+    TSession session(*password);
+    password.reset();
 
-    TMainWindowComponents form;
-    TPasswordDialogComponents dialog;
-    dialog.Password.SetText(*password);
-    SecureZero(password->data(), password->size());
-    RunKeyChain(form, dialog);
-
-    TCipherManager* const order[] = {&form.CipherManager2, &form.CipherManager3, &form.CipherManager1,
-                                     &form.CipherManager4};
     const TProcessAction action = encrypt ? actEncipher : actDecipher;
     // Every file of a batch is XORed with the same key stream from offset 0:
     // its first bytes are generated once and kept for the files after the first.
@@ -81,8 +74,7 @@ int RunFileCommand(const Arguments& arguments) {
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0) largest = std::max<std::int64_t>(largest, info.st_size);
     }
-    const std::unique_ptr<TFileKeyStream> keyStream =
-        TFileKeyStream::ForManagers(order, files.size() > 1 ? std::min(largest, kBatchKeepLimit) : 0);
+    if (files.size() > 1) session.KeepKeyStream(std::min(largest, kBatchKeepLimit));
     int status = kSuccess;
     for (const std::string& file : files) {
         if (InterruptSignal() != 0) return 128 + InterruptSignal();
@@ -90,13 +82,12 @@ int RunFileCommand(const Arguments& arguments) {
         try {
             ProgressLine progress(file, !quiet);
             if (arguments.Has("--output"))
-                result = TransformFileReplacing(file, arguments.Get("--output"), TReplaceTarget::OtherFile, order,
-                                                action, &progress, keyStream.get());
+                result = session.TransformReplacing(file, arguments.Get("--output"), TReplaceTarget::OtherFile,
+                                                    action, &progress);
             else if (arguments.Has("--atomic"))
-                result = TransformFileReplacing(file, file, TReplaceTarget::Source, order, action, &progress,
-                                                keyStream.get());
+                result = session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress);
             else
-                result = TransformFileInPlace(file, order, action, &progress, keyStream.get());
+                result = session.TransformInPlace(file, action, &progress);
         } catch (const Exception& e) {
             Complain(e.Message());
             status = kFailure;

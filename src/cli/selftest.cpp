@@ -4,7 +4,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/key_chain.h"
+#include "app/session.h"
 #include "cli/cli.h"
 #include "managers/algorithm_registry.h"
 
@@ -37,16 +37,17 @@ bool CipherKnownAnswer(const TCipherClass& cipherClass) {
     return enciphered && std::memcmp(block, KnownAnswerInput, 32) == 0;
 }
 
+// The key text and the file command's first bytes, through a session as both programs run it.
 bool EmptyPasswordKeyChain() {
-    TMainWindowComponents form;
-    TPasswordDialogComponents dialog;
-    const TKeyChainTexts texts = RunKeyChain(form, dialog);
-    unsigned char streams[16] = {}, blowfish[16] = {};
-    form.CipherManager1.CipherObject().ProcessBuffer(streams, 16, actEncipher);
-    form.CipherManager2.CipherObject().ProcessBuffer(blowfish, 16, actEncipher);
-    for (int i = 0; i < 16; ++i)
-        streams[i] ^= blowfish[i];
-    return texts.K3 == kEmptyPasswordK3 && std::memcmp(streams, kEmptyPasswordStreams, 16) == 0;
+    TSession session;
+    const TKeyChainTexts texts = session.ConfirmPassword("");
+    unsigned char streams[16] = {};
+    TMemoryStream source, destination;
+    source.Write(streams, 16);
+    source.SetPosition(0);
+    session.TransformStreams(source, destination, "selftest", actEncipher);
+    return texts.K3 == kEmptyPasswordK3 && destination.Size() == 16 &&
+           std::memcmp(destination.Memory(), kEmptyPasswordStreams, 16) == 0;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void OnSignal(int signal) {
 }
 
 // Reads one line from the terminal without echo; none when interrupted.
-std::optional<std::string> ReadHidden(int tty, const char* prompt) {
+std::optional<SecureString> ReadHidden(int tty, const char* prompt) {
     (void)!::write(tty, prompt, std::char_traits<char>::length(prompt));
     termios saved{};
     const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
@@ -49,11 +49,9 @@ std::optional<std::string> ReadHidden(int tty, const char* prompt) {
     if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
     (void)!::write(tty, "\n", 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::optional<std::string> result;
-    if (complete || InterruptSignal() == 0) result.emplace(line.data(), line.size());
-    SecureZero(line.data(), line.size());
     SecureZero(&byte, 1);
-    return result;
+    if (!complete && InterruptSignal() != 0) return std::nullopt;
+    return line;
 }
 
 }  // namespace
@@ -77,21 +75,19 @@ void ForbidCoreDumps() {
     ::setrlimit(RLIMIT_CORE, &none);
 }
 
-std::optional<std::string> PromptPassword(bool confirm, std::string& problem) {
+std::optional<SecureString> PromptPassword(bool confirm, std::string& problem) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) {
         problem = "no terminal to ask for the password on; give it with --password-file";
         return std::nullopt;
     }
-    std::optional<std::string> password = ReadHidden(tty, "Password: ");
+    std::optional<SecureString> password = ReadHidden(tty, "Password: ");
     if (password && confirm) {
-        std::optional<std::string> again = ReadHidden(tty, "Repeat password: ");
-        if (!again || *again != *password) {
+        const std::optional<SecureString> again = ReadHidden(tty, "Repeat password: ");
+        if (!again || !(*again == *password)) {
             if (again) problem = "the two passwords differ";
-            SecureZero(password->data(), password->size());
             password.reset();
         }
-        if (again) SecureZero(again->data(), again->size());
     }
     ::close(tty);
     return password;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/file_command.h"
+#include "platform/secure_memory.h"
 
 namespace norvane::cli {
 
@@ -21,7 +22,7 @@ void ForbidCoreDumps();
 
 // Asks for the password on the terminal without echo (twice when `confirm`);
 // none when there is no terminal, the answers differ or the prompt was interrupted.
-std::optional<std::string> PromptPassword(bool confirm, std::string& problem);
+std::optional<SecureString> PromptPassword(bool confirm, std::string& problem);
 
 // Progress of one file on standard error when it is a terminal, for runs
 // longer than half a second; answers false once an interrupt arrived.

@@ -42,10 +42,10 @@ bool TStringFormat_HEX::IsValidInput(const void* input, std::int64_t length, boo
     return true;
 }
 
-std::string TStringFormat_HEX::EncodeBytes(const void* data, std::int64_t length) const {
+SecureString TStringFormat_HEX::EncodeBytes(const void* data, std::int64_t length) const {
     const std::string_view table = SymbolTable();
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string text(static_cast<std::size_t>(length) * 2, '\0');
+    SecureString text(static_cast<std::size_t>(length) * 2, '\0');
     for (std::int64_t i = 0; i < length; ++i) {
         text[2 * i] = table[bytes[i] >> 4];
         text[2 * i + 1] = table[bytes[i] & 15];
@@ -53,7 +53,7 @@ std::string TStringFormat_HEX::EncodeBytes(const void* data, std::int64_t length
     return text;
 }
 
-std::string TStringFormat_HEX::DecodeText(const char* text, std::int64_t length) const {
+SecureString TStringFormat_HEX::DecodeText(const char* text, std::int64_t length) const {
     // Position of each byte among the first 18 table entries, regardless of case.
     int symbolOf[256];
     for (int& symbol : symbolOf)
@@ -65,7 +65,7 @@ std::string TStringFormat_HEX::DecodeText(const char* text, std::int64_t length)
             if (AnsiUpperByte(static_cast<unsigned char>(byte)) == AnsiUpperByte(c)) symbolOf[byte] = i;
     }
 
-    std::string bytes(static_cast<std::size_t>(length / 2 + 1), '\0');
+    SecureString bytes(static_cast<std::size_t>(length / 2 + 1), '\0');
     std::size_t p = 0;
     std::int64_t nibbles = 0;
     bool markerSeen = false;

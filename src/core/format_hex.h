@@ -9,8 +9,8 @@ class TStringFormat_HEX : public TStringFormat {
 public:
     static const TStringFormat* Class();
     const char* ClassName() const override { return "TStringFormat_HEX"; }
-    std::string DecodeText(const char* text, std::int64_t length) const override;
-    std::string EncodeBytes(const void* data, std::int64_t length) const override;
+    SecureString DecodeText(const char* text, std::int64_t length) const override;
+    SecureString EncodeBytes(const void* data, std::int64_t length) const override;
     std::string FormatName() const override { return "Hexadecimal"; }
     std::int32_t FormatCode() const override { return 16; }
     // For text: every character must stand in the full symbol table.

@@ -26,9 +26,9 @@ std::string_view TStringFormat_MIME64::SymbolTable() const {
     return kMime64Table;
 }
 
-std::string TStringFormat_MIME64::EncodeBytes(const void* data, std::int64_t length) const {
+SecureString TStringFormat_MIME64::EncodeBytes(const void* data, std::int64_t length) const {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string text;
+    SecureString text;
     text.reserve(static_cast<std::size_t>((length + 2) / 3 * 4));
     for (std::int64_t i = 0; i < length; i += 3) {
         const std::int64_t present = std::min<std::int64_t>(3, length - i);
@@ -41,7 +41,7 @@ std::string TStringFormat_MIME64::EncodeBytes(const void* data, std::int64_t len
     return text;
 }
 
-std::string TStringFormat_MIME64::DecodeText(const char* text, std::int64_t length) const {
+SecureString TStringFormat_MIME64::DecodeText(const char* text, std::int64_t length) const {
     int symbolOf[256];
     for (int& symbol : symbolOf)
         symbol = -1;
@@ -51,7 +51,7 @@ std::string TStringFormat_MIME64::DecodeText(const char* text, std::int64_t leng
     // The padded length counts skipped characters too.
     const std::int64_t padded = (length + 3) / 4 * 4;
     std::int64_t expected = padded * 3 / 4;
-    std::string bytes(static_cast<std::size_t>(expected + 3), '\0');
+    SecureString bytes(static_cast<std::size_t>(expected + 3), '\0');
     std::int64_t p = 0;
     std::int64_t in = 0;
     auto symbolAt = [&](std::int64_t i) {

@@ -10,8 +10,8 @@ class TStringFormat_MIME64 : public TStringFormat_HEX {
 public:
     static const TStringFormat* Class();
     const char* ClassName() const override { return "TStringFormat_MIME64"; }
-    std::string DecodeText(const char* text, std::int64_t length) const override;
-    std::string EncodeBytes(const void* data, std::int64_t length) const override;
+    SecureString DecodeText(const char* text, std::int64_t length) const override;
+    SecureString EncodeBytes(const void* data, std::int64_t length) const override;
     std::string FormatName() const override { return "MIME Base 64"; }
     std::int32_t FormatCode() const override { return 4196; }
     std::string_view SymbolTable() const override;

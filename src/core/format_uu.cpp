@@ -45,10 +45,10 @@ std::string_view TStringFormat_XX::SymbolTable() const {
     return kXXTable;
 }
 
-std::string TStringFormat_UU::EncodeBytes(const void* data, std::int64_t length) const {
+SecureString TStringFormat_UU::EncodeBytes(const void* data, std::int64_t length) const {
     const std::string_view table = SymbolTable();
     const auto* bytes = static_cast<const unsigned char*>(data);
-    std::string text;
+    SecureString text;
     for (std::int64_t line = 0; line < length; line += kMaxLineBytes) {
         const std::int64_t n = std::min<std::int64_t>(kMaxLineBytes, length - line);
         text += table[static_cast<std::size_t>(n)];
@@ -81,13 +81,13 @@ bool TStringFormat_UU::IsValidInput(const void* input, std::int64_t length, bool
     return expected == 0;
 }
 
-std::string TStringFormat_UU::DecodeText(const char* text, std::int64_t length) const {
+SecureString TStringFormat_UU::DecodeText(const char* text, std::int64_t length) const {
     const std::array<int, 256> positions = PositionsIn(SymbolTable());
     auto symbolAt = [&](std::int64_t i) {
         const int position = positions[static_cast<unsigned char>(text[i])];
         return position < kSymbols ? position : -1;
     };
-    std::string bytes(static_cast<std::size_t>(length + 3), '\0');
+    SecureString bytes(static_cast<std::size_t>(length + 3), '\0');
     std::int64_t p = 0;
     std::int64_t in = 0;
     while (in < length) {

@@ -10,8 +10,8 @@ class TStringFormat_UU : public TStringFormat {
 public:
     static const TStringFormat* Class();
     const char* ClassName() const override { return "TStringFormat_UU"; }
-    std::string DecodeText(const char* text, std::int64_t length) const override;
-    std::string EncodeBytes(const void* data, std::int64_t length) const override;
+    SecureString DecodeText(const char* text, std::int64_t length) const override;
+    SecureString EncodeBytes(const void* data, std::int64_t length) const override;
     std::string FormatName() const override { return "UU Coding"; }
     std::int32_t FormatCode() const override { return 21845; }
     bool IsValidInput(const void* input, std::int64_t length, bool toBytes) const override;

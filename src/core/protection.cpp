@@ -105,11 +105,11 @@ void TProtection::ProcessStream(TStream* source, TStream* destination, std::int6
     finish();
 }
 
-std::string TProtection::ProcessText(const std::string& text, TProcessAction action, std::int32_t format) {
+SecureString TProtection::ProcessText(std::string_view text, TProcessAction action, std::int32_t format) {
     if (text.empty()) return {};
     TMemoryStream stream;
     if (action == actDecipher) {
-        const std::string decoded = TextToBytes(text, format);
+        const SecureString decoded = TextToBytes(text, format);
         stream.Write(decoded.data(), static_cast<std::int64_t>(decoded.size()));
     } else {
         stream.Write(text.data(), static_cast<std::int64_t>(text.size()));
@@ -117,7 +117,7 @@ std::string TProtection::ProcessText(const std::string& text, TProcessAction act
     stream.SetPosition(0);
     ProcessStream(&stream, &stream, stream.Size(), action);
     const char* bytes = reinterpret_cast<const char*>(stream.Memory());
-    if (action == actDecipher) return std::string(bytes, static_cast<std::size_t>(stream.Size()));
+    if (action == actDecipher) return SecureString(bytes, static_cast<std::size_t>(stream.Size()));
     return BytesToText(bytes, stream.Size(), format);
 }
 

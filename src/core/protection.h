@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/exceptions.h"
 #include "platform/interfaced_object.h"
@@ -56,7 +57,7 @@ public:
     // Runs over a file, in place or into a separate destination file.
     void ProcessFile(const std::string& sourceName, const std::string& destinationName, TProcessAction action);
     // actDecipher: formatted text to raw bytes; otherwise raw bytes to formatted text.
-    std::string ProcessText(const std::string& text, TProcessAction action, std::int32_t format);
+    SecureString ProcessText(std::string_view text, TProcessAction action, std::int32_t format);
 
 private:
     TWeakRef<TProtection> FChainedProtection;  // holds one count while its target lives

@@ -42,12 +42,12 @@ const TStringFormat* TStringFormat::Class() {
     return &instance;
 }
 
-std::string TStringFormat::DecodeText(const char* text, std::int64_t length) const {
-    return std::string(text, static_cast<std::size_t>(length));
+SecureString TStringFormat::DecodeText(const char* text, std::int64_t length) const {
+    return SecureString(text, static_cast<std::size_t>(length));
 }
 
-std::string TStringFormat::EncodeBytes(const void* data, std::int64_t length) const {
-    return std::string(static_cast<const char*>(data), static_cast<std::size_t>(length));
+SecureString TStringFormat::EncodeBytes(const void* data, std::int64_t length) const {
+    return SecureString(static_cast<const char*>(data), static_cast<std::size_t>(length));
 }
 
 std::string TStringFormat::FormatName() const {
@@ -92,7 +92,7 @@ const TStringFormat* FindStringFormat(std::int32_t code) {
     return nullptr;
 }
 
-std::string BytesToText(const void* data, std::int64_t length, std::int32_t code) {
+SecureString BytesToText(const void* data, std::int64_t length, std::int32_t code) {
     if (data == nullptr || code == 0) return {};
     length = EffectiveLength(data, length);
     if (length == 0) return {};
@@ -102,7 +102,7 @@ std::string BytesToText(const void* data, std::int64_t length, std::int32_t code
     return format.EncodeBytes(data, length);
 }
 
-std::string TextToBytes(const char* text, std::int64_t length, std::int32_t code) {
+SecureString TextToBytes(const char* text, std::int64_t length, std::int32_t code) {
     if (text == nullptr || code == 0) return {};
     length = EffectiveLength(text, length);
     if (length == 0) return {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/secure_memory.h"
 
 namespace norvane {
 
@@ -29,9 +30,9 @@ public:
 
     virtual const char* ClassName() const { return "TStringFormat"; }
     // Text in this format to bytes; called with length > 0 after IsValidInput.
-    virtual std::string DecodeText(const char* text, std::int64_t length) const;
+    virtual SecureString DecodeText(const char* text, std::int64_t length) const;
     // Bytes to text in this format; called with length > 0 after IsValidInput.
-    virtual std::string EncodeBytes(const void* data, std::int64_t length) const;
+    virtual SecureString EncodeBytes(const void* data, std::int64_t length) const;
     virtual std::string FormatName() const;
     virtual std::int32_t FormatCode() const { return 1; }
     // Whether the input may be converted; toBytes: a text about to be decoded.
@@ -56,12 +57,12 @@ std::vector<const TStringFormat*> StringFormatRegistry();
 const TStringFormat* FindStringFormat(std::int32_t code);
 
 // A negative length means: up to the first zero byte of the input.
-std::string BytesToText(const void* data, std::int64_t length, std::int32_t code);
-std::string TextToBytes(const char* text, std::int64_t length, std::int32_t code);
-inline std::string BytesToText(std::string_view data, std::int32_t code) {
+SecureString BytesToText(const void* data, std::int64_t length, std::int32_t code);
+SecureString TextToBytes(const char* text, std::int64_t length, std::int32_t code);
+inline SecureString BytesToText(std::string_view data, std::int32_t code) {
     return BytesToText(data.data(), static_cast<std::int64_t>(data.size()), code);
 }
-inline std::string TextToBytes(std::string_view text, std::int32_t code) {
+inline SecureString TextToBytes(std::string_view text, std::int32_t code) {
     return TextToBytes(text.data(), static_cast<std::int64_t>(text.size()), code);
 }
 

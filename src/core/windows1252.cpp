@@ -44,7 +44,30 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
     return codePoint;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Decodes one UTF-16 code point at `at`; none for an unpaired surrogate.
+std::optional<char32_t> NextCodePoint(std::u16string_view text, std::size_t& at) {
+    const char16_t unit = text[at++];
+    if (unit < 0xD800 || unit > 0xDFFF) return unit;
+    if (unit > 0xDBFF || at >= text.size() || text[at] < 0xDC00 || text[at] > 0xDFFF) return std::nullopt;
+    return 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{text[at++]} - 0xDC00);
+}
+
+// The code page's bytes of the text, decoded code point by code point.
+template <class Text>
+std::optional<SecureString> ToWindows1252(Text text) {
+    SecureString bytes;
+    bytes.reserve(text.size());  // never more bytes than code units
+    for (std::size_t at = 0; at < text.size();) {
+        const auto codePoint = NextCodePoint(text, at);
+        if (!codePoint) return std::nullopt;
+        const auto byte = ByteOf(*codePoint);
+        if (!byte) return std::nullopt;
+        bytes += static_cast<char>(*byte);
+    }
+    return bytes;
+}
+
+void AppendUtf8(SecureString& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -59,20 +82,17 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::optional<std::string> Utf8ToWindows1252(std::string_view utf8) {
-    std::string bytes;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto codePoint = NextCodePoint(utf8, at);
-        if (!codePoint) return std::nullopt;
-        const auto byte = ByteOf(*codePoint);
-        if (!byte) return std::nullopt;
-        bytes += static_cast<char>(*byte);
-    }
-    return bytes;
+std::optional<SecureString> Utf8ToWindows1252(std::string_view utf8) {
+    return ToWindows1252(utf8);
 }
 
-std::string Windows1252ToUtf8(std::string_view bytes) {
-    std::string text;
+std::optional<SecureString> Utf16ToWindows1252(std::u16string_view utf16) {
+    return ToWindows1252(utf16);
+}
+
+SecureString Windows1252ToUtf8(std::string_view bytes) {
+    SecureString text;
+    text.reserve(bytes.size() * 3);  // at most three bytes a character
     for (char byte : bytes)
         AppendUtf8(text, CodePointOf(static_cast<unsigned char>(byte)));
     return text;

@@ -6,12 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secure_memory.h"
+
 namespace norvane {
 
 // The Windows-1252 bytes of UTF-8 text, or none when the text is not valid
 // UTF-8 or holds a character the code page lacks.
-std::optional<std::string> Utf8ToWindows1252(std::string_view utf8);
+std::optional<SecureString> Utf8ToWindows1252(std::string_view utf8);
+// The same from UTF-16 text (as a window's edit holds it); none for an unpaired surrogate.
+std::optional<SecureString> Utf16ToWindows1252(std::u16string_view utf16);
 // The UTF-8 text of Windows-1252 bytes.
-std::string Windows1252ToUtf8(std::string_view bytes);
+SecureString Windows1252ToUtf8(std::string_view bytes);
 
 }  // namespace norvane

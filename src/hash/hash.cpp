@@ -25,7 +25,7 @@ const THashClass& DefaultHashClass() {
     return THash_RipeMD256::ClassDescriptor();
 }
 
-std::string THashClass::DigestText(std::string_view text, TProtection* protection, std::int32_t format) const {
+SecureString THashClass::DigestText(std::string_view text, TProtection* protection, std::int32_t format) const {
     if (Create == nullptr) return BytesToText(KnownAnswerInput, 0, format);
     TRef<THash> hash(Create(protection));  // destroyed (digest zeroed) on every path
     hash->Start();

@@ -24,7 +24,7 @@ struct THashClass {
 
     const unsigned char* KnownAnswer() const { return KnownAnswerBytes; }
     // The digest of the text's bytes rendered in the text format `format`.
-    std::string DigestText(std::string_view text, TProtection* protection = nullptr, std::int32_t format = -1) const;
+    SecureString DigestText(std::string_view text, TProtection* protection = nullptr, std::int32_t format = -1) const;
 };
 
 // The 32-byte block whose digests and encipherings are the stored known answers.

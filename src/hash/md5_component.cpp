@@ -35,7 +35,7 @@ void TMD5Component::DigestOfStream(TStream& stream) {
     context.Finish(FDigest);
 }
 
-void TMD5Component::DigestOfText(const std::string& text) {
+void TMD5Component::DigestOfText(std::string_view text) {
     DigestOfBuffer(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
@@ -43,11 +43,11 @@ void TMD5Component::CopyDigest(unsigned char destination[16]) const {
     std::memcpy(destination, FDigest, 16);
 }
 
-std::string HexOfBytes(const void* bytes, std::int64_t count) {
+SecureString HexOfBytes(const void* bytes, std::int64_t count) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     if (count <= 0) return {};
     const auto* data = static_cast<const unsigned char*>(bytes);
-    std::string text(static_cast<std::size_t>(count) * 2, '0');
+    SecureString text(static_cast<std::size_t>(count) * 2, '0');
     for (std::int64_t i = 0; i < count; ++i) {
         text[2 * i] = kDigits[data[i] >> 4];
         text[2 * i + 1] = kDigits[data[i] & 15];

@@ -32,7 +32,7 @@ public:
     virtual void DigestOfBuffer(const void* buffer, std::int64_t size) = 0;
     virtual void DigestOfFile(const std::string& name) = 0;
     virtual void DigestOfStream(TStream& stream) = 0;
-    virtual void DigestOfText(const std::string& text) = 0;
+    virtual void DigestOfText(std::string_view text) = 0;
 
 protected:
     static constexpr std::int64_t kReadBufferSize = 1024;
@@ -51,7 +51,7 @@ public:
     void DigestOfFile(const std::string& name) override;
     // The bytes from the stream's position to its end.
     void DigestOfStream(TStream& stream) override;
-    void DigestOfText(const std::string& text) override;
+    void DigestOfText(std::string_view text) override;
     void CopyDigest(unsigned char destination[16]) const;
     // The digest's storage, for observing that destruction wipes it.
     const unsigned char* DigestStorage() const { return FDigest; }
@@ -61,6 +61,6 @@ private:
 };
 
 // Two upper-case hexadecimal digits per byte, high nibble first.
-std::string HexOfBytes(const void* bytes, std::int64_t count);
+SecureString HexOfBytes(const void* bytes, std::int64_t count);
 
 }  // namespace norvane

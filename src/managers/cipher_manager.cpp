@@ -99,7 +99,7 @@ void TCipherManager::DecipherFile(const std::string& source, const std::string& 
     RunFile(source, destination, actDecipher);
 }
 
-std::string TCipherManager::EncipherText(const std::string& text) {
+SecureString TCipherManager::EncipherText(std::string_view text) {
     return CipherObject().ProcessText(text, actEncipher, -1);
 }
 

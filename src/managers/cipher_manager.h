@@ -45,7 +45,7 @@ public:
     void EncipherFile(const std::string& source, const std::string& destination);
     void DecipherFile(const std::string& source, const std::string& destination);
     // The enciphered bytes of the text in the default text format.
-    std::string EncipherText(const std::string& text);
+    SecureString EncipherText(std::string_view text);
 
     void Notification(TComponent* component, TOperation operation) override;
     // "Mode" (a mode name such as cmOFB) and "HashManager" (a component name).

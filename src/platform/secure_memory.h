@@ -1,9 +1,12 @@
-// Overwriting memory that held secrets, in a way the optimiser cannot drop.
+// Memory that held secrets is overwritten before it is freed, in a way the
+// optimiser cannot drop: a fill routine, an allocator and the two secret types.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace norvane {
@@ -33,8 +36,66 @@ struct WipingAllocator {
     }
 };
 
-// Byte buffers and texts that are wiped when freed.
+// Bytes that are wiped when freed, moved from or grown.
 using SecureBytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
-using SecureString = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+
+// A text that holds a secret: a password, a digest or key text, a file's
+// contents. Its bytes always live in one block of the heap (never inside the
+// object, as a short std::string keeps them), which is wiped when the text is
+// destroyed or grows; a moved-from text is empty and holds nothing. It turns
+// into a std::string_view for reading; a std::string copy is never implicit.
+class SecureString {
+public:
+    SecureString() = default;
+    SecureString(std::string_view text) : FBytes(text.begin(), text.end()) {}  // NOLINT
+    SecureString(const char* text) : SecureString(std::string_view(text)) {}   // NOLINT
+    SecureString(const std::string& text) : SecureString(std::string_view(text)) {}  // NOLINT
+    SecureString(const char* data, std::size_t size) : SecureString(std::string_view(data, size)) {}
+    SecureString(std::size_t count, char fill) : FBytes(count, fill) {}
+
+    const char* data() const { return FBytes.data(); }
+    char* data() { return FBytes.data(); }
+    std::size_t size() const { return FBytes.size(); }
+    std::size_t length() const { return FBytes.size(); }
+    std::size_t capacity() const { return FBytes.capacity(); }
+    bool empty() const { return FBytes.empty(); }
+    std::string_view view() const { return {FBytes.data(), FBytes.size()}; }
+    operator std::string_view() const { return view(); }  // NOLINT
+
+    char& operator[](std::size_t at) { return FBytes[at]; }
+    char operator[](std::size_t at) const { return FBytes[at]; }
+    char back() const { return FBytes.back(); }
+    const char* begin() const { return FBytes.data(); }
+    const char* end() const { return FBytes.data() + FBytes.size(); }
+
+    void reserve(std::size_t capacity) { FBytes.reserve(capacity); }
+    void resize(std::size_t size, char fill = '\0') { FBytes.resize(size, fill); }
+    void clear() { FBytes.clear(); }
+    void push_back(char c) { FBytes.push_back(c); }
+    void pop_back() { FBytes.pop_back(); }
+    SecureString& append(const char* data, std::size_t size) {
+        FBytes.insert(FBytes.end(), data, data + size);
+        return *this;
+    }
+    SecureString& append(std::string_view text) { return append(text.data(), text.size()); }
+    SecureString& append(std::size_t count, char c) {
+        FBytes.insert(FBytes.end(), count, c);
+        return *this;
+    }
+    SecureString& operator+=(std::string_view text) { return append(text); }
+    SecureString& operator+=(char c) {
+        push_back(c);
+        return *this;
+    }
+
+    friend bool operator==(const SecureString& a, std::string_view b) { return a.view() == b; }
+
+private:
+    std::vector<char, WipingAllocator<char>> FBytes;
+};
+
+// The parts joined into one secret text, its room reserved first so that no
+// partly joined copy is left behind.
+SecureString JoinSecrets(std::initializer_list<std::string_view> parts);
 
 }  // namespace norvane

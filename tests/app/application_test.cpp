@@ -131,8 +131,7 @@ TEST_F(ApplicationTest, FileCommandEqualsTheFourManagerRuns) {
         const std::string content = test::PatternBytes(length, static_cast<std::uint32_t>(length));
         const std::string viaCommand = File("a", content), viaManagers = File("b", content);
         Encrypt(viaCommand);
-        for (TCipherManager* m : {&app.Form1().CipherManager2, &app.Form1().CipherManager3, &app.Form1().CipherManager1,
-                                  &app.Form1().CipherManager4})
+        for (TCipherManager* m : app.Session().CommandOrder())
             m->EncipherFile(viaManagers, viaManagers);
         EXPECT_EQ(test::ReadFile(viaCommand), test::ReadFile(viaManagers)) << length;
     }
@@ -203,10 +202,7 @@ private:
 class RestoreTest : public ApplicationTest {
 protected:
     void SetUp() override { Confirm("restore"); }
-    std::vector<TCipherManager*> Order() {
-        return {&app.Form1().CipherManager2, &app.Form1().CipherManager3, &app.Form1().CipherManager1,
-                &app.Form1().CipherManager4};
-    }
+    std::array<TCipherManager*, 4> Order() { return app.Session().CommandOrder(); }
     const std::string content = test::PatternBytes(3 * kFileCommandChunk + 1000, 4);
 };
 

@@ -9,8 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/application.h"
-#include "app/fake_user_interface.h"
+#include "app/session.h"
 #include "support/process.h"
 #include "support/test_support.h"
 
@@ -45,17 +44,9 @@ public:
 
 class Faults : public ::testing::Test {
 protected:
-    test::FakeUserInterface ui;
-    TNorvaneApplication app{ui, "/"};
+    TSession session{"faults"};
     test::TempDir dir;
-    void SetUp() override {
-        app.PasswordDlg().Password.SetText("faults");
-        app.OKBtnClick();
-    }
-    std::vector<TCipherManager*> Order() {
-        auto& f = app.Form1();
-        return {&f.CipherManager2, &f.CipherManager3, &f.CipherManager1, &f.CipherManager4};
-    }
+    std::array<TCipherManager*, 4> Order() { return session.CommandOrder(); }
     const std::string content = test::PatternBytes(4 * kFileCommandChunk, 21);
 };
 

@@ -5,8 +5,7 @@
 
 #include <random>
 
-#include "app/application.h"
-#include "app/fake_user_interface.h"
+#include "app/session.h"
 #include "cipher/blowfish.h"
 #include "cipher/cipher_modes.h"
 #include "cipher/idea.h"
@@ -59,18 +58,11 @@ TEST(FastPaths, OutputFeedbackLoopsMatchTheDefinition) {
 
 class FastFileCommand : public ::testing::Test {
 protected:
-    test::FakeUserInterface ui;
     test::TempDir dir;
-    std::unique_ptr<TNorvaneApplication> KeyedApplication(const std::string& password) {
-        auto app = std::make_unique<TNorvaneApplication>(ui, "/");
-        app->PasswordDlg().Password.SetText(password);
-        app->OKBtnClick();
-        return app;
+    static std::unique_ptr<TSession> KeyedSession(const std::string& password) {
+        return std::make_unique<TSession>(password);
     }
-    static std::vector<TCipherManager*> Order(TNorvaneApplication& app) {
-        auto& f = app.Form1();
-        return {&f.CipherManager2, &f.CipherManager3, &f.CipherManager1, &f.CipherManager4};
-    }
+    static std::array<TCipherManager*, 4> Order(TSession& session) { return session.CommandOrder(); }
 };
 
 TEST_F(FastFileCommand, EqualsTheFourManagerRunsForRandomFilesAndPasswords) {
@@ -80,7 +72,7 @@ TEST_F(FastFileCommand, EqualsTheFourManagerRunsForRandomFilesAndPasswords) {
         lengths.push_back(random() % 70001);
     for (std::size_t length : lengths) {
         const std::string password = test::PatternBytes(random() % 20, static_cast<std::uint32_t>(length));
-        auto app = KeyedApplication(password);
+        auto app = KeyedSession(password);
         const std::string content = test::PatternBytes(length, static_cast<std::uint32_t>(length + 5));
         const std::string fast = dir.Path("fast"), plain = dir.Path("plain");
         test::WriteFile(fast, content);
@@ -94,7 +86,7 @@ TEST_F(FastFileCommand, EqualsTheFourManagerRunsForRandomFilesAndPasswords) {
 }
 
 TEST_F(FastFileCommand, BatchKeyStreamKeepsItsPrefixCorrectly) {
-    auto app = KeyedApplication("batch");
+    auto app = KeyedSession("batch");
     auto order = Order(*app);
     auto fresh = [&](std::size_t length) {
         std::string stream(length, '\0');
@@ -121,7 +113,7 @@ TEST_F(FastFileCommand, BatchKeyStreamKeepsItsPrefixCorrectly) {
 TEST_F(FastFileCommand, PlainPathRestoresToo) {
     // Managers in cmCFB: the key stream depends on the data, so the chunks go
     // through the ciphers one after the other; cancel restores all the same.
-    auto app = KeyedApplication("plain");
+    auto app = KeyedSession("plain");
     auto order = Order(*app);
     for (TCipherManager* manager : order)
         manager->SetMode(cmCFB);
@@ -141,6 +133,54 @@ TEST_F(FastFileCommand, PlainPathRestoresToo) {
     std::vector<TCipherManager*> reversed(order.rbegin(), order.rend());
     TransformFileInPlace(name, reversed, actDecipher);
     EXPECT_TRUE(test::ReadFile(name) == content);
+}
+
+// The stream reads copies of the ciphers: keying a manager again, or giving
+// it another class, never changes or frees what the stream reads. The stream
+// refuses to go on with old keys; the session makes a new one.
+TEST_F(FastFileCommand, KeyedAgainTheStreamRefusesAndTheSessionRebuilds) {
+    TSession session("first");
+    const std::string content = test::PatternBytes(100000, 3);
+    auto encryptedBy = [&](TSession& s) {
+        TMemoryStream source, destination;
+        source.Write(content.data(), static_cast<std::int64_t>(content.size()));
+        source.SetPosition(0);
+        s.TransformStreams(source, destination, "memory", actEncipher);
+        return std::string(reinterpret_cast<const char*>(destination.Memory()), content.size());
+    };
+    const std::string underFirst = encryptedBy(session);
+    TFileKeyStream* stream = session.KeyStream();
+    ASSERT_NE(stream, nullptr);
+    for (TCipherManager* manager : session.CommandOrder())
+        manager->SetKeyText("second");
+    EXPECT_FALSE(stream->Current());
+    EXPECT_THROW(stream->Restart(), EKeyStreamError);
+
+    // Keyed alike from "second" by hand: equal to the four manager runs.
+    const std::string underSecond = encryptedBy(session);
+    EXPECT_NE(underSecond, underFirst);
+    std::string plain = content;
+    for (TCipherManager* manager : session.CommandOrder())
+        manager->CipherObject().ProcessBuffer(plain.data(), static_cast<std::int64_t>(plain.size()), actEncipher);
+    EXPECT_TRUE(underSecond == plain);
+
+    // Another class frees the manager's cipher; the session follows.
+    session.Form1().CipherManager1.SetAlgorithmClass(&TCipher_Blowfish::ClassDescriptor());
+    session.Form1().CipherManager1.SetKeyText("second");
+    ASSERT_EQ(session.KeyStream()->StreamCount(), 0u);  // four equal Blowfish streams cancel
+    EXPECT_TRUE(encryptedBy(session) == content);
+}
+
+TEST_F(FastFileCommand, ReadingPastThePassIsAnError) {
+    auto session = KeyedSession("pass");
+    auto stream = TFileKeyStream::ForManagers(Order(*session));
+    for (std::int64_t length : {10, 300000}) {
+        stream->Restart(length);
+        std::string data(static_cast<std::size_t>(length), '\0');
+        stream->XorInto(reinterpret_cast<unsigned char*>(data.data()), length);
+        unsigned char more = 0;
+        EXPECT_THROW(stream->XorInto(&more, 1), EKeyStreamError) << length;
+    }
 }
 
 }  // namespace

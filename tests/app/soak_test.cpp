@@ -4,8 +4,7 @@
 
 #include <random>
 
-#include "app/application.h"
-#include "app/fake_user_interface.h"
+#include "app/session.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -26,14 +25,10 @@ private:
 
 TEST(Soak, TenThousandRandomRoundTrips) {
     std::mt19937 random(2026);
-    test::FakeUserInterface ui;
     int failures = 0;
     for (int trip = 0; trip < 10000 && failures == 0; ++trip) {
-        TNorvaneApplication app(ui, "/");
-        app.PasswordDlg().Password.SetText(test::PatternBytes(random() % 24, static_cast<std::uint32_t>(random())));
-        app.OKBtnClick();
-        auto& f = app.Form1();
-        TCipherManager* const order[] = {&f.CipherManager2, &f.CipherManager3, &f.CipherManager1, &f.CipherManager4};
+        TSession session(test::PatternBytes(random() % 24, static_cast<std::uint32_t>(random())));
+        const auto order = session.CommandOrder();
 
         const std::string content = test::PatternBytes(random() % 20001, static_cast<std::uint32_t>(random()));
         TChoppyStream stream(random);

@@ -115,7 +115,7 @@ TEST(Keying, InitKeyUsesTheKeyHashDigestAndEnciphersIt) {
     for (const TCipherClass* c : kCipherClasses) {
         auto fromText = Keyed(*c, cmCTS, "secret");
         const std::string digest =
-            test::HexToBytes(THash_RipeMD256::ClassDescriptor().DigestText("secret", nullptr, 16));
+            test::HexToBytes(std::string(THash_RipeMD256::ClassDescriptor().DigestText("secret", nullptr, 16).view()));
         TRef<TCipher> fromBytes(c->Create("", nullptr));
         fromBytes->Init(digest.data(), std::min<std::int64_t>(32, c->KeySize), nullptr);
         std::string a = "abcdefgh", b = a;
@@ -229,7 +229,7 @@ TEST(Runs, OutputFeedbackFileInPlaceTwiceRestores) {
 
 TEST(Runs, TextsEncipherToBase64AndBack) {
     auto cipher = Keyed(TCipher_Blowfish::ClassDescriptor(), cmOFB);
-    const std::string text = cipher->ProcessText("hello", actEncipher, -1);
+    const std::string text((cipher->ProcessText("hello", actEncipher, -1)).view());
     EXPECT_EQ(text.size(), 8u);
     EXPECT_EQ(cipher->ProcessText(text, actDecipher, -1), "hello");
     EXPECT_EQ(cipher->ProcessText("hello", actEncipher, -1), text);  // every run starts at the vector

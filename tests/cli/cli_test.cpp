@@ -240,7 +240,7 @@ TEST_F(Cli, EncipherAndDecipherTexts) {
         manager.SetAlgorithm("IDEA");
         manager.SetMode(CipherModeFromName(mode));
         manager.SetKeyText("key text");
-        EXPECT_EQ(enciphered.out, manager.EncipherText("hello") + "\n");
+        EXPECT_EQ(enciphered.out, std::string(manager.EncipherText("hello").view()) + "\n");
         const auto deciphered =
             Run({"decipher", "--cipher", "IDEA", "--mode", mode, "--key-file", key}, enciphered.out);
         EXPECT_EQ(deciphered.out, "hello");

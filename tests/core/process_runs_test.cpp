@@ -175,7 +175,7 @@ TEST(TextRun, FormatsAroundTheRun) {
     EXPECT_EQ(protection.ProcessText("", actEncipher, -1), "");
     EXPECT_TRUE(log.empty());  // no run for an empty text
 
-    const std::string enciphered = protection.ProcessText("abc", actEncipher, -1);
+    const std::string enciphered((protection.ProcessText("abc", actEncipher, -1)).view());
     EXPECT_EQ(enciphered, BytesToText(test::RecordingTransform("abc"), -1));
     EXPECT_EQ(protection.ProcessText(enciphered, actDecipher, -1), "abc");
 

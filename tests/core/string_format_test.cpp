@@ -118,20 +118,20 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorCaseTest, ::testing::ValuesIn(kErrorCase
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST(StringFormat, Base64LengthsAndPadding) {
-    const std::string sixteen = BytesToText(std::string(16, '\x5A'), -1);
+    const std::string sixteen((BytesToText(std::string(16, '\x5A'), -1)).view());
     EXPECT_EQ(sixteen.size(), 24u);
     EXPECT_EQ(sixteen.substr(22), "==");
-    const std::string thirtyTwo = BytesToText(std::string(32, '\x5A'), -1);
+    const std::string thirtyTwo((BytesToText(std::string(32, '\x5A'), -1)).view());
     EXPECT_EQ(thirtyTwo.size(), 44u);
     EXPECT_EQ(thirtyTwo.back(), '=');
     EXPECT_NE(thirtyTwo[42], '=');
 }
 
 TEST(StringFormat, UULinesOf45Bytes) {
-    const std::string text = BytesToText(std::string(45, 'x'), 21845);
+    const std::string text((BytesToText(std::string(45, 'x'), 21845)).view());
     EXPECT_EQ(text.size(), 61u);
     EXPECT_EQ(text[0], 'M');  // count symbol of 45
-    const std::string twoLines = BytesToText(std::string(46, 'x'), 21845);
+    const std::string twoLines((BytesToText(std::string(46, 'x'), 21845)).view());
     EXPECT_EQ(twoLines.size(), 61u + 5u);
     EXPECT_EQ(twoLines[61], '!');  // the next line's count follows directly
 }
@@ -157,7 +157,7 @@ TEST(StringFormat, EveryLengthRoundTripsThroughEveryFormat) {
     for (const TStringFormat* format : StringFormatRegistry()) {
         for (std::size_t length = 1; length <= 200; ++length) {
             const std::string bytes = test::PatternBytes(length, static_cast<std::uint32_t>(length));
-            const std::string text = BytesToText(bytes, format->FormatCode());
+            const std::string text((BytesToText(bytes, format->FormatCode())).view());
             ASSERT_EQ(TextToBytes(text, format->FormatCode()), bytes) << format->FormatName() << " " << length;
         }
     }
@@ -166,7 +166,7 @@ TEST(StringFormat, EveryLengthRoundTripsThroughEveryFormat) {
 TEST(StringFormat, DecodingNeverGivesMoreBytesThanCharacters) {
     // Texts that end inside a group or before a line's symbols.
     for (const char* text : {"!80", "#8", "M", "!8", "\"8", "M!!!!"}) {
-        const std::string bytes = TStringFormat_UU::Class()->DecodeText(text, std::strlen(text));
+        const std::string bytes((TStringFormat_UU::Class()->DecodeText(text, std::strlen(text))).view());
         EXPECT_LE(bytes.size(), std::strlen(text)) << text;
     }
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/gui/dialogs.h"
+#include "gui/scripted_dialogs.h"
 #include "app/gui/main_window.h"
 #include "app/gui/password_dialog.h"
 #include "hash/snefru.h"
@@ -19,21 +20,7 @@
 namespace norvane {
 namespace {
 
-class ScriptedDialogs : public TDialogs {
-public:
-    bool ExecuteFileDialog(QWidget*, TFileDialog& state, bool save) override {
-        fileDialogs.push_back((save ? "save: " : "open: ") + state.Title);
-        std::optional<std::string> answer = answers.empty() ? std::nullopt : answers.front();
-        if (!answers.empty()) answers.pop_front();
-        if (answer) state.FileName = *answer;
-        return answer.has_value();
-    }
-    void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
-    void ShowError(QWidget*, const QString& text) override { errors.push_back(text.toStdString()); }
-
-    std::deque<std::optional<std::string>> answers;
-    std::vector<std::string> fileDialogs, messages, errors;
-};
+using test::ScriptedDialogs;
 
 class Windows : public ::testing::Test {
 protected:

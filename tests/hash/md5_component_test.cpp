@@ -15,7 +15,7 @@ namespace {
 std::string LowerHexDigest(const TMD5Component& md5) {
     unsigned char digest[16];
     md5.CopyDigest(digest);
-    std::string hex = HexOfBytes(digest, 16);
+    std::string hex((HexOfBytes(digest, 16)).view());
     for (char& c : hex)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return hex;

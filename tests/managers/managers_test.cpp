@@ -110,11 +110,11 @@ TEST(Managers, KeysSurviveTheSameClassAndModeChanges) {
     TCipherManager manager;
     manager.SetMode(cmOFB);
     manager.SetKeyText("password");
-    const std::string ofb = manager.EncipherText("some text");
+    const std::string ofb((manager.EncipherText("some text")).view());
     manager.SetAlgorithmClass(&TCipher_Blowfish::ClassDescriptor());  // the class it holds: key kept
     EXPECT_EQ(manager.EncipherText("some text"), ofb);
     manager.SetMode(cmCBC);  // key kept, the next run in the new mode
-    const std::string cbc = manager.EncipherText("some text");
+    const std::string cbc((manager.EncipherText("some text")).view());
     EXPECT_NE(cbc, ofb);
     EXPECT_EQ(manager.CipherObject().Mode(), cmCBC);
     manager.SetAlgorithmClass(&TCipher_IDEA::ClassDescriptor());  // another class: key lost
@@ -126,7 +126,7 @@ TEST(Managers, SameKeyTextGivesSameTextsWhateverRanBetween) {
     TCipherManager manager;
     manager.SetMode(cmOFB);
     manager.SetKeyText("k");
-    const std::string first = manager.EncipherText("abc");
+    const std::string first((manager.EncipherText("abc")).view());
     manager.EncipherText("something longer in between");
     manager.SetKeyText("other");
     manager.EncipherText("xyz");

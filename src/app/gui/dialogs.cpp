@@ -11,8 +11,9 @@
 
 namespace norvane {
 
-QString DisplayText(const std::string& bytes) {
-    return QString::fromStdString(Windows1252ToUtf8(bytes));
+QString DisplayText(std::string_view bytes) {
+    const SecureString text = Windows1252ToUtf8(bytes);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString FileNameText(const std::string& bytes) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -31,7 +33,7 @@ public:
 };
 
 // Text from the core's byte strings (Windows-1252) for display, and file names both ways.
-QString DisplayText(const std::string& bytes);
+QString DisplayText(std::string_view bytes);
 QString FileNameText(const std::string& bytes);
 std::string FileNameBytes(const QString& name);
 

@@ -14,6 +14,7 @@
 #include "app/gui/decoration.h"
 #include "app/gui/dialogs.h"
 #include "core/windows1252.h"
+#include "platform/secure_memory.h"
 
 namespace norvane {
 namespace {
@@ -27,6 +28,16 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// Overwrites the field's text where the field keeps it, then empties the field.
+// The text it gives shares the field's own buffer, so writing through it
+// reaches the field; text the program did not allocate is left alone.
+void WipeField(QLineEdit& field) {
+    QString text = field.text();  // data_ptr() and constData() do not detach it
+    if (!text.isEmpty() && text.data_ptr().d_ptr() != nullptr)
+        SecureZero(const_cast<QChar*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    field.clear();
+}
 
 }  // namespace
 
@@ -89,15 +100,22 @@ void TPasswordDlg::paintEvent(QPaintEvent* event) {
 }
 
 void TPasswordDlg::OKBtnClick() {
-    // The password is digested as the Windows-1252 bytes it always was.
-    const std::optional<std::string> bytes = Utf8ToWindows1252(FPassword->text().toStdString());
+    // The password is digested as the Windows-1252 bytes it always was,
+    // converted from the field's own text straight into a secret text.
+    std::optional<SecureString> bytes;
+    {
+        const QString typed = FPassword->text();
+        bytes = Utf16ToWindows1252({reinterpret_cast<const char16_t*>(typed.utf16()),
+                                    static_cast<std::size_t>(typed.size())});
+    }
     if (!bytes) {
         FDialogs.ShowError(this,
                            "The password holds a character that cannot be used. Use letters, digits and signs of "
                            "Western European languages only.");
         return;
     }
-    FApplication.PasswordDlg().Password.SetText(*bytes);
+    WipeField(*FPassword);
+    FApplication.PasswordDlg().Password.SetText(std::move(*bytes));
     FApplication.RunHandler([&] { FApplication.OKBtnClick(); });
     // The field now holds the first digest of the chain, not the typed password.
     FPassword->setText(DisplayText(FApplication.PasswordDlg().Password.Text()));

@@ -1,0 +1,55 @@
+// The session: the key chain once, the command order, and the shared key stream.
+#include "app/session.h"
+
+namespace norvane {
+
+TSession::TSession() = default;
+
+TSession::TSession(std::string_view password) {
+    ConfirmPassword(password);
+}
+
+TSession::~TSession() = default;
+
+TKeyChainTexts TSession::ConfirmPassword(std::string_view password) {
+    if (FKeyed) throw ESessionError("The password was confirmed already; a second key chain would not match the first.");
+    FKeyed = true;
+    FKeyStream.reset();
+    return RunKeyChain(password, FForm1, FPasswordDlg);
+}
+
+std::array<TCipherManager*, 4> TSession::CommandOrder() {
+    return {&FForm1.CipherManager2, &FForm1.CipherManager3, &FForm1.CipherManager1, &FForm1.CipherManager4};
+}
+
+void TSession::KeepKeyStream(std::int64_t bytes) {
+    if (bytes == FKeepBytes) return;
+    FKeepBytes = bytes;
+    FKeyStream.reset();
+}
+
+TFileKeyStream* TSession::KeyStream() {
+    if (!FKeyStream || !FKeyStream->MadeFrom(CommandOrder())) {
+        FKeyStream.reset();
+        FKeyStream = TFileKeyStream::ForManagers(CommandOrder(), FKeepBytes);
+    }
+    return FKeyStream.get();
+}
+
+TFileCommandResult TSession::TransformInPlace(const std::string& name, TProcessAction action,
+                                              TFileCommandObserver* observer) {
+    return TransformFileInPlace(name, CommandOrder(), action, observer, KeyStream());
+}
+
+TFileCommandResult TSession::TransformReplacing(const std::string& source, const std::string& destination,
+                                                TReplaceTarget target, TProcessAction action,
+                                                TFileCommandObserver* observer) {
+    return TransformFileReplacing(source, destination, target, CommandOrder(), action, observer, KeyStream());
+}
+
+TFileCommandResult TSession::TransformStreams(TStream& source, TStream& destination, const std::string& name,
+                                              TProcessAction action, TFileCommandObserver* observer) {
+    return TransformStream(source, destination, name, CommandOrder(), action, observer, KeyStream());
+}
+
+}  // namespace norvane
