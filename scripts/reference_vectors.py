@@ -13,6 +13,8 @@ tests/data/vectors/ for the hashes that have no published vectors.
 
 Usage: scripts/reference_vectors.py [SNEFRU_SBOX_FILE]
        (default ../shared/data/snefru_sboxes.txt beside the repository)
+Needs the packages of REFERENCE_PACKAGES in scripts/packages.sh:
+       source scripts/packages.sh && bash scripts/ensure-packages.sh "${REFERENCE_PACKAGES[@]}"
 """
 import hashlib
 import os
