@@ -68,17 +68,10 @@ void THash_Snefru::Update(const void* data, std::int64_t size) {
     FeedBlocks(FBuffer, FCount, data, size, [this](const unsigned char* block) { CompressBlock(block); });
 }
 
+// Zero padding without a marker byte; the length shares the last block when
+// at most 23 bytes of it are data.
 void THash_Snefru::Finish() {
-    const std::size_t used = FCount % 32;
-    std::memset(FBuffer + used, 0, 32 - used);  // no marker byte
-    if (used >= 24) {
-        CompressBlock(FBuffer);
-        std::memset(FBuffer, 0, sizeof FBuffer);
-    }
-    const std::uint64_t bits = FCount * 8;
-    std::memcpy(FBuffer + 24, &bits, 8);  // little-endian
-    CompressBlock(FBuffer);
-    std::memset(FBuffer, 0, sizeof FBuffer);
+    FinishBlocks(FBuffer, FCount, false, [this](const unsigned char* block) { CompressBlock(block); });
     FinishHook();
 }
 

@@ -35,10 +35,7 @@ std::string InitVectorOf(const TCipher& cipher) {
     return std::string(reinterpret_cast<const char*>(cipher.InitVector()), cipher.BlockSize());
 }
 
-class CipherModes : public ::testing::TestWithParam<const TCipherClass*> {
-protected:
-    const TCipherClass& Class() const { return *GetParam(); }
-};
+class CipherModes : public test::RegisteredClassTest<TCipherClass> {};
 
 INSTANTIATE_TEST_SUITE_P(Registry, CipherModes, ::testing::ValuesIn(test::RegisteredCipherClasses()),
                          test::ClassNameOfParam());

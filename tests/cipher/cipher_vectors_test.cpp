@@ -12,10 +12,7 @@
 namespace norvane {
 namespace {
 
-class RegisteredCipher : public ::testing::TestWithParam<const TCipherClass*> {
-protected:
-    const TCipherClass& Class() const { return *GetParam(); }
-};
+class RegisteredCipher : public test::RegisteredClassTest<TCipherClass> {};
 
 INSTANTIATE_TEST_SUITE_P(Registry, RegisteredCipher, ::testing::ValuesIn(test::RegisteredCipherClasses()),
                          test::ClassNameOfParam());

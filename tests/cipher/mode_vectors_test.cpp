@@ -97,6 +97,27 @@ std::string CaseName(const ::testing::TestParamInfo<ModeCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModeVector, ::testing::ValuesIn(ModeCases()), CaseName);
 
+using DataOperation = void (TCipher::*)(const void*, void*, std::int64_t);
+
+// Runs EncipherData or DecipherData over `input`, in place or into a separate
+// buffer that holds `preset` before the call; gives what the destination holds.
+std::string Apply(TCipher& cipher, DataOperation operation, const std::string& input, bool inPlace,
+                  const std::string& preset) {
+    std::string source = input, separate = preset;
+    std::string& destination = inPlace ? source : separate;
+    (cipher.*operation)(source.data(), destination.data(), static_cast<std::int64_t>(input.size()));
+    if (!inPlace) {
+        EXPECT_EQ(source, input) << "the source is only read";
+    }
+    return destination;
+}
+
+std::string RegisterHex(const TCipher& cipher) {
+    return Hex(cipher.FeedbackRegister(), cipher.BlockSize());
+}
+
+// The MAC modes never write the destination: a separate one keeps its preset,
+// here a copy of the data.
 TEST_P(ModeVector, EnciphersToTheKnownAnswer) {
     const ModeCase& c = GetParam();
     for (bool inPlace : {true, false}) {
@@ -104,41 +125,26 @@ TEST_P(ModeVector, EnciphersToTheKnownAnswer) {
         TRef<TCipher> cipher = Keyed();
         ASSERT_TRUE(cipher);
         EXPECT_EQ(Hex(cipher->InitVector(), cipher->BlockSize()), test::BytesToHex(c.initialRegister));
-        EXPECT_EQ(Hex(cipher->FeedbackRegister(), cipher->BlockSize()), test::BytesToHex(c.initialRegister));
-        std::string source = c.data;
-        // The MAC modes never write the destination: it keeps what it held, here a copy of the data.
-        std::string separate = c.data;
-        std::string& destination = inPlace ? source : separate;
-        cipher->EncipherData(source.data(), destination.data(), static_cast<std::int64_t>(c.data.size()));
-        EXPECT_EQ(test::BytesToHex(destination), test::BytesToHex(c.enciphered));
-        EXPECT_EQ(Hex(cipher->FeedbackRegister(), cipher->BlockSize()), test::BytesToHex(c.registerAfter));
-        if (!inPlace) {
-            EXPECT_EQ(source, c.data);
-        }
+        EXPECT_EQ(RegisterHex(*cipher), test::BytesToHex(c.initialRegister));
+        EXPECT_EQ(test::BytesToHex(Apply(*cipher, &TCipher::EncipherData, c.data, inPlace, c.data)),
+                  test::BytesToHex(c.enciphered));
+        EXPECT_EQ(RegisterHex(*cipher), test::BytesToHex(c.registerAfter));
     }
 }
 
-// Deciphering after a rewind gives the data back and leaves the register
-// where enciphering left it; for the MAC modes it computes the same MAC.
+// Deciphering gives the data back and leaves the register where enciphering
+// left it; in the MAC modes it computes the same MAC.
 TEST_P(ModeVector, DeciphersBackFromTheKnownAnswer) {
     const ModeCase& c = GetParam();
+    const std::string preset(c.data.size(), '\x5A');
     for (bool inPlace : {true, false}) {
         SCOPED_TRACE(inPlace ? "in place" : "between two buffers");
         TRef<TCipher> cipher = Keyed();
         ASSERT_TRUE(cipher);
-        std::string scratch(c.data.size(), '\x5A');
-        cipher->EncipherData(c.data.data(), scratch.data(), static_cast<std::int64_t>(c.data.size()));
-        cipher->Rewind();
-        std::string source = c.enciphered;
-        std::string separate(c.data.size(), '\x5A');
-        std::string& destination = inPlace ? source : separate;
-        cipher->DecipherData(source.data(), destination.data(), static_cast<std::int64_t>(c.data.size()));
-        if (Mac()) {
-            EXPECT_EQ(destination, inPlace ? c.enciphered : std::string(c.data.size(), '\x5A'));
-        } else {
-            EXPECT_EQ(test::BytesToHex(destination), test::BytesToHex(c.data));
-        }
-        EXPECT_EQ(Hex(cipher->FeedbackRegister(), cipher->BlockSize()), test::BytesToHex(c.registerAfter));
+        const std::string expected = !Mac() ? c.data : inPlace ? c.enciphered : preset;
+        EXPECT_EQ(test::BytesToHex(Apply(*cipher, &TCipher::DecipherData, c.enciphered, inPlace, preset)),
+                  test::BytesToHex(expected));
+        EXPECT_EQ(RegisterHex(*cipher), test::BytesToHex(c.registerAfter));
     }
 }
 
@@ -148,7 +154,7 @@ TEST(ModeVectors, TheFileIsReadWhole) {
     EXPECT_EQ(given, 90);  // half the cases give a vector, half take E(FF..FF)
 }
 
-class RegisteredCipherModes : public ::testing::TestWithParam<const TCipherClass*> {};
+class RegisteredCipherModes : public test::RegisteredClassTest<TCipherClass> {};
 
 INSTANTIATE_TEST_SUITE_P(Registry, RegisteredCipherModes, ::testing::ValuesIn(test::RegisteredCipherClasses()),
                          test::ClassNameOfParam());
@@ -157,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, RegisteredCipherModes, ::testing::ValuesIn(te
 TEST_P(RegisteredCipherModes, EveryModeHasKnownAnswers) {
     std::set<std::pair<std::string, bool>> covered;
     for (const ModeCase& c : ModeCases())
-        if (c.cipherName == GetParam()->Name) covered.insert({c.modeName, c.vector.has_value()});
+        if (c.cipherName == Class().Name) covered.insert({c.modeName, c.vector.has_value()});
     for (const auto& [name, mode] : kModeNames)
         for (bool givenVector : {false, true})
             EXPECT_EQ(covered.count({name, givenVector}), 1u)

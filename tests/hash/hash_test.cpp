@@ -28,10 +28,7 @@ std::string DigestOf(THash& hash) {
     return std::string(reinterpret_cast<const char*>(hash.DigestBytes()), hash.DigestSize());
 }
 
-class RegisteredHash : public ::testing::TestWithParam<const THashClass*> {
-protected:
-    const THashClass& Class() const { return *GetParam(); }
-};
+class RegisteredHash : public test::RegisteredClassTest<THashClass> {};
 
 INSTANTIATE_TEST_SUITE_P(Registry, RegisteredHash, ::testing::ValuesIn(test::RegisteredHashClasses()),
                          test::ClassNameOfParam());

@@ -20,6 +20,13 @@ std::vector<const TCipherClass*> RegisteredCipherClasses();
 // "vectors/<class name>.txt", relative to tests/data.
 std::string ClassVectorFile(const char* className);
 
+// The fixture of a suite run once per registered class of one kind.
+template <class AlgorithmClass>
+class RegisteredClassTest : public ::testing::TestWithParam<const AlgorithmClass*> {
+protected:
+    const AlgorithmClass& Class() const { return *this->GetParam(); }
+};
+
 // Test names from the parameter's class name: TCipher_IDEA, THash_Snefru.
 struct ClassNameOfParam {
     template <class AlgorithmClass>
