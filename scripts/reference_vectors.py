@@ -29,6 +29,12 @@ KNOWN_ANSWER_INPUT = bytes.fromhex(
 
 MASK = 0xFFFFFFFF
 
+# The published known answers of the two ciphers, which the Crypto++ path must reproduce.
+PUBLISHED_CIPHER_ANSWERS = {
+    "TCipher_Blowfish": bytes.fromhex("1971CACD2B9C8529DA8147B7EBCE16C6910E1DC840123E3570EDBC964C13D0B8"),
+    "TCipher_IDEA": bytes.fromhex("8C65CAD843E79993ED41EA48FD665094A2256DD7B1D09A233DD2E8ECC9457F7E"),
+}
+
 
 # --- Snefru-256 as this system defines it -------------------------------------
 
@@ -134,11 +140,9 @@ def xor(a, b):
     return bytes(x ^ y for x, y in zip(a, b))
 
 
-def cts_known_answer(encrypt, class_name, key_size):
-    """The class name as key (cut or zero-filled to the key size the cipher
-    reads), no vector: the register starts at E(FF..FF); whole blocks
-    C = E(P xor R), R = C xor R."""
-    key = class_name.encode()[:key_size].ljust(key_size, b"\0") if key_size == 16 else class_name.encode()
+def cts_known_answer(encrypt, key):
+    """cmCTS over the known-answer input with no vector: the register starts at
+    E(FF..FF); each whole block gives C = E(P xor R), then R = C xor R."""
     register = encrypt(key, b"\xff" * 8)
     out = b""
     for at in range(0, 32, 8):
@@ -203,8 +207,11 @@ def main():
         for name, digest in hashes.items():
             print(f"{name}:\n{c_array(digest(KNOWN_ANSWER_INPUT))}")
         print("# Known answers: each cipher's cmCTS encryption of it keyed by its class name")
-        for name, cipher, key_size in (("TCipher_Blowfish", "blowfish", 0), ("TCipher_IDEA", "idea", 16)):
-            answer = cts_known_answer(lambda k, b: cryptopp.encrypt(cipher, k, b), name, key_size)
+        # Keyed by the class name; IDEA fills a key shorter than 16 bytes with zeros.
+        for name, cipher, key in (("TCipher_Blowfish", "blowfish", b"TCipher_Blowfish"),
+                                  ("TCipher_IDEA", "idea", b"TCipher_IDEA".ljust(16, b"\0"))):
+            answer = cts_known_answer(lambda k, b, cipher=cipher: cryptopp.encrypt(cipher, k, b), key)
+            check(f"{name} known answer", answer, PUBLISHED_CIPHER_ANSWERS[name])
             print(f"{name}:\n{c_array(answer)}")
 
         print("# Vector lines")
