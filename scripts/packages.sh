@@ -2,3 +2,5 @@
 BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev)
 TEST_PACKAGES=(libgtest-dev valgrind)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only for regenerating the known answers by hand (scripts/reference_vectors.py).
+REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)

@@ -1,11 +1,13 @@
-// Feeding a hash that compresses fixed-size blocks: whole blocks straight from
-// the caller's memory, only an incomplete block through the buffer.
+// Feeding and finishing a hash that compresses fixed-size blocks: whole blocks
+// straight from the caller's memory, only an incomplete block through the buffer.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 namespace norvane {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the bit count is stored in memory order");
 
 // `count` is the number of bytes fed since Start; it grows by `size`.
 template <std::size_t Block, class Compress>
@@ -29,6 +31,27 @@ void FeedBlocks(unsigned char (&buffer)[Block], std::uint64_t& count, const void
     for (; size >= static_cast<std::int64_t>(Block); bytes += Block, size -= static_cast<std::int64_t>(Block))
         compress(bytes);
     std::memcpy(buffer, bytes, static_cast<std::size_t>(size));
+}
+
+// The padding of Finish: after the buffered bytes a 0x80 marker (when asked
+// for) and zeros; the bit count, count x 8, as a 64-bit little-endian number in
+// the last 8 bytes of the block, or of a further block when 8 or fewer bytes
+// of room are left. The count is left as it was and the buffer zeroed, so that
+// an Update without Start goes on from there.
+template <std::size_t Block, class Compress>
+void FinishBlocks(unsigned char (&buffer)[Block], std::uint64_t count, bool marker, Compress compress) {
+    static_assert(Block > 8);
+    const std::size_t used = count % Block;
+    std::memset(buffer + used, 0, Block - used);
+    if (marker) buffer[used] = 0x80;
+    if (used >= Block - 8) {
+        compress(buffer);
+        std::memset(buffer, 0, Block);
+    }
+    const std::uint64_t bits = count * 8;
+    std::memcpy(buffer + Block - 8, &bits, 8);
+    compress(buffer);
+    std::memset(buffer, 0, Block);
 }
 
 }  // namespace norvane

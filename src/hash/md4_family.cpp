@@ -9,7 +9,7 @@
 
 namespace norvane {
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "digest bytes are the chaining words in memory order");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the digest bytes are the chaining words in memory order");
 
 THash_MD4::~THash_MD4() {
     SecureZero(FChaining, sizeof FChaining);
@@ -28,17 +28,7 @@ void THash_MD4::Update(const void* data, std::int64_t size) {
 }
 
 void THash_MD4::Finish() {
-    const std::size_t used = FCount % 64;
-    FBuffer[used] = 0x80;
-    std::memset(FBuffer + used + 1, 0, 63 - used);
-    if (used >= 56) {
-        CompressBlock(FBuffer);
-        std::memset(FBuffer, 0, sizeof FBuffer);
-    }
-    const std::uint64_t bits = FCount * 8;
-    std::memcpy(FBuffer + 56, &bits, 8);  // little-endian
-    CompressBlock(FBuffer);
-    std::memset(FBuffer, 0, sizeof FBuffer);
+    FinishBlocks(FBuffer, FCount, true, [this](const unsigned char* block) { CompressBlock(block); });
     FinishHook();
 }
 

@@ -1,9 +1,11 @@
-// The MD5 component's digest operations.
+// The MD5 component's digest operations, each a fresh THash_MD5 computation,
+// and HexOfBytes through the upper-case hexadecimal format.
 #include "hash/md5_component.h"
 
 #include <cstring>
 
-#include "hash/md5.h"
+#include "core/format_hex.h"
+#include "hash/md5_hash.h"
 #include "platform/file_stream.h"
 #include "platform/secure_memory.h"
 
@@ -14,10 +16,29 @@ TMD5Component::~TMD5Component() {
     SecureZero(FReadBuffer, sizeof FReadBuffer);
 }
 
+namespace {
+
+// One fresh MD5 computation; Finish copies the digest out before the hash
+// object wipes it on destruction.
+class TMD5Run {
+public:
+    TMD5Run() { FHash.Start(); }
+    void Update(const void* data, std::int64_t size) { FHash.Update(data, size); }
+    void Finish(unsigned char (&digest)[16]) {
+        FHash.Finish();
+        std::memcpy(digest, FHash.DigestBytes(), sizeof digest);
+    }
+
+private:
+    THash_MD5 FHash;
+};
+
+}  // namespace
+
 void TMD5Component::DigestOfBuffer(const void* buffer, std::int64_t size) {
-    MD5Context context;
-    context.Update(buffer, size);
-    context.Finish(FDigest);
+    TMD5Run md5;
+    md5.Update(buffer, size);
+    md5.Finish(FDigest);
 }
 
 void TMD5Component::DigestOfFile(const std::string& name) {
@@ -26,13 +47,13 @@ void TMD5Component::DigestOfFile(const std::string& name) {
 }
 
 void TMD5Component::DigestOfStream(TStream& stream) {
-    MD5Context context;
+    TMD5Run md5;
     for (;;) {
         const std::int64_t n = stream.Read(FReadBuffer, kReadBufferSize);
         if (n <= 0) break;
-        context.Update(FReadBuffer, n);
+        md5.Update(FReadBuffer, n);
     }
-    context.Finish(FDigest);
+    md5.Finish(FDigest);
 }
 
 void TMD5Component::DigestOfText(std::string_view text) {
@@ -44,15 +65,8 @@ void TMD5Component::CopyDigest(unsigned char destination[16]) const {
 }
 
 SecureString HexOfBytes(const void* bytes, std::int64_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     if (count <= 0) return {};
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    SecureString text(static_cast<std::size_t>(count) * 2, '0');
-    for (std::int64_t i = 0; i < count; ++i) {
-        text[2 * i] = kDigits[data[i] >> 4];
-        text[2 * i + 1] = kDigits[data[i] & 15];
-    }
-    return text;
+    return TStringFormat_HEX::Class()->EncodeBytes(bytes, count);  // the digits 0123456789ABCDEF
 }
 
 }  // namespace norvane

@@ -1,5 +1,5 @@
-// MD5 as a hash class of the 64-byte-block family, for the registries and
-// the command line; the password dialog's MD5 component computes the same digest.
+// MD5 (RFC 1321) as a hash class of the 64-byte-block family, for the
+// registries, the command line and the password dialog's MD5 component.
 #pragma once
 
 #include "hash/md4_family.h"

@@ -13,6 +13,9 @@ namespace {
 
 constexpr unsigned kRotation[4] = {16, 8, 16, 24};
 
+// The digest of the known-answer input from the implementation of this variant
+// written afresh from its definition in scripts/reference_vectors.py, which
+// reproduces the variant's published answers for "" and "abc".
 const unsigned char kKnownAnswer[32] = {
     0xD6, 0x90, 0xEE, 0x67, 0x28, 0xD9, 0xBA, 0x02, 0xA3, 0xC7, 0x90, 0xEE, 0x50, 0x73, 0x19, 0x74,
     0x1F, 0xBF, 0x6B, 0x83, 0xEB, 0x9A, 0x6B, 0xDF, 0xF5, 0x7A, 0xD8, 0xC3, 0x07, 0x8D, 0xA4, 0x34,
@@ -65,17 +68,10 @@ void THash_Snefru::Update(const void* data, std::int64_t size) {
     FeedBlocks(FBuffer, FCount, data, size, [this](const unsigned char* block) { CompressBlock(block); });
 }
 
+// Zero padding without a marker byte; the length shares the last block when
+// at most 23 bytes of it are data.
 void THash_Snefru::Finish() {
-    const std::size_t used = FCount % 32;
-    std::memset(FBuffer + used, 0, 32 - used);  // no marker byte
-    if (used >= 24) {
-        CompressBlock(FBuffer);
-        std::memset(FBuffer, 0, sizeof FBuffer);
-    }
-    const std::uint64_t bits = FCount * 8;
-    std::memcpy(FBuffer + 24, &bits, 8);  // little-endian
-    CompressBlock(FBuffer);
-    std::memset(FBuffer, 0, sizeof FBuffer);
+    FinishBlocks(FBuffer, FCount, false, [this](const unsigned char* block) { CompressBlock(block); });
     FinishHook();
 }
 

@@ -1,73 +1,82 @@
-// Blowfish and IDEA against their published vectors (every row a case), the
-// stored known answers, key lengths and the IDEA arithmetic.
+// Every registered cipher class, by its class name, against its vector file
+// and its stored known answer; geometry, key lengths and the IDEA arithmetic.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "cipher/blowfish.h"
 #include "cipher/idea.h"
+#include "support/registered_classes.h"
 #include "support/test_support.h"
 
 namespace norvane {
 namespace {
 
-struct VectorCase {
-    const TCipherClass* cipherClass;
-    test::BlockVector vector;
-};
+class RegisteredCipher : public test::RegisteredClassTest<TCipherClass> {};
 
-std::vector<VectorCase> AllVectors() {
-    std::vector<VectorCase> cases;
-    for (const auto& v : test::LoadBlockVectors("blowfish_vectors.txt"))
-        cases.push_back({&TCipher_Blowfish::ClassDescriptor(), v});
-    for (const auto& v : test::LoadBlockVectors("idea_vectors.txt"))
-        cases.push_back({&TCipher_IDEA::ClassDescriptor(), v});
-    return cases;
-}
+INSTANTIATE_TEST_SUITE_P(Registry, RegisteredCipher, ::testing::ValuesIn(test::RegisteredCipherClasses()),
+                         test::ClassNameOfParam());
 
-class PublishedVector : public ::testing::TestWithParam<VectorCase> {};
-
-TEST_P(PublishedVector, EncryptsAndDecrypts) {
-    const auto& [cipherClass, v] = GetParam();
-    TRef<TCipher> cipher(cipherClass->Create("", nullptr));
-    cipher->Init(v.key.data(), static_cast<std::int64_t>(v.key.size()), nullptr);
-    cipher->SetMode(cmECB);
-    std::string block = v.plain;
-    cipher->EncipherData(block.data(), block.data(), 8);
-    EXPECT_EQ(test::BytesToHex(block), test::BytesToHex(v.cipher));
-    cipher->DecipherData(block.data(), block.data(), 8);
-    EXPECT_EQ(block, v.plain);
-    cipher->EncryptBlock(block.data());
-    EXPECT_EQ(block, v.cipher);
-    cipher->DecryptBlock(block.data());
-    EXPECT_EQ(block, v.plain);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, PublishedVector, ::testing::ValuesIn(AllVectors()), [](const auto& info) {
-    return std::string(info.param.cipherClass == &TCipher_IDEA::ClassDescriptor() ? "IDEA" : "Blowfish") +
-           std::to_string(info.index);
-});
-
-TEST(PublishedVectors, AllRowsAreThere) {
-    EXPECT_EQ(test::LoadBlockVectors("blowfish_vectors.txt").size(), 34u + 21u);
-    EXPECT_EQ(test::LoadBlockVectors("idea_vectors.txt").size(), 11u);
-}
-
-const TCipherClass* const kCipherClasses[] = {&TCipher_Blowfish::ClassDescriptor(), &TCipher_IDEA::ClassDescriptor()};
-
-TEST(KnownAnswer, KeyedByTheClassNameInCTS) {
-    for (const TCipherClass* c : kCipherClasses) {
-        TRef<TCipher> cipher(c->Create("", nullptr));
-        cipher->Init(c->Name, static_cast<std::int64_t>(std::strlen(c->Name)), nullptr);
-        EXPECT_EQ(cipher->Mode(), cmCTS);
-        unsigned char block[32];
-        std::memcpy(block, KnownAnswerInput, 32);
-        cipher->EncipherData(block, block, 32);
-        EXPECT_EQ(std::memcmp(block, c->KnownAnswer(), 32), 0) << c->Name;
-        cipher->Rewind();
-        cipher->DecipherData(block, block, 32);
-        EXPECT_EQ(std::memcmp(block, KnownAnswerInput, 32), 0) << c->Name;
+// A registered class without a vector file fails here instead of passing unseen.
+TEST_P(RegisteredCipher, MatchesItsVectorFile) {
+    const std::string file = test::ClassVectorFile(Class().Name);
+    const auto vectors = test::LoadBlockVectors(file);
+    ASSERT_FALSE(vectors.empty()) << "no vectors in tests/data/" << file;
+    for (std::size_t row = 0; row < vectors.size(); ++row) {
+        const test::BlockVector& v = vectors[row];
+        SCOPED_TRACE("row " + std::to_string(row + 1) + " key " + test::BytesToHex(v.key));
+        ASSERT_EQ(v.plain.size(), static_cast<std::size_t>(Class().BlockSize));
+        TRef<TCipher> cipher(Class().Create("", nullptr));
+        cipher->Init(v.key.data(), static_cast<std::int64_t>(v.key.size()), nullptr);
+        cipher->SetMode(cmECB);
+        std::string block = v.plain;
+        cipher->EncipherData(block.data(), block.data(), Class().BlockSize);
+        EXPECT_EQ(test::BytesToHex(block), test::BytesToHex(v.cipher));
+        cipher->DecipherData(block.data(), block.data(), Class().BlockSize);
+        EXPECT_EQ(block, v.plain);
+        cipher->EncryptBlock(block.data());
+        EXPECT_EQ(block, v.cipher);
+        cipher->DecryptBlock(block.data());
+        EXPECT_EQ(block, v.plain);
     }
+}
+
+TEST_P(RegisteredCipher, KnownAnswerKeyedByTheClassNameInCTS) {
+    TRef<TCipher> cipher(Class().Create("", nullptr));
+    cipher->Init(Class().Name, static_cast<std::int64_t>(std::strlen(Class().Name)), nullptr);
+    EXPECT_EQ(cipher->Mode(), cmCTS);
+    unsigned char block[32];
+    std::memcpy(block, KnownAnswerInput, 32);
+    cipher->EncipherData(block, block, 32);
+    EXPECT_EQ(test::BytesToHex(std::string(reinterpret_cast<const char*>(block), 32)),
+              test::BytesToHex(std::string(reinterpret_cast<const char*>(Class().KnownAnswer()), 32)));
+    cipher->Rewind();
+    cipher->DecipherData(block, block, 32);
+    EXPECT_EQ(std::memcmp(block, KnownAnswerInput, 32), 0);
+}
+
+TEST_P(RegisteredCipher, DecryptAfterEncryptForAnyKey) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        TRef<TCipher> cipher(Class().Create("", nullptr));
+        const std::string key = test::PatternBytes(1 + seed % static_cast<std::uint32_t>(Class().KeySize), seed);
+        cipher->Init(key.data(), static_cast<std::int64_t>(key.size()), nullptr);
+        const std::string plain = test::PatternBytes(static_cast<std::size_t>(Class().BlockSize), seed + 100);
+        std::string block = plain;
+        cipher->EncryptBlock(block.data());
+        EXPECT_NE(block, plain);
+        cipher->DecryptBlock(block.data());
+        EXPECT_EQ(block, plain) << seed;
+    }
+}
+
+// Each published set whole: a row lost from a file would otherwise go unnoticed.
+TEST(PublishedVectors, EveryRowIsThere) {
+    const std::pair<const char*, std::size_t> sets[] = {
+        {"TCipher_Blowfish", 34 + 21},  // the variable-key set and the set-key set
+        {"TCipher_IDEA", 11},
+    };
+    for (const auto& [name, rows] : sets)
+        EXPECT_EQ(test::LoadBlockVectors(test::ClassVectorFile(name)).size(), rows) << name;
 }
 
 TEST(Geometry, WithoutAnInstance) {
@@ -125,22 +134,6 @@ TEST(IdeaArithmetic, MultiplicationAndInverse) {
     EXPECT_EQ(IdeaInverse(1), 1);
     for (std::uint32_t x = 1; x < 65536; ++x)
         ASSERT_EQ(IdeaMultiply(static_cast<std::uint16_t>(x), IdeaInverse(static_cast<std::uint16_t>(x))), 1) << x;
-}
-
-TEST(RoundTrip, DecryptAfterEncryptForAnyKey) {
-    for (const TCipherClass* c : kCipherClasses) {
-        for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-            TRef<TCipher> cipher(c->Create("", nullptr));
-            const std::string key = test::PatternBytes(1 + seed % 56, seed);
-            cipher->Init(key.data(), static_cast<std::int64_t>(key.size()), nullptr);
-            const std::string plain = test::PatternBytes(8, seed + 100);
-            std::string block = plain;
-            cipher->EncryptBlock(block.data());
-            EXPECT_NE(block, plain);
-            cipher->DecryptBlock(block.data());
-            EXPECT_EQ(block, plain) << c->Name << " " << seed;
-        }
-    }
 }
 
 }  // namespace

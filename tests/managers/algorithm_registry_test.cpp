@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "cipher/blowfish.h"
 #include "cipher/idea.h"
 #include "hash/ripemd256.h"
 #include "hash/sapphire.h"
 #include "hash/snefru.h"
+#include "support/registered_classes.h"
+#include "support/test_support.h"
 
 namespace norvane {
 namespace {
@@ -29,6 +34,21 @@ TEST(AlgorithmRegistry, StartUpContentsInTableOrder) {
                                                 "Sapphire II-224=Hash", "Sapphire II-256=Hash", "Sapphire II-288=Hash",
                                                 "Sapphire II-320=Hash", "Snefru-256=Hash"}));
     EXPECT_EQ(ciphers, (std::vector<std::string>{"Blowfish=", "IDEA=free for non-commercial"}));
+}
+
+// The registry-driven tests read tests/data/vectors/<class name>.txt; a file
+// that names no registered class would never be read.
+TEST(AlgorithmRegistry, EveryVectorFileNamesARegisteredClass) {
+    std::set<std::string> names;
+    for (const THashClass* c : test::RegisteredHashClasses())
+        names.insert(c->Name);
+    for (const TCipherClass* c : test::RegisteredCipherClasses())
+        names.insert(c->Name);
+    ASSERT_FALSE(names.empty());
+    for (const auto& file : std::filesystem::directory_iterator(test::DataPath("vectors"))) {
+        EXPECT_EQ(names.count(file.path().stem().string()), 1u) << file.path() << " names no registered class";
+        EXPECT_EQ(file.path().extension(), ".txt") << file.path();
+    }
 }
 
 TEST(AlgorithmRegistry, FindAlgorithm) {

@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include "support/json.h"
+
 namespace norvane::test {
 
 TempDir::TempDir() {
@@ -205,23 +207,12 @@ std::string BytesToHex(const std::string& bytes) {
 namespace norvane::test {
 
 std::vector<std::vector<std::pair<std::string, std::string>>> LoadStringObjects(const std::string& fileName) {
-    const std::string text = ReadFile(DataPath(fileName));
     std::vector<std::vector<std::pair<std::string, std::string>>> objects;
-    const auto cases = text.find("\"cases\"");
-    std::size_t at = cases;
-    // Every "name": "value" pair inside the cases, grouped by the braces around them.
-    while ((at = text.find_first_of("{}\"", at + 1)) != std::string::npos) {
-        if (text[at] == '{') {
-            objects.emplace_back();
-        } else if (text[at] == '"') {
-            const auto nameEnd = text.find('"', at + 1);
-            const std::string name = text.substr(at + 1, nameEnd - at - 1);
-            const auto valueStart = text.find('"', nameEnd + 1);
-            const auto valueEnd = text.find('"', valueStart + 1);
-            if (!objects.empty())
-                objects.back().emplace_back(name, text.substr(valueStart + 1, valueEnd - valueStart - 1));
-            at = valueEnd;
-        }
+    const JsonValue file = LoadJson(fileName);
+    for (const JsonValue& object : file.at("cases").items) {
+        objects.emplace_back();
+        for (const auto& [name, value] : object.members)
+            objects.back().emplace_back(name, value.String());
     }
     return objects;
 }

@@ -1,0 +1,31 @@
+// A small reader of JSON data files: objects, arrays, strings, numbers (kept
+// as their text), true, false and null; enough for the vector files.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace norvane::test {
+
+struct JsonValue {
+    enum class Kind { Null, Boolean, Number, String, Array, Object };
+    Kind kind = Kind::Null;
+    std::string text;  // a string's contents, a number's or a boolean's text
+    std::vector<JsonValue> items;
+    std::vector<std::pair<std::string, JsonValue>> members;  // in file order
+
+    bool IsNull() const { return kind == Kind::Null; }
+    // The member of an object; raises std::out_of_range when it is missing.
+    const JsonValue& at(std::string_view name) const;
+    // A string's contents; raises std::runtime_error for any other kind.
+    const std::string& String() const;
+};
+
+// Raises std::runtime_error, naming the offset, for text that is not JSON.
+JsonValue ParseJson(std::string_view text);
+// The file of that name under tests/data.
+JsonValue LoadJson(const std::string& fileName);
+
+}  // namespace norvane::test
