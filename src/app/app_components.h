@@ -17,7 +17,8 @@ public:
     const char* ClassName() const override { return "TEdit"; }
 
     const SecureString& Text() const { return FText; }
-    void SetText(SecureString text) { FText = std::move(text); }
+    void SetText(SecureString&& text) { FText = std::move(text); }
+    void SetText(std::string_view text) { FText = SecureString(text); }
 
     // "Text".
     void ReadProperty(const std::string& name, const std::string& value, const TComponent& root) override;

@@ -43,13 +43,11 @@ using SecureBytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
 // contents. Its bytes always live in one block of the heap (never inside the
 // object, as a short std::string keeps them), which is wiped when the text is
 // destroyed or grows; a moved-from text is empty and holds nothing. It turns
-// into a std::string_view for reading; a std::string copy is never implicit.
+// into a std::string_view for reading; a copy either way is always written out.
 class SecureString {
 public:
     SecureString() = default;
-    SecureString(std::string_view text) : FBytes(text.begin(), text.end()) {}  // NOLINT
-    SecureString(const char* text) : SecureString(std::string_view(text)) {}   // NOLINT
-    SecureString(const std::string& text) : SecureString(std::string_view(text)) {}  // NOLINT
+    explicit SecureString(std::string_view text) : FBytes(text.begin(), text.end()) {}
     SecureString(const char* data, std::size_t size) : SecureString(std::string_view(data, size)) {}
     SecureString(std::size_t count, char fill) : FBytes(count, fill) {}
 
@@ -89,6 +87,7 @@ public:
     }
 
     friend bool operator==(const SecureString& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const SecureString& a, const SecureString& b) { return a.view() == b.view(); }
 
 private:
     std::vector<char, WipingAllocator<char>> FBytes;

@@ -36,9 +36,10 @@ protected:
     std::string passwordFile = dir.Path("password");
     void SetUp() override { WriteFile(passwordFile, "secret\n"); }
 
-    test::ProcessResult Run(std::vector<std::string> arguments, const std::string& input = "") {
-        arguments.insert(arguments.begin(), NORVANE_CLI_PATH);
-        return test::RunProcess(arguments, input);
+    test::ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+        std::vector<std::string> command{NORVANE_CLI_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return test::RunProcess(command, input);
     }
     std::string File(const std::string& name, const std::string& content) {
         WriteFile(dir.Path(name), content);
@@ -129,7 +130,7 @@ TEST_F(Cli, FailingFilesAreReportedAndTheOthersDone) {
 
 TEST_F(Cli, TheSameFileNamedTwiceIsRefusedBeforeAnythingIsTouched) {
     const std::string name = File("twice", "content");
-    ::link(name.c_str(), dir.Path("hard").c_str());
+    ASSERT_EQ(::link(name.c_str(), dir.Path("hard").c_str()), 0);
     const std::string other = File("other", "other");
     for (const std::string& second : {name, dir.Path("hard"), dir.Path("./twice")}) {
         const auto result = Run({"encrypt", "--password-file", passwordFile, other, name, second});
@@ -150,7 +151,7 @@ TEST_F(Cli, OutputToAnotherFile) {
     EXPECT_EQ(ReadFile(output), ViaApplication(content));
 
     // Never over its own source, under any name.
-    ::symlink(source.c_str(), dir.Path("link").c_str());
+    ASSERT_EQ(::symlink(source.c_str(), dir.Path("link").c_str()), 0);
     for (const std::string& self : {dir.Path("link"), dir.Path("./source")}) {
         result = Run({"encrypt", "--password-file", passwordFile, "--output", self, source});
         EXPECT_EQ(result.status, 1);
@@ -295,8 +296,8 @@ TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
     const std::string fifo = dir.Path("fifo");
     ::mkfifo(fifo.c_str(), 0666);
     const std::string target = File("target", "through a link");
-    ::symlink(target.c_str(), dir.Path("link").c_str());
-    ::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str());
+    ASSERT_EQ(::symlink(target.c_str(), dir.Path("link").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
     const std::string locked = File("no-permissions", "locked");
     ::chmod(locked.c_str(), 0000);
     struct Case {

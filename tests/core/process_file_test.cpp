@@ -36,7 +36,7 @@ TEST_F(FileRun, InPlaceNamings) {
         std::string destination;
     };
     const std::string source = Source();
-    ::symlink("plain.bin", dir.Path("PLAIN.BIN").c_str());  // same file, name differing in case
+    ASSERT_EQ(::symlink("plain.bin", dir.Path("PLAIN.BIN").c_str()), 0);  // same file, name differing in case
     const Case cases[] = {
         {"same name", source},
         {"differs in case, same file", dir.Path("PLAIN.BIN")},
@@ -128,7 +128,7 @@ TEST_F(FileRun, AFileHeldByAnotherProcessIsRefusedAndUnchanged) {
         const int fd = ::open(source.c_str(), O_RDWR);
         ::flock(fd, LOCK_EX);
         char byte = 1;
-        ::write(ready[1], &byte, 1);
+        (void)!::write(ready[1], &byte, 1);
         ::pause();
         ::_exit(0);
     }
@@ -148,8 +148,8 @@ TEST_F(FileRun, AFileHeldByAnotherProcessIsRefusedAndUnchanged) {
 
 TEST_F(FileRun, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
     const std::string source = Source();
-    ::link(source.c_str(), dir.Path("hard").c_str());
-    ::symlink(source.c_str(), dir.Path("soft").c_str());
+    ASSERT_EQ(::link(source.c_str(), dir.Path("hard").c_str()), 0);
+    ASSERT_EQ(::symlink(source.c_str(), dir.Path("soft").c_str()), 0);
     const std::string relative = std::filesystem::relative(source).string();
     const std::string dotted = dir.Path("./plain.bin");
     for (const std::string& other : {dir.Path("hard"), dir.Path("soft"), relative, dotted}) {

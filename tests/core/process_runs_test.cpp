@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProgressCase{0, {{0, 0}, {0, 0}}}, ProgressCase{4096, {{0, 4096}, {4096, 4096}, {0, 0}}},
                       ProgressCase{4097, {{0, 4097}, {4096, 4097}, {4097, 4097}, {0, 0}}},
                       ProgressCase{10000, {{0, 10000}, {4096, 10000}, {8192, 10000}, {10000, 10000}, {0, 0}}}),
-    [](const auto& info) { return "bytes" + std::to_string(info.param.size); });
+    [](const auto& testCase) { return "bytes" + std::to_string(testCase.param.size); });
 
 TEST(StreamRun, SeparateDestinationAndCalculate) {
     const std::string data = test::PatternBytes(5000);

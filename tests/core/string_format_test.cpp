@@ -70,7 +70,7 @@ TEST_P(EncodeCase, GivesTheText) {
     EXPECT_EQ(BytesToText(c.bytes, c.code), c.text);
 }
 INSTANTIATE_TEST_SUITE_P(Examples, EncodeCase, ::testing::ValuesIn(kEncodeCases),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& testCase) { return std::to_string(testCase.index); });
 
 class DecodeCase : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(DecodeCase, GivesTheBytes) {
@@ -78,7 +78,7 @@ TEST_P(DecodeCase, GivesTheBytes) {
     EXPECT_EQ(TextToBytes(c.text, c.code), c.bytes) << c.label;
 }
 INSTANTIATE_TEST_SUITE_P(Examples, DecodeCase, ::testing::ValuesIn(kDecodeCases),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& testCase) { return std::to_string(testCase.index); });
 
 struct ErrorCase {
     const char* label;
@@ -115,7 +115,7 @@ TEST_P(ErrorCaseTest, RaisesTheMessage) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Messages, ErrorCaseTest, ::testing::ValuesIn(kErrorCases),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const auto& testCase) { return std::to_string(testCase.index); });
 
 TEST(StringFormat, Base64LengthsAndPadding) {
     const std::string sixteen((BytesToText(std::string(16, '\x5A'), -1)).view());

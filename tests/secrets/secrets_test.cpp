@@ -186,8 +186,9 @@ protected:
         EXPECT_EQ(unwipedFrees.load(), 0) << "first unwiped secret: " << firstUnwiped;
         EXPECT_EQ(onStack, -1) << "left on the stack: " << (onStack >= 0 ? markers[onStack].name : "");
     }
-    int Cli(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "norvane-cli");
+    int Cli(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{"norvane-cli"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());

@@ -1,0 +1,26 @@
+# Warnings and hardening for every target of the project.
+
+# Warnings as errors on our own code (the library, both programs, tests,
+# benchmarks and fuzz targets); third-party headers come in as system headers.
+set(NORVANE_WARNINGS
+  -Wall -Wextra -Werror
+  -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wformat=2
+  -Wimplicit-fallthrough -Wnull-dereference)
+
+# Hardening of release builds: checked string and memory functions, stack
+# canaries and clash protection, control-flow protection, position-independent
+# executables and a read-only relocation table bound at start.
+include(CheckPIESupported)
+check_pie_supported()
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+if(NOT NORVANE_SANITIZE AND NOT NORVANE_BUILD_FUZZ)
+  add_compile_options(
+    "$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>"
+    "$<$<CONFIG:Release>:-fstack-protector-strong;-fstack-clash-protection;-fcf-protection>")
+  add_link_options("$<$<CONFIG:Release>:LINKER:-z,relro,-z,now>")
+endif()
+
+# The sanitizer build also checks the standard library's preconditions.
+if(NORVANE_SANITIZE)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
