@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "cli/cli.h"
 #include "cli/terminal.h"
+#include "norvane/version.h"
 #include "platform/file_stream.h"
 #include "platform/secure_memory.h"
 
