@@ -41,10 +41,11 @@ install(FILES ${PROJECT_BINARY_DIR}/norvane.pc DESTINATION ${CMAKE_INSTALL_LIBDI
 list(GET NORVANE_COMPONENTS 0 docs_component)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${docs_component})
 
-# What every Debian package must carry in its own documentation folder. Only
-# a build of one component at a time (as CPack does) installs them.
-foreach(component ${NORVANE_COMPONENTS})
-  install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/packaging/debian/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${NORVANE_PACKAGE_${component}}
-          COMPONENT ${component} EXCLUDE_FROM_ALL)
-endforeach()
+# What every Debian package must carry in its own documentation folder; only
+# the build of the packages (scripts/package.sh) installs it.
+if(NORVANE_DEBIAN_PACKAGES)
+  foreach(component ${NORVANE_COMPONENTS})
+    install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/packaging/debian/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${NORVANE_PACKAGE_${component}} COMPONENT ${component})
+  endforeach()
+endif()

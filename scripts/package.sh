@@ -13,7 +13,7 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 export CXXFLAGS LDFLAGS
 
 cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DNORVANE_BUILD_TESTS=OFF >/dev/null
+  -DNORVANE_BUILD_TESTS=OFF -DNORVANE_DEBIAN_PACKAGES=ON >/dev/null
 cmake --build build/package -j "${NORVANE_JOBS:-$(nproc)}"
 rm -rf build/package/packages
 (cd build/package && cpack -G DEB >/dev/null)
