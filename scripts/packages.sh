@@ -1,6 +1,8 @@
 # The Debian packages that building and testing need, sourced by the scripts.
-BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev)
+BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin)
 TEST_PACKAGES=(libgtest-dev valgrind)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).
 REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)
+# Building the Debian packages, and checking them and the installed files.
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream groff)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: optimised, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then runs the fuzz targets for a bounded time and
-# the GUI tests under valgrind. Exits non-zero when anything fails.
+# UndefinedBehaviorSanitizer; checks the installed files and the Debian
+# packages; then runs the fuzz targets for a bounded time and the GUI tests
+# under valgrind. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
+  "${PACKAGE_PACKAGES[@]}"
 
 jobs=$(nproc)
 passed=0
@@ -27,6 +29,7 @@ valgrind_gui() {
 
 record "release build" build release -DCMAKE_BUILD_TYPE=Release
 record "release tests" run_ctest release
+record "install and packages" bash scripts/install-check.sh
 record "sanitizer build" build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON
 record "sanitizer tests" run_ctest sanitize
 record "GUI tests under valgrind" valgrind_gui

@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "cli/cli.h"
 #include "cli/secret_input.h"
+#include "norvane/version.h"
 
 namespace norvane::cli {
 
