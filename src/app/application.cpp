@@ -14,9 +14,11 @@ void RegisterStartup() {
     RegisterApplicationComponentClasses();
 }
 
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-    return message;
+std::string ErrorBoxText(const std::string& message, const std::string& reason) {
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += ".";
+    if (!reason.empty()) text += "\n" + reason;
+    return text;
 }
 
 TNorvaneApplication::TNorvaneApplication(TUserInterface& ui, std::string programFolder)
@@ -69,7 +71,7 @@ void TNorvaneApplication::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const Exception& e) {
-        FUi.ShowError(ErrorBoxText(e.Message()));
+        FUi.ShowError(ErrorBoxText(e.Message(), e.Reason()));
     } catch (const std::exception& e) {
         FUi.ShowError(ErrorBoxText(e.what()));
     }

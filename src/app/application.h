@@ -66,8 +66,9 @@ private:
     TApplicationState FState = TApplicationState::WaitingForPassword;
 };
 
-// The message an error box shows: a "." is added when the last character sorts after ".".
-std::string ErrorBoxText(const std::string& message);
+// The message an error box shows: a "." is added when the last character sorts
+// after "."; the system's reason, when there is one, follows on a line of its own.
+std::string ErrorBoxText(const std::string& message, const std::string& reason = {});
 
 // Registers the text formats, the algorithms and the component classes, as at start-up.
 void RegisterStartup();

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -37,7 +39,7 @@ public:
         const std::string folder = FolderOf(destination);
         FName = (folder.empty() ? std::string("./") : folder) + ".norvane-XXXXXX";
         const int handle = ::mkstemp(FName.data());
-        if (handle < 0) throw EFCreateError(destination);
+        if (handle < 0) throw EFCreateError(destination, std::strerror(errno));
         FStream = std::make_unique<TFileStream>(handle, FName);
     }
     ~TTemporaryFile() {
@@ -47,7 +49,7 @@ public:
     TFileStream& Stream() { return *FStream; }
     void RenameTo(const std::string& destination) {
         FStream->Flush();
-        if (::rename(FName.c_str(), destination.c_str()) != 0) throw EFCreateError(destination);
+        if (::rename(FName.c_str(), destination.c_str()) != 0) throw EFCreateError(destination, std::strerror(errno));
         FRenamed = true;
         // The rename itself reaches the disk with the folder.
         const std::string folder = FolderOf(destination);
@@ -84,7 +86,7 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
         if (::stat(destination.c_str(), &existing) == 0) {
             // Never the source under another name.
             if (existing.st_dev == sourceInfo.st_dev && existing.st_ino == sourceInfo.st_ino)
-                throw EFCreateError(destinationName);
+                throw EFCreateError(destinationName, "input and output are the same file");
             mode = existing.st_mode & 07777;
         }
     }

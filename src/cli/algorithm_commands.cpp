@@ -83,7 +83,7 @@ int RunDigest(const Arguments& arguments) {
                 HashStream(*hash, file);
             }
         } catch (const Exception& e) {
-            Complain(e.Message());
+            Complain(e.MessageWithReason());
             status = kFailure;
             continue;
         }
@@ -127,7 +127,7 @@ int RunCipherText(const Arguments& arguments) {
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         }
     } catch (const Exception& e) {
-        Complain(e.Message());
+        Complain(e.MessageWithReason());
         return kFailure;
     }
     return kSuccess;

@@ -89,7 +89,7 @@ int RunFileCommand(const Arguments& arguments) {
             else
                 result = session.TransformInPlace(file, action, &progress);
         } catch (const Exception& e) {
-            Complain(e.Message());
+            Complain(e.MessageWithReason());
             status = kFailure;
             continue;
         }

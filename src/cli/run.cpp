@@ -43,7 +43,7 @@ int RunCli(int argc, char** argv) {
         std::fputs(kUsageText, stderr);
         return kUsageError;
     } catch (const Exception& e) {
-        Complain(e.Message());
+        Complain(e.MessageWithReason());
         return kFailure;
     }
 }

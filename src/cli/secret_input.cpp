@@ -41,7 +41,7 @@ SecureString ReadSecretFile(const std::string& name) {
         bytes = ReadSecret(STDIN_FILENO, "-");
     } else {
         const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) throw EFOpenError(name + ": " + std::strerror(errno));
+        if (descriptor < 0) throw EFOpenError(name, std::strerror(errno));
         try {
             bytes = ReadSecret(descriptor, name);
         } catch (...) {

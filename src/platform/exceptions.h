@@ -6,15 +6,24 @@
 
 namespace norvane {
 
-// Base of every exception the system raises; carries only its message.
+// Base of every exception the system raises: its message, and for failures
+// the system reports, the system's reason apart from it.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message), FMessage(message) {}
+    explicit Exception(const std::string& message, std::string reason = {})
+        : std::runtime_error(message), FMessage(message), FReason(std::move(reason)) {}
     // The whole message, also when a name in it holds a zero byte.
     const std::string& Message() const { return FMessage; }
+    // Why, as the system says it ("No such file or directory"); may be empty.
+    const std::string& Reason() const { return FReason; }
+    // The message, then the reason after `separator` when there is one.
+    std::string MessageWithReason(const std::string& separator = ": ") const {
+        return FReason.empty() ? FMessage : FMessage + separator + FReason;
+    }
 
 private:
     std::string FMessage;
+    std::string FReason;
 };
 
 // Raised when an object whose reference count is not zero is destroyed explicitly.
@@ -32,13 +41,15 @@ public:
 // "Cannot open file %s": the name is appended as it came, never used as a format.
 class EFOpenError : public EStreamError {
 public:
-    explicit EFOpenError(const std::string& name) : EStreamError("Cannot open file " + name) {}
+    explicit EFOpenError(const std::string& name, std::string reason = {})
+        : EStreamError("Cannot open file " + name, std::move(reason)) {}
 };
 
 // "Cannot create file %s".
 class EFCreateError : public EStreamError {
 public:
-    explicit EFCreateError(const std::string& name) : EStreamError("Cannot create file " + name) {}
+    explicit EFCreateError(const std::string& name, std::string reason = {})
+        : EStreamError("Cannot create file " + name, std::move(reason)) {}
 };
 
 // A read that failed (not the end of the data).

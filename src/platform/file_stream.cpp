@@ -33,7 +33,8 @@ std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
 TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
     : FName(name) {
     // A name with a zero byte would name another file than the one asked for.
-    if (name.empty() || name.find('\0') != std::string::npos) FailOpen(mode);
+    if (name.empty()) FailOpen(mode, Reason(ENOENT));
+    if (name.find('\0') != std::string::npos) FailOpen(mode, "the name holds a zero byte");
 
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass below.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -51,22 +52,25 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
             break;
     }
     FHandle = ::open(name.c_str(), flags, 0666);
-    if (FHandle < 0) FailOpen(mode);
+    if (FHandle < 0) FailOpen(mode, Reason(errno));
 
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0 || !S_ISREG(info.st_mode)) FailOpen(mode);
-    if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode);
-    if (mustNotBe && *mustNotBe == TFileIdentity{info.st_dev, info.st_ino}) FailOpen(mode);
-    if (::flock(FHandle, lock | LOCK_NB) != 0) FailOpen(mode);
-    if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode);
+    if (::fstat(FHandle, &info) != 0) FailOpen(mode, Reason(errno));
+    if (S_ISDIR(info.st_mode)) FailOpen(mode, Reason(EISDIR));
+    if (!S_ISREG(info.st_mode)) FailOpen(mode, "not a regular file");
+    if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode, Reason(EACCES));
+    if (mustNotBe && *mustNotBe == TFileIdentity{info.st_dev, info.st_ino}) FailOpen(mode, "it is the source file");
+    if (::flock(FHandle, lock | LOCK_NB) != 0)
+        FailOpen(mode, errno == EWOULDBLOCK ? "The file is in use by another program" : Reason(errno));
+    if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, Reason(errno));
     ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }
 
-void TFileStream::FailOpen(TFileOpenMode mode) {
+void TFileStream::FailOpen(TFileOpenMode mode, const std::string& reason) {
     if (FHandle >= 0) ::close(FHandle);
     FHandle = -1;
-    if (mode == TFileOpenMode::CreateExclusive) throw EFCreateError(FName);
-    throw EFOpenError(FName);
+    if (mode == TFileOpenMode::CreateExclusive) throw EFCreateError(FName, reason);
+    throw EFOpenError(FName, reason);
 }
 
 TFileStream::~TFileStream() {

@@ -59,7 +59,7 @@ public:
     void Flush();
 
 private:
-    [[noreturn]] void FailOpen(TFileOpenMode mode);
+    [[noreturn]] void FailOpen(TFileOpenMode mode, const std::string& reason);
 
     std::string FName;
     int FHandle = -1;

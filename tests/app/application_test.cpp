@@ -153,9 +153,11 @@ TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
     Confirm("pw");
     const std::string readOnly = File("read-only", "keep");
     ::chmod(readOnly.c_str(), 0444);
-    for (const std::string& name : {dir.Path("missing"), readOnly}) {
+    // The system's message, then its reason on a line of its own.
+    for (const auto& [name, reason] : {std::pair{dir.Path("missing"), "No such file or directory"},
+                                       std::pair{readOnly, "Permission denied"}}) {
         Decrypt(name);
-        EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".");
+        EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".\n" + reason);
     }
     EXPECT_EQ(test::ReadFile(readOnly), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.Path("missing")));

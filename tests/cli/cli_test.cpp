@@ -121,8 +121,10 @@ TEST_F(Cli, FailingFilesAreReportedAndTheOthersDone) {
     const auto result =
         Run({"encrypt", "--password-file", passwordFile, good1, missing, readOnly, dir.Root().string(), good2});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + missing + "\nnorvane-cli: Cannot open file " + readOnly +
-                              "\nnorvane-cli: Cannot open file " + dir.Root().string() + "\n");
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + missing +
+                              ": No such file or directory\nnorvane-cli: Cannot open file " + readOnly +
+                              ": Permission denied\nnorvane-cli: Cannot open file " + dir.Root().string() +
+                              ": Is a directory\n");
     EXPECT_EQ(ReadFile(good1), ViaApplication("one"));
     EXPECT_EQ(ReadFile(good2), ViaApplication("two"));
     EXPECT_EQ(ReadFile(readOnly), "keep");
@@ -155,7 +157,7 @@ TEST_F(Cli, OutputToAnotherFile) {
     for (const std::string& self : {dir.Path("link"), dir.Path("./source")}) {
         result = Run({"encrypt", "--password-file", passwordFile, "--output", self, source});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "norvane-cli: Cannot create file " + self + "\n");
+        EXPECT_EQ(result.err, "norvane-cli: Cannot create file " + self + ": input and output are the same file\n");
         EXPECT_EQ(ReadFile(source), content);
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))  // no temporary left
@@ -227,7 +229,7 @@ TEST_F(Cli, DigestAgreesWithTheVectors) {
               "95F1EFE49F223B5BC9DB58DBB3FBC0CE  " + abc + "\n");
     const auto result = Run({"digest", "--hash", "Snefru-256", dir.Path("missing"), abc});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + dir.Path("missing") + "\n");
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + dir.Path("missing") + ": No such file or directory\n");
     EXPECT_NE(result.out.find("  " + abc), std::string::npos);
 }
 
@@ -302,26 +304,26 @@ TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
     ::chmod(locked.c_str(), 0000);
     struct Case {
         std::string name;
-        bool works;
+        std::string reason;  // empty: the file is transformed
     };
     const Case cases[] = {
-        {dir.Root().string(), false},
-        {fifo, false},
-        {"/dev/zero", false},
-        {dir.Path("link"), true},
-        {dir.Path("dangling"), false},
-        {locked, false},
-        {File("with spaces and\nnewline", "odd name"), true},
-        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), true},
+        {dir.Root().string(), "Is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {dir.Path("link"), ""},
+        {dir.Path("dangling"), "No such file or directory"},
+        {locked, "Permission denied"},
+        {File("with spaces and\nnewline", "odd name"), ""},
+        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), ""},
     };
     for (const Case& c : cases) {
         const auto result = Run({"encrypt", "--password-file", passwordFile, c.name});
-        if (c.works) {
+        if (c.reason.empty()) {
             EXPECT_EQ(result.status, 0) << c.name << result.err;
             EXPECT_EQ(result.out, "Encrypted - " + c.name + "\n");
         } else {
             EXPECT_EQ(result.status, 1) << c.name;
-            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + c.name + "\n");
+            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + c.name + ": " + c.reason + "\n");
         }
     }
     EXPECT_EQ(ReadFile(target), ViaApplication("through a link"));  // the link was followed

@@ -108,7 +108,7 @@ TEST_F(Windows, RealButtonsTransformAFileAndReportFailures) {
 
     dialogs.answers.push_back(dir.Path("missing"));
     QTest::mouseClick(form->Button2(), Qt::LeftButton);
-    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.Path("missing") + "."});
+    EXPECT_EQ(dialogs.errors, std::vector<std::string>{"Cannot open file " + dir.Path("missing") + ".\nNo such file or directory"});
 
     dialogs.answers.push_back(name);
     QTest::mouseClick(form->Button2(), Qt::LeftButton);
