@@ -1,5 +1,5 @@
 # The Debian packages that building and testing need, sourced by the scripts.
-BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin)
+BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libcli11-dev)
 TEST_PACKAGES=(libgtest-dev valgrind)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).

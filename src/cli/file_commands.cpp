@@ -1,18 +1,20 @@
-// encrypt and decrypt: the key chain once, then the file command on each file.
+// encrypt and decrypt: the whole command line checked first, then the
+// password, the key chain once, and the file command on each file.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
-#include <set>
 
 #include "app/session.h"
 #include "cli/cli.h"
-#include "cli/secret_input.h"
+#include "cli/commands.h"
+#include "cli/password.h"
+#include "cli/progress.h"
+#include "cli/streams.h"
+#include "cli/targets.h"
 #include "cli/terminal.h"
-#include "core/windows1252.h"
 #include "platform/file_stream.h"
-#include "platform/secure_memory.h"
 
 namespace norvane::cli {
 namespace {
@@ -20,83 +22,159 @@ namespace {
 // At most this much of a batch's key stream is kept between its files.
 constexpr std::int64_t kBatchKeepLimit = 16 << 20;
 
-// The password's bytes: a file's raw bytes, or the typed text in Windows-1252.
-std::optional<SecureString> Password(const Arguments& arguments, bool confirm) {
-    if (arguments.Has("--password-file")) return ReadSecretFile(arguments.Get("--password-file"));
-    std::string problem;
-    std::optional<SecureString> typed = PromptPassword(confirm, problem);
-    if (!typed) {
-        if (!problem.empty()) Complain(problem);
-        return std::nullopt;
-    }
-    std::optional<SecureString> bytes = Utf8ToWindows1252(*typed);
-    if (!bytes) Complain("the password holds a character outside Windows-1252; it cannot be used");
-    return bytes;
+const std::string kStandard = "-";
+
+struct TFileCommand {
+    const TInvocation& invocation;
+    bool encrypt;
+    std::string output;  // "" in place or atomic, "-" standard output, or a file
+    bool quiet;
+};
+
+// Everything the user can get wrong on the command line, before anything is read.
+void CheckUsage(const TInvocation& invocation) {
+    const auto& operands = invocation.Operands();
+    const TCommand* command = &invocation.Command();
+    const bool hasStandardInput = std::count(operands.begin(), operands.end(), kStandard) > 0;
+    if (invocation.Has("output") && operands.size() != 1) throw UsageError("--output takes exactly one FILE", command);
+    if (hasStandardInput && !invocation.Has("output"))
+        throw UsageError("FILE - (standard input) needs --output; there is no file to rewrite in place", command);
+    if (invocation.Has("raw-password") && !invocation.Has("password-file") && !invocation.Has("password-fd"))
+        throw UsageError("--raw-password needs --password-file or --password-fd", command);
+    if (hasStandardInput && PasswordFromStandardInput(invocation))
+        throw UsageError("standard input cannot carry both the password and the data", command);
 }
 
-// The first file that is named twice, under any name, or none.
-std::optional<std::string> NamedTwice(const std::vector<std::string>& files) {
-    std::set<std::pair<dev_t, ino_t>> seen;
-    for (const std::string& file : files) {
-        const auto identity = IdentityOfFile(file);
-        if (identity && !seen.insert({identity->device, identity->inode}).second) return file;
+// The output named by --output is refused before the password is asked for:
+// the input itself under another name, something other than a regular file,
+// an existing file without --force, or a terminal without --force.
+void CheckOutput(const std::string& input, const std::string& output, bool force) {
+    if (output == kStandard) {
+        if (!force && ::isatty(STDOUT_FILENO))
+            throw Exception("standard output is a terminal; the result is binary data (--force writes it anyway)");
+        return;
     }
-    return std::nullopt;
+    struct stat target {}, link {};
+    const bool exists = ::stat(output.c_str(), &target) == 0;
+    const bool named = ::lstat(output.c_str(), &link) == 0;
+    if (exists && input != kStandard) {
+        const auto source = IdentityOfFile(input);
+        if (source && source->device == target.st_dev && source->inode == target.st_ino)
+            throw EFCreateError(output, "input and output are the same file");
+    }
+    if (named && (!exists || !S_ISREG(target.st_mode))) throw EFCreateError(output, "not a regular file");
+    if (named && !force) throw Exception(output + " exists; use --force to replace it");
+}
+
+struct TOutcome {
+    TFileCommandResult result;
+    std::string unchanged;  // what to name as left unchanged after an interrupt
+};
+
+TOutcome TransformOne(TSession& session, const TFileCommand& command, const std::string& file,
+                      TProgressLine& progress) {
+    const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
+    if (command.output == kStandard) {
+        TDescriptorOutput out(STDOUT_FILENO, "standard output");
+        if (file == kStandard) return {TransformStandardInput(session, out, &progress), ""};
+        TFileStream source(file, TFileOpenMode::ReadShared);
+        return {session.TransformStreams(source, out, file, action, &progress), ""};
+    }
+    if (!command.output.empty()) {
+        if (file != kStandard)
+            return {session.TransformReplacing(file, command.output, TReplaceTarget::OtherFile, action, &progress),
+                    command.output};
+        TNewFile out(command.output);
+        const TFileCommandResult result = TransformStandardInput(session, out.Stream(), &progress);
+        if (result == TFileCommandResult::Completed) out.Commit();
+        return {result, command.output};
+    }
+    if (command.invocation.Has("atomic"))
+        return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), file};
+    return {session.TransformInPlace(file, action, &progress), file};
+}
+
+TInterruptWord InterruptWord(const TFileCommand& command) {
+    if (command.output == kStandard) return TInterruptWord::Stopping;
+    if (!command.output.empty() || command.invocation.Has("atomic")) return TInterruptWord::Discarding;
+    return TInterruptWord::Restoring;
+}
+
+int Interrupted() {
+    return 128 + InterruptSignal();
 }
 
 }  // namespace
 
-int RunFileCommand(const Arguments& arguments) {
-    const bool encrypt = arguments.command == "encrypt";
-    const std::vector<std::string>& files = arguments.operands;
-    const bool quiet = arguments.Has("--quiet");
-    if (files.empty()) throw UsageError("no FILE given");
-    if (arguments.Has("--output") && arguments.Has("--atomic"))
-        throw UsageError("--output and --atomic exclude each other");
-    if (arguments.Has("--output") && files.size() != 1) throw UsageError("--output takes exactly one FILE");
-    if (const auto twice = NamedTwice(files)) {
-        Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
-        return kFailure;
+int RunFileCommand(const TInvocation& invocation) {
+    CheckUsage(invocation);
+    TFileCommand command{invocation, invocation.Name() == "encrypt", invocation.Value("output"),
+                         invocation.Has("quiet")};
+    const std::vector<std::string>& operands = invocation.Operands();
+    if (invocation.Has("output")) CheckOutput(operands.front(), command.output, invocation.Has("force"));
+
+    const bool recursive = invocation.Has("recursive");
+    TTargets targets = CollectTargets(operands, recursive);
+    if (!recursive) {
+        if (const auto twice = NamedTwice(targets.files)) {
+            Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
+            return kFailure;
+        }
     }
 
     CatchInterrupts();
-    std::optional<SecureString> password = Password(arguments, encrypt);
-    if (InterruptSignal() != 0) return 128 + InterruptSignal();
-    if (!password) return kFailure;
-    TSession session(*password);
-    password.reset();
+    std::optional<TSession> session;
+    try {
+        session.emplace(ObtainPassword(invocation, command.encrypt));
+    } catch (const Exception& e) {
+        if (InterruptSignal() != 0) return Interrupted();
+        throw;
+    }
+    if (InterruptSignal() != 0) return Interrupted();
 
-    const TProcessAction action = encrypt ? actEncipher : actDecipher;
     // Every file of a batch is XORed with the same key stream from offset 0:
     // its first bytes are generated once and kept for the files after the first.
+    const std::vector<std::string>& files = targets.files;
     std::int64_t largest = 0;
     for (const std::string& file : files) {
         struct stat info {};
         if (::stat(file.c_str(), &info) == 0) largest = std::max<std::int64_t>(largest, info.st_size);
     }
-    if (files.size() > 1) session.KeepKeyStream(std::min(largest, kBatchKeepLimit));
-    int status = kSuccess;
-    for (const std::string& file : files) {
-        if (InterruptSignal() != 0) return 128 + InterruptSignal();
-        TFileCommandResult result;
+    if (files.size() > 1) session->KeepKeyStream(std::min(largest, kBatchKeepLimit));
+
+    // The result on standard output is the data: no status line, no progress around it.
+    const bool statusLines = !command.quiet && command.output != kStandard;
+    std::size_t done = 0, failed = targets.failures;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        if (InterruptSignal() != 0) return Interrupted();
+        TProgressLine progress(file == kStandard ? "standard input" : file, i + 1, files.size(), statusLines,
+                               InterruptWord(command));
+        TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
-            ProgressLine progress(file, !quiet);
-            if (arguments.Has("--output"))
-                result = session.TransformReplacing(file, arguments.Get("--output"), TReplaceTarget::OtherFile,
-                                                    action, &progress);
-            else if (arguments.Has("--atomic"))
-                result = session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress);
-            else
-                result = session.TransformInPlace(file, action, &progress);
+            outcome = TransformOne(*session, command, file, progress);
         } catch (const Exception& e) {
+            progress.Clear();
             Complain(e.MessageWithReason());
-            status = kFailure;
+            if (InterruptSignal() != 0) return Interrupted();
+            ++failed;
             continue;
         }
-        if (result == TFileCommandResult::Cancelled) return 128 + InterruptSignal();
-        if (!quiet) std::printf("%s - %s\n", encrypt ? "Encrypted" : "Decrypted", file.c_str());
+        progress.Clear();
+        if (outcome.result == TFileCommandResult::Cancelled) {
+            if (!outcome.unchanged.empty()) Complain(outcome.unchanged + " was left unchanged");
+            return Interrupted();
+        }
+        ++done;
+        if (statusLines) {
+            std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", file.c_str());
+            std::fflush(stderr);
+        }
     }
-    return status;
+    if (recursive && !command.quiet)
+        std::fprintf(stderr, "%zu %s %s, %zu failed\n", done, done == 1 ? "file" : "files",
+                     command.encrypt ? "encrypted" : "decrypted", failed);
+    return failed == 0 ? kSuccess : kFailure;
 }
 
 }  // namespace norvane::cli

@@ -1,51 +1,69 @@
-// norvane-cli's commands as a function of the command line: the dispatch,
-// the shared input helpers and the exit statuses; main.cpp adds the process set-up.
-#include <unistd.h>
-
+// norvane-cli's commands as a function of the command line: parse and check
+// the whole line, then dispatch through the table; every failure becomes an
+// exit status with its message. main.cpp adds the process set-up.
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "app/application.h"
 #include "cli/cli.h"
-#include "cli/secret_input.h"
+#include "cli/parser.h"
 #include "norvane/version.h"
+#include "platform/exceptions.h"
 
 namespace norvane::cli {
+namespace {
+
+// Standard output is written through the C library's buffer: a failure to
+// write it (a full disk, a closed descriptor) shows only when it is flushed.
+int FlushStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    Complain(std::string("Cannot write standard output: ") + std::strerror(errno));
+    return status == kSuccess ? kFailure : status;
+}
+
+int Dispatch(int argc, char** argv) {
+    const TParsedLine line = ParseCommandLine(argc, argv);
+    switch (line.kind) {
+        case TParsedLine::TKind::Help:
+            std::fputs(HelpText(line.command).c_str(), stdout);
+            return kSuccess;
+        case TParsedLine::TKind::Version:
+            std::printf("norvane-cli %s\n", NORVANE_VERSION);
+            return kSuccess;
+        case TParsedLine::TKind::Run:
+            break;
+    }
+    return line.command->handler(*line.invocation);
+}
+
+}  // namespace
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "norvane-cli: %s\n", message.c_str());
 }
 
-SecureString ReadStandardInput() {
-    // The input may be a password or a key text: it lives in a secret text.
-    return ReadSecret(STDIN_FILENO, "-", kMaxTextInput);
+void Warn(const std::string& message) {
+    std::fprintf(stderr, "norvane-cli: warning: %s\n", message.c_str());
 }
 
 int RunCli(int argc, char** argv) {
-    RegisterStartup();
+    int status = kFailure;
     try {
-        const Arguments arguments = ParseArguments(argc, argv);
-        const std::string& command = arguments.command;
-        if (command == "--help") {
-            std::fputs(kUsageText, stdout);
-            return kSuccess;
-        }
-        if (command == "--version") {
-            std::printf("norvane-cli %s\n", NORVANE_VERSION);
-            return kSuccess;
-        }
-        if (command == "encrypt" || command == "decrypt") return RunFileCommand(arguments);
-        if (command == "digest") return RunDigest(arguments);
-        if (command == "encipher" || command == "decipher") return RunCipherText(arguments);
-        if (command == "list") return RunList();
-        return RunSelftest();
+        RegisterStartup();
+        status = Dispatch(argc, argv);
     } catch (const UsageError& e) {
         Complain(e.what());
-        std::fputs(kUsageText, stderr);
-        return kUsageError;
+        std::fputs(UsageHint(e.Command()).c_str(), stderr);
+        status = kUsageError;
     } catch (const Exception& e) {
         Complain(e.MessageWithReason());
-        return kFailure;
+    } catch (const std::bad_alloc&) {
+        Complain("out of memory");
+    } catch (const std::exception& e) {
+        Complain(e.what());
     }
+    return FlushStandardOutput(status);
 }
 
 }  // namespace norvane::cli

@@ -11,8 +11,22 @@
 #include "platform/exceptions.h"
 
 namespace norvane::cli {
+namespace {
 
-SecureString ReadSecret(int descriptor, const std::string& name, std::size_t limit) {
+std::string SizeText(std::size_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
+}
+
+void DropLineEnd(SecureString& bytes) {
+    if (!bytes.empty() && bytes.back() == '\n') {
+        bytes.pop_back();
+        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    }
+}
+
+}  // namespace
+
+SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what, std::size_t limit) {
     SecureString bytes;
     bytes.reserve(256);
     for (;;) {
@@ -26,34 +40,35 @@ SecureString ReadSecret(int descriptor, const std::string& name, std::size_t lim
         if (n == 0) break;
         if (n < 0) {
             if (error == EINTR && InterruptSignal() == 0) continue;
-            throw EReadError("Cannot read file " + name + ": " +
-                             (error == EINTR ? std::string("interrupted") : std::strerror(error)));
+            throw EReadError("Cannot read " + source, error == EINTR ? "interrupted" : std::strerror(error));
         }
     }
-    if (bytes.size() > limit)
-        throw EReadError("Cannot read file " + name + ": longer than " + std::to_string(limit / 1024) + " KiB");
+    if (bytes.size() > limit) throw EReadError("Cannot read " + source, what + " longer than " + SizeText(limit));
     return bytes;
 }
 
-SecureString ReadSecretFile(const std::string& name) {
-    SecureString bytes;
-    if (name == "-") {
-        bytes = ReadSecret(STDIN_FILENO, "-");
-    } else {
-        const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) throw EFOpenError(name, std::strerror(errno));
-        try {
-            bytes = ReadSecret(descriptor, name);
-        } catch (...) {
-            ::close(descriptor);
-            throw;
-        }
-        ::close(descriptor);
+SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit) {
+    if (name == "-") return ReadSecretDescriptor(STDIN_FILENO, what, limit);
+    int descriptor = -1;
+    // Opening a FIFO waits for its writer; an interrupt ends the wait.
+    while ((descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
+        const int error = errno;
+        if (error == EINTR && InterruptSignal() == 0) continue;
+        throw EFOpenError(name, error == EINTR ? "interrupted" : std::strerror(error));
     }
-    if (!bytes.empty() && bytes.back() == '\n') {
-        bytes.pop_back();
-        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    SecureString bytes = ReadSecret(descriptor, "file " + name, what, limit);
+    DropLineEnd(bytes);
+    return bytes;
+}
+
+SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit) {
+    const std::string source = descriptor == STDIN_FILENO ? "standard input" : "descriptor " + std::to_string(descriptor);
+    SecureString bytes = ReadSecret(descriptor, source, what, limit);
+    DropLineEnd(bytes);
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/session.h"
 #include "cli/cli.h"
+#include "cli/commands.h"
 #include "managers/algorithm_registry.h"
 
 namespace norvane::cli {
@@ -52,7 +53,7 @@ bool EmptyPasswordKeyChain() {
 
 }  // namespace
 
-int RunSelftest() {
+int RunSelftest(const TInvocation&) {
     int passed = 0, failed = 0;
     auto check = [&](const std::string& name, const std::function<bool()>& test) {
         bool ok = false;

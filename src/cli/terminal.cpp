@@ -1,4 +1,4 @@
-// Signals, core dumps, the password prompt and the progress line.
+// Signals, core dumps, the standard descriptors and the password prompt.
 #include "cli/terminal.h"
 
 #include <fcntl.h>
@@ -10,47 +10,71 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 
-#include "platform/secure_memory.h"
+#include "platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {
 
+// The terminating signals that a handler can catch. SIGXFSZ is ignored
+// instead (main.cpp): a write beyond the size limit then fails as an error.
+constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGXCPU,
+                                     SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF};
+
 std::atomic<int> interruptSignal{0};
 
 void OnSignal(int signal) {
-    interruptSignal.store(signal);
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, signal);
 }
 
-// Reads one line from the terminal without echo; none when interrupted.
-std::optional<SecureString> ReadHidden(int tty, const char* prompt) {
-    (void)!::write(tty, prompt, std::char_traits<char>::length(prompt));
-    termios saved{};
-    const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
-    if (isTerminal) {
-        termios quiet = saved;
+// Echo off on the terminal while it lives, and back as it was on every path.
+class TEchoOff {
+public:
+    explicit TEchoOff(int tty) : FTty(tty), FSaved(), FIsTerminal(::tcgetattr(tty, &FSaved) == 0) {
+        if (!FIsTerminal) return;
+        termios quiet = FSaved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+        ::tcsetattr(FTty, TCSAFLUSH, &quiet);
     }
+    ~TEchoOff() {
+        if (FIsTerminal) ::tcsetattr(FTty, TCSAFLUSH, &FSaved);
+    }
+    TEchoOff(const TEchoOff&) = delete;
+    TEchoOff& operator=(const TEchoOff&) = delete;
+
+private:
+    int FTty;
+    termios FSaved;
+    bool FIsTerminal;
+};
+
+// Reads one line from the terminal without echo.
+SecureString ReadHidden(int tty, const char* prompt) {
+    (void)!::write(tty, prompt, std::strlen(prompt));
     SecureString line;  // wiped as it grows
     char byte = 0;
-    bool complete = false;
-    for (;;) {
-        const ssize_t n = ::read(tty, &byte, 1);
-        if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;
-        if (n <= 0) break;
-        if (byte == '\n') {
-            complete = true;
-            break;
+    int failure = 0;  // errno of a failed read, or -1 for the end of the input
+    {
+        TEchoOff echoOff(tty);
+        for (;;) {
+            const ssize_t n = ::read(tty, &byte, 1);
+            if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;
+            if (n <= 0) {
+                failure = n < 0 ? errno : -1;
+                break;
+            }
+            if (byte == '\n') break;
+            line += byte;
         }
-        line += byte;
     }
-    if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
-    (void)!::write(tty, "\n", 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     SecureZero(&byte, 1);
-    if (!complete && InterruptSignal() != 0) return std::nullopt;
+    (void)!::write(tty, "\n", 1);
+    if (InterruptSignal() != 0) throw Exception("the password prompt was interrupted");
+    if (failure == -1) throw Exception("no password given: the input ended");
+    if (failure != 0) throw EReadError("Cannot read the password from the terminal", std::strerror(failure));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
 
@@ -60,9 +84,9 @@ void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a prompt that waits is woken
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    action.sa_flags = 0;  // no restart: a read that waits is woken
+    for (int signal : kInterruptSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 int InterruptSignal() {
@@ -75,41 +99,27 @@ void ForbidCoreDumps() {
     ::setrlimit(RLIMIT_CORE, &none);
 }
 
-std::optional<SecureString> PromptPassword(bool confirm, std::string& problem) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) {
-        problem = "no terminal to ask for the password on; give it with --password-file";
-        return std::nullopt;
-    }
-    std::optional<SecureString> password = ReadHidden(tty, "Password: ");
-    if (password && confirm) {
-        const std::optional<SecureString> again = ReadHidden(tty, "Repeat password: ");
-        if (!again || !(*again == *password)) {
-            if (again) problem = "the two passwords differ";
-            password.reset();
+void KeepStandardDescriptors() {
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != descriptor) {
+            ::dup2(null, descriptor);
+            ::close(null);
         }
     }
-    ::close(tty);
+}
+
+SecureString PromptPassword(bool confirm) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) throw Exception("no terminal to ask for the password on; give it with --password-file");
+    struct Closer {
+        int tty;
+        ~Closer() { ::close(tty); }
+    } closer{tty};
+    SecureString password = ReadHidden(tty, "Password: ");
+    if (confirm && !(ReadHidden(tty, "Repeat password: ") == password)) throw Exception("the two passwords differ");
     return password;
-}
-
-ProgressLine::ProgressLine(std::string name, bool show)
-    : FName(std::move(name)), FShow(show && ::isatty(STDERR_FILENO)), FStart(std::chrono::steady_clock::now()) {}
-
-ProgressLine::~ProgressLine() {
-    if (FDrawn) std::fputs("\r\033[K", stderr);
-}
-
-bool ProgressLine::Progress(std::int64_t done, std::int64_t total) {
-    if (InterruptSignal() != 0) return false;
-    if (!FShow) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - FStart < std::chrono::milliseconds(500) || now - FLastDrawn < std::chrono::milliseconds(100)) return true;
-    FLastDrawn = now;
-    FDrawn = true;
-    std::fprintf(stderr, "\r%s: %3d%%", FName.c_str(), total > 0 ? static_cast<int>(done * 100 / total) : 100);
-    std::fflush(stderr);
-    return true;
 }
 
 }  // namespace norvane::cli

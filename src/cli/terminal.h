@@ -1,42 +1,33 @@
-// What norvane-cli needs of the process and the terminal: signals that
-// interrupt a file command, core dumps kept off, the password prompt, and a
-// progress line.
+// What norvane-cli needs of the process and the terminal: the signals that
+// interrupt a file command, core dumps kept off, the standard descriptors
+// kept in place, and the password prompt.
 #pragma once
 
-#include <chrono>
-#include <optional>
-#include <string>
-
-#include "app/file_command.h"
 #include "platform/secure_memory.h"
 
 namespace norvane::cli {
 
-// SIGINT and SIGTERM only set a flag, which the file commands read.
+// Every terminating signal that can be caught (SIGHUP, SIGINT, SIGQUIT,
+// SIGTERM, SIGPIPE, SIGXCPU ...) only records itself from here on, without
+// restarting the call it interrupts; the file commands then restore what they
+// were doing and end with 128 + the signal.
 void CatchInterrupts();
-// The signal that arrived, or 0.
+// The first signal that arrived, or 0.
 int InterruptSignal();
 
 // No core dump may show the keys this process holds.
 void ForbidCoreDumps();
 
-// Asks for the password on the terminal without echo (twice when `confirm`);
-// none when there is no terminal, the answers differ or the prompt was interrupted.
-std::optional<SecureString> PromptPassword(bool confirm, std::string& problem);
+// A standard descriptor (0, 1, 2) that is closed is filled with /dev/null
+// opened the other way round, so that it still fails as a closed one would
+// (a read of standard input gives EBADF) while no file the tool opens can
+// take its number and receive what was meant for standard output.
+void KeepStandardDescriptors();
 
-// Progress of one file on standard error when it is a terminal, for runs
-// longer than half a second; answers false once an interrupt arrived.
-class ProgressLine : public TFileCommandObserver {
-public:
-    ProgressLine(std::string name, bool show);
-    ~ProgressLine() override;
-    bool Progress(std::int64_t done, std::int64_t total) override;
-
-private:
-    std::string FName;
-    bool FShow;
-    bool FDrawn = false;
-    std::chrono::steady_clock::time_point FStart, FLastDrawn;
-};
+// Asks for the password on the terminal without echo (twice when `confirm`)
+// and gives the typed text. Raises Exception when there is no terminal, the
+// answers differ, the input ends before Enter, or a signal interrupts; the
+// terminal's echo is back on in every case.
+SecureString PromptPassword(bool confirm);
 
 }  // namespace norvane::cli

@@ -1,0 +1,94 @@
+// encipher, decipher and list: the framework's ciphers and text formats
+// found by name, over standard input.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "cli/commands.h"
+#include "cli/secret_input.h"
+#include "core/string_format.h"
+#include "managers/algorithm_registry.h"
+#include "managers/cipher_manager.h"
+#include "managers/hash_manager.h"
+
+namespace norvane::cli {
+namespace {
+
+// The most that encipher and decipher read from standard input.
+constexpr std::size_t kMaxTextInput = 256 << 20;
+constexpr std::int32_t kCopyFormat = 1;
+
+bool IsMacMode(TCipherMode mode) {
+    return mode == cmCTSMAC || mode == cmCBCMAC || mode == cmCFBMAC;
+}
+
+// The MAC of the input: the feedback register after enciphering it from the initial vector.
+SecureString Mac(TCipher& cipher, const SecureString& input, std::int32_t format) {
+    cipher.Rewind();
+    SecureBytes scratch(input.size());
+    cipher.EncipherData(input.data(), scratch.data(), static_cast<std::int64_t>(input.size()));
+    const SecureString mac = BytesToText(cipher.FeedbackRegister(), cipher.BlockSize(), format);
+    cipher.Rewind();
+    return mac;
+}
+
+void Write(const SecureString& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+}  // namespace
+
+int RunCipherText(const TInvocation& invocation) {
+    const bool encipher = invocation.Name() == "encipher";
+    const TCipherMode mode = CipherModeFromName(invocation.Value("mode", "cmOFB"));
+    if (!encipher && IsMacMode(mode))
+        throw UsageError(std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
+                         &invocation.Command());
+    if (invocation.Value("key-file") == "-")
+        throw UsageError("--key-file - would leave no standard input for the data", &invocation.Command());
+    const std::int32_t format = FormatCode(invocation.Value("format", "-1"));
+
+    TCipherManager manager;
+    manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(invocation.Value("cipher")));
+    manager.SetMode(mode);
+    manager.SetKeyText(ReadSecretFile(invocation.Value("key-file"), "key text"));
+    SecureString input = ReadSecret(STDIN_FILENO, "standard input", "the input", kMaxTextInput);
+    TCipher& cipher = manager.CipherObject();
+    if (encipher) {
+        Write(IsMacMode(mode) ? Mac(cipher, input, format) : cipher.ProcessText(input, actEncipher, format));
+        if (format != kCopyFormat) std::fputc('\n', stdout);
+        return kSuccess;
+    }
+    // A text format's line end is not part of the text; the copy format's bytes are all data.
+    if (format != kCopyFormat && !input.empty() && input.back() == '\n') {
+        input.pop_back();
+        if (!input.empty() && input.back() == '\r') input.pop_back();
+    }
+    Write(cipher.ProcessText(input, actDecipher, format));
+    return kSuccess;
+}
+
+int RunList(const TInvocation&) {
+    std::printf("Hash classes:\n");
+    for (const auto& entry : HashRegistry().Entries()) {
+        THashManager manager;
+        manager.SetAlgorithmClass(entry.algorithmClass);
+        std::printf("  %-20s %-26s %s\n", entry.algorithmClass->Name, manager.Algorithm().c_str(),
+                    manager.Description().c_str());
+    }
+    std::printf("Cipher classes:\n");
+    for (const auto& entry : CipherRegistry().Entries()) {
+        TCipherManager manager;
+        manager.SetAlgorithmClass(entry.algorithmClass);
+        std::printf("  %-20s %-26s %s\n", entry.algorithmClass->Name, manager.Algorithm().c_str(),
+                    manager.Description().c_str());
+    }
+    std::printf("Text formats:\n");
+    for (const TStringFormat* format : StringFormatRegistry())
+        std::printf("  %-6d %-7s %s\n", format->FormatCode(), FormatShortName(format->FormatCode()),
+                    format->FormatName().c_str());
+    return kSuccess;
+}
+
+}  // namespace norvane::cli

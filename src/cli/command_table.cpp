@@ -1,0 +1,138 @@
+// The table of commands: names, help texts, options and handlers.
+#include "cli/command_table.h"
+
+#include "cli/commands.h"
+
+namespace norvane::cli {
+namespace {
+
+using K = TValueKind;
+
+std::vector<TOptionSpec> FileCommandOptions() {
+    return {
+        {'p', "password-file", K::Path, "PATH",
+         "Read the password from PATH: a file, a pipe, /dev/fd/N, or - for standard input. It holds UTF-8 text "
+         "(less one trailing line end), converted to Windows-1252 as a typed password is."},
+        {0, "password-fd", K::Descriptor, "N", "Read the password from the open file descriptor N."},
+        {0, "raw-password", K::Flag, "",
+         "Take the bytes of the password file or descriptor as they stand, without the UTF-8 conversion."},
+        {'o', "output", K::Path, "PATH",
+         "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An existing "
+         "PATH is refused unless --force is given."},
+        {0, "atomic", K::Flag, "",
+         "Write each result to a new file beside FILE, flush it and rename it over FILE, instead of rewriting "
+         "FILE in place."},
+        {'f', "force", K::Flag, "",
+         "Replace an existing --output PATH; write to standard output when it is a terminal."},
+        {'r', "recursive", K::Flag, "",
+         "Transform every regular file below each FILE that is a directory, in sorted order; symbolic links "
+         "below it are skipped."},
+        {'q', "quiet", K::Flag, "", "Write no status lines and no progress."},
+    };
+}
+
+std::vector<std::pair<const char*, const char*>> FileCommandExclusions() {
+    return {{"password-file", "password-fd"}, {"output", "atomic"}, {"output", "recursive"}};
+}
+
+const TOperandSpec kFiles = {"FILE", K::Directory, 1, true,
+                             "The files; - is standard input, which needs --output."};
+
+std::vector<TOptionSpec> CipherTextOptions(const char* formatHelp) {
+    return {
+        {0, "cipher", K::Cipher, "NAME", "The block cipher (see list), regardless of case.", true},
+        {0, "mode", K::Mode, "MODE",
+         "The cipher mode: cmCTS, cmCBC, cmCFB, cmOFB (the default), cmECB, cmCTSMAC, cmCBCMAC or cmCFBMAC."},
+        {0, "key-file", K::Path, "PATH",
+         "Read the key text from PATH (- for standard input, which then cannot carry the data), less one "
+         "trailing line end.",
+         true},
+        {0, "format", K::Format, "FORMAT", formatHelp},
+    };
+}
+
+}  // namespace
+
+const char* const kExitStatusText =
+    "Exit status:\n"
+    "  0      success\n"
+    "  1      a file or an input failed; the other files were still processed\n"
+    "  2      usage error; nothing was done\n"
+    "  128+N  interrupted by signal N, after restoring the file in progress\n";
+
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+        {"encrypt", "[OPTION]... FILE...", "Encrypt files under a password",
+         "Encrypts each FILE under a password and reports \"Encrypted - FILE\" on standard error. By default a "
+         "file is rewritten in place: same name, same length, no copy kept. Without a password option the "
+         "password is asked for twice on the terminal.",
+         FileCommandOptions(), {kFiles}, FileCommandExclusions(), RunFileCommand},
+        {"decrypt", "[OPTION]... FILE...", "Decrypt files under a password",
+         "Decrypts each FILE under a password and reports \"Decrypted - FILE\" on standard error. By default a "
+         "file is rewritten in place: same name, same length, no copy kept. Without a password option the "
+         "password is asked for on the terminal.",
+         FileCommandOptions(), {kFiles}, FileCommandExclusions(), RunFileCommand},
+        {"digest", "--hash NAME [OPTION]... [FILE]...", "Digest files with a hash",
+         "Writes the digest of each FILE (standard input when none is given, or for -) as \"DIGEST  NAME\", "
+         "one line each. With --check, reads such lines from SUMFILE, digests each named file again and "
+         "reports \"NAME: OK\" or \"NAME: FAILED\".",
+         {
+             {0, "hash", K::Hash, "NAME", "The hash (see list), regardless of case.", true},
+             {0, "format", K::Format, "FORMAT", "The text format of the digests (default hexl)."},
+             {'c', "check", K::Path, "SUMFILE",
+              "Check the digests listed in SUMFILE (- for standard input) instead of writing digests."},
+         },
+         {{"FILE", K::Path, 0, true, "The files; - or none is standard input."}},
+         {},
+         RunDigest},
+        {"encipher", "--cipher NAME --key-file PATH [OPTION]...", "Encipher standard input",
+         "Enciphers standard input with a block cipher and writes the result as one line of text in the chosen "
+         "format. In the MAC modes (cmCTSMAC, cmCBCMAC, cmCFBMAC) it writes the MAC of the input instead: the "
+         "feedback register after the run.",
+         CipherTextOptions("The text format of the result (default base64)."), {}, {}, RunCipherText},
+        {"decipher", "--cipher NAME --key-file PATH [OPTION]...", "Decipher standard input",
+         "Reads one text in the chosen format from standard input (one trailing line end is dropped, except in "
+         "the copy format), deciphers it and writes the bytes as they are. The MAC modes cannot decipher.",
+         CipherTextOptions("The text format of the input (default base64)."), {}, {}, RunCipherText},
+        {"list", "", "List the hashes, ciphers and text formats",
+         "Lists the registered hash classes, cipher classes and text formats with the names that the options "
+         "accept.",
+         {}, {}, {}, RunList},
+        {"selftest", "", "Check every algorithm against its known answer",
+         "Checks every registered hash and cipher against its known answer and the key chain against its known "
+         "result for the empty password; prints one PASS or FAIL line per check.",
+         {}, {}, {}, RunSelftest},
+    };
+    return commands;
+}
+
+const TCommand* FindCommand(std::string_view name) {
+    for (const TCommand& command : Commands())
+        if (name == command.name) return &command;
+    return nullptr;
+}
+
+const std::vector<TOptionSpec>& CommonOptions() {
+    static const std::vector<TOptionSpec> options = {{'h', "help", K::Flag, "", "Show this help and exit."}};
+    return options;
+}
+
+const std::vector<TOptionSpec>& ToolOptions() {
+    static const std::vector<TOptionSpec> options = {
+        {'h', "help", K::Flag, "", "Show this help and exit."},
+        {'V', "version", K::Flag, "", "Show the version and exit."},
+    };
+    return options;
+}
+
+std::string TInvocation::Value(std::string_view longName, const std::string& fallback) const {
+    const auto found = FValues.find(longName);
+    return found == FValues.end() ? fallback : found->second;
+}
+
+void TInvocation::SetValue(const std::string& longName, const std::string& value) {
+    FGiven.insert(longName);
+    FValues[longName] = value;
+}
+
+}  // namespace norvane::cli

@@ -1,0 +1,15 @@
+// The handlers of norvane-cli's commands; each takes a parsed command line
+// and gives the exit status.
+#pragma once
+
+#include "cli/command_table.h"
+
+namespace norvane::cli {
+
+int RunFileCommand(const TInvocation& invocation);  // encrypt, decrypt
+int RunDigest(const TInvocation& invocation);
+int RunCipherText(const TInvocation& invocation);  // encipher, decipher
+int RunList(const TInvocation& invocation);
+int RunSelftest(const TInvocation& invocation);
+
+}  // namespace norvane::cli

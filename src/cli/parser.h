@@ -1,0 +1,27 @@
+// The command line parsed by CLI11 against the table of commands, and the
+// help derived from the same table.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/command_table.h"
+
+namespace norvane::cli {
+
+struct TParsedLine {
+    enum class TKind { Run, Help, Version } kind = TKind::Run;
+    const TCommand* command = nullptr;  // for Help: null for the tool's own help
+    std::optional<TInvocation> invocation;
+};
+
+// Parses and checks the whole command line before anything is done; a line
+// that does not fit raises UsageError.
+TParsedLine ParseCommandLine(int argc, char** argv);
+
+// The help of a command, or of the tool for null.
+std::string HelpText(const TCommand* command);
+// "Usage: ..." and where to find more, for a usage error.
+std::string UsageHint(const TCommand* command);
+
+}  // namespace norvane::cli

@@ -1,0 +1,94 @@
+// The progress line: name, place in the batch, bytes done of total, rate and
+// time left; drawn after half a second, so that short files show nothing.
+#include "cli/progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "cli/terminal.h"
+
+namespace norvane::cli {
+namespace {
+
+constexpr auto kFirstDraw = std::chrono::milliseconds(500);
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+std::string DurationText(double seconds) {
+    const long whole = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+// "[2/5] " for a file of a batch; nothing for a file alone.
+std::string PlaceText(std::size_t index, std::size_t count) {
+    if (count < 2) return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "[%zu/%zu] ", index, count);
+    return text;
+}
+
+}  // namespace
+
+std::string ByteCountText(double bytes) {
+    static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    std::size_t unit = 0;
+    while (bytes >= 1024 && unit + 1 < std::size(units)) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
+
+TProgressLine::TProgressLine(std::string name, std::size_t index, std::size_t count, bool show,
+                             TInterruptWord onInterrupt)
+    : FName(std::move(name)),
+      FPlace(PlaceText(index, count)),
+      FShow(show && ::isatty(STDERR_FILENO)),
+      FOnInterrupt(onInterrupt),
+      FStart(std::chrono::steady_clock::now()) {}
+
+TProgressLine::~TProgressLine() {
+    Clear();
+}
+
+void TProgressLine::Clear() {
+    if (FDrawn) std::fputs("\r\033[K", stderr);
+    FDrawn = false;
+}
+
+bool TProgressLine::Progress(std::int64_t done, std::int64_t total) {
+    if (InterruptSignal() != 0) {
+        if (!FInterrupted) {
+            FInterrupted = true;
+            Clear();
+            static const char* const words[] = {": interrupted, restoring ...", ": interrupted, discarding the new file ...",
+                                                ": interrupted"};
+            Complain(FName + words[static_cast<int>(FOnInterrupt)]);
+        }
+        return false;
+    }
+    if (!FShow) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FStart < kFirstDraw || now - FLastDrawn < kRedraw) return true;
+    FLastDrawn = now;
+    FDrawn = true;
+    const double seconds = std::chrono::duration<double>(now - FStart).count();
+    const double rate = static_cast<double>(done) / seconds;
+    std::string line = FPlace + FName + "  " + ByteCountText(static_cast<double>(done));
+    if (total >= 0) line += " of " + ByteCountText(static_cast<double>(total));
+    line += "  " + ByteCountText(rate) + "/s";
+    if (total >= 0 && rate > 0) line += "  " + DurationText(static_cast<double>(total - done) / rate) + " left";
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    return true;
+}
+
+}  // namespace norvane::cli

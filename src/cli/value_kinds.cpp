@@ -1,0 +1,94 @@
+// Values checked and named through the hash, cipher and format registries.
+#include "cli/value_kinds.h"
+
+#include <charconv>
+#include <climits>
+#include <optional>
+
+#include "core/string_format.h"
+#include "managers/algorithm_registry.h"
+#include "managers/cipher_manager.h"
+
+namespace norvane::cli {
+namespace {
+
+// A whole decimal number from `low` to INT_MAX, or none.
+std::optional<int> Number(const std::string& text, int low) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low) return std::nullopt;
+    return value;
+}
+
+template <class Registry>
+std::vector<std::string> DisplayNames(const Registry& registry) {
+    std::vector<std::string> names;
+    for (const auto& entry : registry.Entries())
+        names.push_back(ClassDisplayName(entry.algorithmClass));
+    return names;
+}
+
+}  // namespace
+
+const std::vector<TFormatName>& FormatNames() {
+    static const std::vector<TFormatName> names = {{"copy", 1},      {"hex", 16},   {"hexl", 1016},
+                                                   {"base64", 4196}, {"uu", 21845}, {"xx", 22616}};
+    return names;
+}
+
+std::int32_t FormatCode(const std::string& text) {
+    for (const TFormatName& format : FormatNames())
+        if (text == format.name) return format.code;
+    const std::optional<int> code = Number(text, INT_MIN);
+    return code && FindStringFormat(*code) != nullptr ? *code : 0;
+}
+
+const char* FormatShortName(std::int32_t code) {
+    for (const TFormatName& format : FormatNames())
+        if (format.code == code) return format.name;
+    return "";
+}
+
+std::string CheckValue(TValueKind kind, const std::string& text) {
+    switch (kind) {
+        case TValueKind::Flag:
+        case TValueKind::Path:
+        case TValueKind::Directory:
+            return text.empty() ? "an empty name" : "";
+        case TValueKind::Descriptor:
+            return Number(text, 0) ? "" : "'" + text + "' is no descriptor number";
+        case TValueKind::Hash:
+            return HashRegistry().FindAlgorithm(text) ? "" : "unknown hash '" + text + "' (see norvane-cli list)";
+        case TValueKind::Cipher:
+            return CipherRegistry().FindAlgorithm(text) ? "" : "unknown cipher '" + text + "' (see norvane-cli list)";
+        case TValueKind::Mode:
+            for (const std::string& mode : ValueNames(TValueKind::Mode))
+                if (text == mode) return "";
+            return "unknown mode '" + text + "'";
+        case TValueKind::Format:
+            return FormatCode(text) != 0 ? "" : "unknown format '" + text + "' (see norvane-cli list)";
+    }
+    return "";
+}
+
+std::vector<std::string> ValueNames(TValueKind kind) {
+    std::vector<std::string> names;
+    switch (kind) {
+        case TValueKind::Hash:
+            return DisplayNames(HashRegistry());
+        case TValueKind::Cipher:
+            return DisplayNames(CipherRegistry());
+        case TValueKind::Mode:
+            for (int mode = cmCTS; mode <= cmCFBMAC; ++mode)
+                names.emplace_back(CipherModeName(static_cast<TCipherMode>(mode)));
+            return names;
+        case TValueKind::Format:
+            for (const TFormatName& format : FormatNames())
+                names.emplace_back(format.name);
+            return names;
+        default:
+            return names;
+    }
+}
+
+}  // namespace norvane::cli
