@@ -53,7 +53,7 @@ int RunCipherText(const TInvocation& invocation) {
     manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(invocation.Value("cipher")));
     manager.SetMode(mode);
     manager.SetKeyText(ReadSecretFile(invocation.Value("key-file"), "key text"));
-    SecureString input = ReadSecret(STDIN_FILENO, "standard input", "the input", kMaxTextInput);
+    SecureString input = ReadSecret(STDIN_FILENO, "standard input", "input", kMaxTextInput);
     TCipher& cipher = manager.CipherObject();
     if (encipher) {
         Write(IsMacMode(mode) ? Mac(cipher, input, format) : cipher.ProcessText(input, actEncipher, format));

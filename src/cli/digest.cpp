@@ -3,6 +3,7 @@
 // which verifies such a list as they do.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace norvane::cli {
 namespace {
 
 constexpr std::size_t kMaxSumFile = 64 << 20;
+constexpr std::int32_t kUpperHex = 16, kLowerHex = 1016, kBase64 = 4196;
 
 // Feeds standard input to the hash with read(2); a failed read is an error, never the end.
 void HashStandardInput(THash& hash) {
@@ -106,8 +108,13 @@ std::optional<TListedDigest> ParseLine(std::string_view line, std::size_t digest
     const char blank = line[digestLength], mark = line[digestLength + 1];
     if ((blank != ' ' && blank != '\t') || (mark != ' ' && mark != '*')) return std::nullopt;
     TListedDigest listed;
+    // Hexadecimal digests are read in either case, as the checksum tools read them.
+    std::string text(line.substr(0, digestLength));
+    for (char& c : text)
+        c = static_cast<char>(format == kLowerHex ? std::tolower(static_cast<unsigned char>(c))
+                                                  : format == kUpperHex ? std::toupper(static_cast<unsigned char>(c)) : c);
     try {
-        const SecureString bytes = TextToBytes(line.substr(0, digestLength), format);
+        const SecureString bytes = TextToBytes(text, format);
         listed.digest.assign(bytes.data(), bytes.size());
     } catch (const Exception&) {
         return std::nullopt;
@@ -128,8 +135,8 @@ std::string Count(std::size_t count, const char* one, const char* many) {
 }
 
 int CheckList(const THashClass& hashClass, std::int32_t format, const std::string& sumFile) {
-    const SecureString list = sumFile == "-" ? ReadSecretDescriptor(STDIN_FILENO, "the list", kMaxSumFile)
-                                             : ReadSecretFile(sumFile, "the list", kMaxSumFile);
+    const SecureString list = sumFile == "-" ? ReadSecretDescriptor(STDIN_FILENO, "list", kMaxSumFile)
+                                             : ReadSecretFile(sumFile, "list", kMaxSumFile);
     const std::size_t digestLength = BytesToText(std::string(static_cast<std::size_t>(hashClass.DigestSize), '\0'),
                                                  format).size();
     std::size_t lineNumber = 0, checked = 0, malformed = 0, unreadable = 0, mismatched = 0;
@@ -182,7 +189,7 @@ int RunDigest(const TInvocation& invocation) {
     std::vector<std::string> inputs = invocation.Operands();
     if (invocation.Has("check")) {
         if (!inputs.empty()) throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
-        if (format != 16 && format != 1016 && format != 4196)
+        if (format != kUpperHex && format != kLowerHex && format != kBase64)
             throw UsageError("--check reads digests in hex, hexl or base64 only", &invocation.Command());
         return CheckList(hashClass, format, invocation.Value("check"));
     }

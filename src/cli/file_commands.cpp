@@ -1,5 +1,6 @@
 // encrypt and decrypt: the whole command line checked first, then the
 // password, the key chain once, and the file command on each file.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,7 +156,8 @@ int RunFileCommand(const TInvocation& invocation) {
             outcome = TransformOne(*session, command, file, progress);
         } catch (const Exception& e) {
             progress.Clear();
-            Complain(e.MessageWithReason());
+            // A reader of standard output that went away is no failure to report.
+            if (InterruptSignal() != SIGPIPE || command.output != kStandard) Complain(e.MessageWithReason());
             if (InterruptSignal() != 0) return Interrupted();
             ++failed;
             continue;

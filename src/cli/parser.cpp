@@ -50,7 +50,8 @@ std::map<std::string, CLI::Option*> AddCommand(CLI::App& app, const TCommand& co
     for (const TOptionSpec& spec : command.options) {
         CLI::Option* option = nullptr;
         if (spec.value == TValueKind::Flag) {
-            option = sub->add_flag(CliNames(spec), spec.help);
+            // A flag takes no value: "--atomic=no" is an error, not a way to switch it off.
+            option = sub->add_flag(CliNames(spec), spec.help)->disable_flag_override();
         } else {
             const TValueKind kind = spec.value;
             option = sub->add_option(CliNames(spec), spec.help)

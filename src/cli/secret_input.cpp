@@ -26,14 +26,17 @@ void DropLineEnd(SecureString& bytes) {
 
 }  // namespace
 
-SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what, std::size_t limit) {
+SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what, std::size_t limit,
+                        bool dropLineEnd) {
+    // Room for the line end and one byte more, which shows that there is more.
+    const std::size_t most = limit + (dropLineEnd ? 2 : 0) + 1;
     SecureString bytes;
-    bytes.reserve(256);
+    bytes.reserve(std::min<std::size_t>(256, most));
     for (;;) {
-        if (bytes.size() == limit + 1) break;
+        if (bytes.size() == most) break;
         const std::size_t used = bytes.size();
-        if (used == bytes.capacity()) bytes.reserve(std::min(2 * used, limit + 1));
-        bytes.resize(std::min(bytes.capacity(), limit + 1));
+        if (used == bytes.capacity()) bytes.reserve(std::min(2 * used, most));
+        bytes.resize(std::min(bytes.capacity(), most));
         const ssize_t n = ::read(descriptor, bytes.data() + used, bytes.size() - used);
         const int error = errno;
         bytes.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
@@ -43,6 +46,7 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
             throw EReadError("Cannot read " + source, error == EINTR ? "interrupted" : std::strerror(error));
         }
     }
+    if (dropLineEnd) DropLineEnd(bytes);
     if (bytes.size() > limit) throw EReadError("Cannot read " + source, what + " longer than " + SizeText(limit));
     return bytes;
 }
@@ -60,16 +64,12 @@ SecureString ReadSecretFile(const std::string& name, const std::string& what, st
         int descriptor;
         ~Closer() { ::close(descriptor); }
     } closer{descriptor};
-    SecureString bytes = ReadSecret(descriptor, "file " + name, what, limit);
-    DropLineEnd(bytes);
-    return bytes;
+    return ReadSecret(descriptor, "file " + name, what, limit, true);
 }
 
 SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit) {
     const std::string source = descriptor == STDIN_FILENO ? "standard input" : "descriptor " + std::to_string(descriptor);
-    SecureString bytes = ReadSecret(descriptor, source, what, limit);
-    DropLineEnd(bytes);
-    return bytes;
+    return ReadSecret(descriptor, source, what, limit, true);
 }
 
 }  // namespace norvane::cli

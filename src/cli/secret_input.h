@@ -14,10 +14,11 @@ inline constexpr std::size_t kMaxSecretBytes = 64 * 1024;
 
 // Reads the descriptor to its end (not to the size it reports) with read(2).
 // `source` names it in messages ("file pw.txt", "standard input") and `what`
-// names its content ("password"). Raises EReadError for a read that fails,
-// for an interrupt (see terminal.h), and for more than `limit` bytes.
+// names its content ("password"). With `dropLineEnd`, one trailing "\n" or
+// "\r\n" is not part of it. Raises EReadError for a read that fails, for an
+// interrupt (see terminal.h), and for more than `limit` bytes.
 SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what,
-                        std::size_t limit = kMaxSecretBytes);
+                        std::size_t limit = kMaxSecretBytes, bool dropLineEnd = false);
 
 // The bytes of a file ("-": standard input), without one trailing "\n" or "\r\n".
 SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit = kMaxSecretBytes);

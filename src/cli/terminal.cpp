@@ -50,14 +50,15 @@ private:
     bool FIsTerminal;
 };
 
-// Reads one line from the terminal without echo.
+// Reads one line from the terminal without echo. The prompt is shown once
+// echo is off, so that nothing typed after it is discarded by the switch.
 SecureString ReadHidden(int tty, const char* prompt) {
-    (void)!::write(tty, prompt, std::strlen(prompt));
     SecureString line;  // wiped as it grows
     char byte = 0;
     int failure = 0;  // errno of a failed read, or -1 for the end of the input
     {
         TEchoOff echoOff(tty);
+        (void)!::write(tty, prompt, std::strlen(prompt));
         for (;;) {
             const ssize_t n = ::read(tty, &byte, 1);
             if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;

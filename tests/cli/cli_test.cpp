@@ -11,10 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "app/application.h"
-#include "app/fake_user_interface.h"
-#include "support/process.h"
-#include "support/test_support.h"
+#include "cli/cli_fixture.h"
+#include "managers/cipher_manager.h"
 
 namespace norvane {
 namespace {
@@ -30,45 +28,20 @@ std::string ReadHead(const std::string& name, std::size_t count) {
     return head;
 }
 
-class Cli : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    std::string passwordFile = dir.Path("password");
-    void SetUp() override { WriteFile(passwordFile, "secret\n"); }
-
-    test::ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
-        std::vector<std::string> command{NORVANE_CLI_PATH};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return test::RunProcess(command, input);
-    }
-    std::string File(const std::string& name, const std::string& content) {
-        WriteFile(dir.Path(name), content);
-        return dir.Path(name);
-    }
-    // What the desktop program's file command makes of the content under the password "secret".
-    std::string ViaApplication(const std::string& content) {
-        test::FakeUserInterface ui;
-        TNorvaneApplication app(ui, "/");
-        app.PasswordDlg().Password.SetText("secret");
-        app.OKBtnClick();
-        const std::string name = File("via-application", content);
-        ui.answers.push_back(name);
-        app.Button1Click();
-        return ReadFile(name);
-    }
-};
+using Cli = test::CliTest;
 
 TEST_F(Cli, EncryptAndDecryptInPlace) {
     const std::string content = test::PatternBytes(10000);
     const std::string name = File("a.bin", content);
     auto result = Run({"encrypt", "--password-file", passwordFile, name});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Encrypted - " + name + "\n");
+    EXPECT_EQ(result.out, "");  // standard output carries only data
+    EXPECT_EQ(result.err, "Encrypted - " + name + "\n");
     EXPECT_EQ(ReadFile(name), ViaApplication(content));  // the desktop program's bytes
 
     result = Run({"decrypt", "--quiet", "--password-file", passwordFile, name});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(ReadFile(name), content);
 }
 
@@ -121,10 +94,10 @@ TEST_F(Cli, FailingFilesAreReportedAndTheOthersDone) {
     const auto result =
         Run({"encrypt", "--password-file", passwordFile, good1, missing, readOnly, dir.Root().string(), good2});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + missing +
+    EXPECT_EQ(result.err, "Encrypted - " + good1 + "\nnorvane-cli: Cannot open file " + missing +
                               ": No such file or directory\nnorvane-cli: Cannot open file " + readOnly +
                               ": Permission denied\nnorvane-cli: Cannot open file " + dir.Root().string() +
-                              ": Is a directory\n");
+                              ": Is a directory\nEncrypted - " + good2 + "\n");
     EXPECT_EQ(ReadFile(good1), ViaApplication("one"));
     EXPECT_EQ(ReadFile(good2), ViaApplication("two"));
     EXPECT_EQ(ReadFile(readOnly), "keep");
@@ -178,18 +151,30 @@ TEST_F(Cli, AtomicReplacementKeepsPermissionsAndLeavesNoTemporary) {
         EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
 }
 
+// Every terminating signal that can be caught restores the file in place, or
+// removes the new file of --atomic, and ends with 128 + the signal.
 TEST_F(Cli, InterruptInTheMiddleLeavesTheFileAsItWas) {
     const std::string content = test::PatternBytes(64 << 20, 3);
-    for (int signal : {SIGINT, SIGTERM}) {
-        const std::string name = File("large", content);
-        test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", "--password-file", passwordFile, name});
-        // Wait until the first chunk is rewritten, then interrupt.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ReadHead(name, 4096) == content.substr(0, 4096) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        process.Signal(signal);
-        EXPECT_EQ(process.Wait(), 128 + signal);
-        EXPECT_TRUE(ReadFile(name) == content) << "signal " << signal;
+    const std::string name = File("large", content);
+    for (const char* mode : {"--quiet", "--atomic"}) {
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU}) {
+            test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", mode, "--password-file", passwordFile, name});
+            // Wait until the first chunk is rewritten (in place) or the new file appears, then interrupt.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            auto started = [&] {
+                if (std::string(mode) == "--quiet") return ReadHead(name, 4096) != content.substr(0, 4096);
+                for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+                    if (entry.path().filename().string().rfind(".norvane-", 0) == 0 && entry.file_size() > 0) return true;
+                return false;
+            };
+            while (!started() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            process.Signal(signal);
+            EXPECT_EQ(process.Wait(), 128 + signal) << mode << " signal " << signal;
+            EXPECT_TRUE(ReadFile(name) == content) << mode << " signal " << signal;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+                EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos) << entry.path();
+        }
     }
 }
 
@@ -320,7 +305,7 @@ TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
         const auto result = Run({"encrypt", "--password-file", passwordFile, c.name});
         if (c.reason.empty()) {
             EXPECT_EQ(result.status, 0) << c.name << result.err;
-            EXPECT_EQ(result.out, "Encrypted - " + c.name + "\n");
+            EXPECT_EQ(result.err, "Encrypted - " + c.name + "\n");
         } else {
             EXPECT_EQ(result.status, 1) << c.name;
             EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + c.name + ": " + c.reason + "\n");
@@ -365,6 +350,34 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
     EXPECT_NE(limits.find(noCores), std::string::npos) << limits;
     ::close(input[1]);
     ::waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace norvane
+
+namespace norvane {
+namespace {
+
+// Each status line is out as its file completes: a batch killed outright
+// still leaves the record of the files it did.
+TEST_F(Cli, StatusLinesSurviveAKill) {
+    const std::string first = File("first", "one"), second = File("second", "two");
+    const std::string large = File("large", test::PatternBytes(48 << 20, 15));
+    const std::string log = dir.Path("log");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 2);
+        ::execl(NORVANE_CLI_PATH, NORVANE_CLI_PATH, "encrypt", "-p", passwordFile.c_str(), first.c_str(),
+                second.c_str(), large.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFile(log).find("Encrypted - " + second) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(ReadFile(log).rfind("Encrypted - " + first + "\nEncrypted - " + second + "\n", 0), 0u) << ReadFile(log);
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+// Where the password comes from and what its bytes are: any readable source
+// (a file, a FIFO, a pipe through /dev/fd, a descriptor, standard input), UTF-8
+// text converted as the typed password is, raw bytes on request, and every
+// way of not having a password refused before a file is touched.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "cli/cli_fixture.h"
+#include "support/json.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+using Passwords = test::CliTest;
+
+// The first bytes of the key stream: what 64 zero bytes become.
+constexpr std::size_t kStreamBytes = 64;
+
+// Every source of the password "secret" gives the desktop program's bytes.
+TEST_F(Passwords, EverySourceGivesTheSameKey) {
+    const std::string content = test::PatternBytes(2000, 8), expected = ViaApplication(content);
+    File("in", content);
+    ::mkfifo(dir.Path("fifo").c_str(), 0600);
+    struct Source {
+        const char* what;
+        std::string script;
+    };
+    const Source sources[] = {
+        {"file", "$CLI encrypt -q -p password -o out in"},
+        {"file, CRLF", "printf 'secret\\r\\n' >crlf && $CLI encrypt -q -p crlf -o out in"},
+        {"file, no line end", "printf secret >bare && $CLI encrypt -q -p bare -o out in"},
+        {"FIFO", "(printf 'secret\\n' >fifo &) && $CLI encrypt -q -p fifo -o out in"},
+        {"process substitution", "$CLI encrypt -q -p <(printf 'secret\\n') -o out in"},
+        {"descriptor", "$CLI encrypt -q --password-fd 3 -o out in 3<password"},
+        {"descriptor, a pipe", "printf secret | $CLI encrypt -q --password-fd 0 -o out in"},
+        {"standard input", "$CLI encrypt -q -p - -o out in <password"},
+        {"/dev/stdin", "printf secret | $CLI encrypt -q -p /dev/stdin -o out in"},
+    };
+    for (const Source& source : sources) {
+        std::filesystem::remove(dir.Path("out"));
+        const auto result = Shell(source.script);
+        EXPECT_EQ(result.status, 0) << source.what << ": " << result.err;
+        EXPECT_EQ(ReadFile(dir.Path("out")), expected) << source.what;
+    }
+}
+
+// Only one trailing line end is not part of the password.
+TEST_F(Passwords, OneLineEndIsDropped) {
+    const std::string content(kStreamBytes, '\0');
+    File("in", content);
+    File("two-ends", "secret\n\n");
+    EXPECT_EQ(Shell("$CLI encrypt -q -p two-ends -o out in").status, 0);
+    EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, "secret\n"));
+}
+
+// The key-chain vectors (computed outside the project) through a UTF-8 file and as raw bytes.
+TEST_F(Passwords, KeyChainVectorsThroughAFileAndRawBytes) {
+    File("zeros", std::string(kStreamBytes, '\0'));
+    for (const auto& vector : test::LoadStringObjects("keychain.json")) {
+        std::map<std::string, std::string> fields(vector.begin(), vector.end());
+        const std::string password = test::HexToBytes(fields.at("password_hex"));
+        File("pw", password + "\n");
+        for (const char* raw : {"", "--raw-password"}) {
+            std::filesystem::remove(dir.Path("out"));
+            const auto result = Shell(std::string("$CLI encrypt -q ") + raw + " -p pw -o out zeros");
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(ReadFile(dir.Path("out")), test::HexToBytes(fields.at("IB64")))
+                << fields.at("name") << " " << raw;
+        }
+    }
+}
+
+// "café€" in Windows-1252 is 63 61 66 E9 80 (the code page's published table).
+// The typed password, a UTF-8 file, those bytes raw and the desktop program agree.
+TEST_F(Passwords, Utf8TextEqualsTheTypedPassword) {
+    const std::string utf8 = "caf\xC3\xA9\xE2\x82\xAC", windows1252 = "caf\xE9\x80";
+    const std::string content = test::PatternBytes(500, 2);
+    File("in", content);
+    File("utf8", utf8 + "\n");
+    File("cp1252", windows1252 + "\n");
+    const std::string expected = ViaApplication(content, windows1252);
+    EXPECT_EQ(Shell("$CLI encrypt -q -p utf8 -o out1 in").status, 0);
+    EXPECT_EQ(ReadFile(dir.Path("out1")), expected);
+    EXPECT_EQ(Shell("$CLI encrypt -q --raw-password -p cp1252 -o out2 in").status, 0);
+    EXPECT_EQ(ReadFile(dir.Path("out2")), expected);
+}
+
+TEST_F(Passwords, TextThatCannotBeAPasswordIsRefused) {
+    File("in", "plain");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"Windows-1252 bytes", "caf\xE9", "is not UTF-8 text"},
+        {"an overlong form", "\xC0\xAF", "is not UTF-8 text"},
+        {"a cut sequence", "\xE2\x82", "is not UTF-8 text"},
+        {"a surrogate", "\xED\xA0\x80", "is not UTF-8 text"},
+        {"a character outside the code page", "\xC4\x81", "holds a character outside Windows-1252"},
+        {"an emoji", "\xF0\x9F\x94\x91", "holds a character outside Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        File("pw", c.bytes);
+        const auto after = Snapshot();
+        const auto result = Run({"encrypt", "-p", dir.Path("pw"), dir.Path("in")});
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_NE(result.err.find(c.problem), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_NE(result.err.find("--raw-password"), std::string::npos) << result.err;
+        EXPECT_EQ(Snapshot(), after) << c.what;
+    }
+}
+
+TEST_F(Passwords, AnEmptyPasswordIsTakenWithAWarning) {
+    const std::string content(kStreamBytes, '\0');
+    File("in", content);
+    for (const char* source : {"-p /dev/null", "-p <(printf '\\n')", "-p - </dev/null"}) {
+        std::filesystem::remove(dir.Path("out"));
+        const auto result = Shell(std::string("$CLI encrypt ") + source + " -o out in");
+        EXPECT_EQ(result.status, 0) << source << result.err;
+        EXPECT_NE(result.err.find("norvane-cli: warning: the password is empty\n"), std::string::npos) << source;
+        EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, "")) << source;
+    }
+}
+
+// No password is never the empty password: nothing is touched.
+TEST_F(Passwords, NoPasswordIsAFailure) {
+    const std::string in = File("in", "plain");
+    File("long", std::string(64 * 1024 + 1, 'x'));
+    File("longest", std::string(64 * 1024, 'x') + "\n");
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"closed standard input", "$CLI encrypt -p - in <&-", "Cannot read standard input: Bad file descriptor"},
+        {"standard input a directory", "$CLI encrypt -p - in <.", "Cannot read standard input: Is a directory"},
+        {"a closed descriptor", "$CLI encrypt --password-fd 7 in", "Cannot read descriptor 7: Bad file descriptor"},
+        {"a missing file", "$CLI encrypt -p nowhere in", "Cannot open file nowhere: No such file or directory"},
+        {"a directory", "$CLI encrypt -p . in", "Cannot read file .: Is a directory"},
+        {"a file over 64 KiB", "$CLI encrypt -p long in", "Cannot read file long: password longer than 64 KiB"},
+        {"no terminal", "$CLI encrypt in", "no terminal to ask for the password on"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Shell(c.script);
+        EXPECT_EQ(result.status, 1) << c.what << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_EQ(ReadFile(in), "plain") << c.what;
+    }
+    // 64 KiB exactly, before its line end, is a password.
+    EXPECT_EQ(Shell("$CLI encrypt -q -p longest -o out in").status, 0);
+}
+
+// Files are read to their end, not to the size they report.
+TEST_F(Passwords, FilesAreReadToTheirEnd) {
+    File("in", std::string(kStreamBytes, '\0'));
+    // /proc/self/comm reports size 0 and holds the program's name, "norvane-cli\n".
+    EXPECT_EQ(Shell("$CLI encrypt -q -p /proc/self/comm -o out in").status, 0);
+    EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(std::string(kStreamBytes, '\0'), "norvane-cli"));
+    // A sparse file of 1 TiB ends at the bound, quickly, without an abort.
+    const auto result = Shell("truncate -s 1T huge && $CLI encrypt -p huge in");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("password longer than 64 KiB"), std::string::npos);
+}
+
+// A signal ends the wait for a password on standard input that never closes.
+TEST_F(Passwords, ASignalEndsTheWaitForAPassword) {
+    const std::string in = File("in", "plain");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[1]);
+        ::execl(NORVANE_CLI_PATH, NORVANE_CLI_PATH, "encrypt", "-p", "-", in.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    (void)!::write(input[1], "sec", 3);  // part of a password, and the input stays open
+    // Once the handlers are in place, SIGTERM is caught rather than fatal.
+    auto catchesTerm = [&] {
+        const std::string status = ReadFile("/proc/" + std::to_string(child) + "/status");
+        const std::size_t at = status.find("SigCgt:");
+        return at != std::string::npos && (std::stoul(status.substr(at + 7), nullptr, 16) & (1ul << (SIGTERM - 1)));
+    };
+    for (int i = 0; i < 2000 && !catchesTerm(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(child, SIGTERM);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
+    EXPECT_EQ(ReadFile(in), "plain");
+}
+
+}  // namespace
+}  // namespace norvane

@@ -1,0 +1,130 @@
+// norvane-cli on a terminal of its own, driven by keys: the progress line,
+// Ctrl-C and Ctrl-\ mid-file, a hangup, and the password prompt.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+
+#include "cli/cli_fixture.h"
+#include "support/terminal_process.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+using test::TerminalProcess;
+using Terminal = test::CliTest;
+
+// Large enough that a run lasts well beyond the half second before the progress line shows.
+constexpr std::size_t kLargeFile = 48 << 20;
+
+// The number of times the progress line was drawn: each drawing starts at the line's start.
+std::size_t Drawings(const std::string& output) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find("\r"); at != std::string::npos; at = output.find("\r", at + 1))
+        if (output.compare(at, 2, "\r\n") != 0 && output.compare(at, 4, "\r\033[K") != 0) ++count;
+    return count;
+}
+
+TEST_F(Terminal, ProgressLineThenCtrlCRestores) {
+    const std::string content = test::PatternBytes(kLargeFile, 11);
+    const std::string large = File("large", content);
+    for (const auto& [key, signal] : std::vector<std::pair<std::string, int>>{{"\x03", SIGINT}, {"\x1c", SIGQUIT}}) {
+        const std::string small = File("small", "small");
+        TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, small, large});
+        const auto start = std::chrono::steady_clock::now();
+        // Name, place in the batch, bytes done of the total, rate and time left.
+        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        EXPECT_NE(terminal.Output().find("Encrypted - " + small + "\r\n"), std::string::npos) << terminal.Output();
+        EXPECT_NE(terminal.Output().find("[2/2] " + large + "  "), std::string::npos) << terminal.Output();
+        EXPECT_NE(terminal.Output().find(" MiB of 48.0 MiB  "), std::string::npos) << terminal.Output();
+        EXPECT_NE(terminal.Output().find("/s  "), std::string::npos) << terminal.Output();
+        terminal.Type(key);
+        EXPECT_TRUE(terminal.WaitFor(large + " was left unchanged\r\n")) << terminal.Output();
+        EXPECT_EQ(terminal.Wait(), 128 + signal);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // At most ten drawings a second, none in the first half second.
+        EXPECT_LE(Drawings(terminal.Output()), static_cast<std::size_t>(10 * seconds)) << terminal.Output();
+        const std::string output = terminal.Output();
+        const std::size_t interrupted = output.find("norvane-cli: " + large + ": interrupted, restoring ...\r\n");
+        EXPECT_NE(interrupted, std::string::npos) << output;
+        EXPECT_LT(interrupted, output.find("norvane-cli: " + large + " was left unchanged"));
+        EXPECT_TRUE(ReadFile(large) == content) << signal;
+        // small was done before the interrupt and stays done.
+        EXPECT_EQ(ReadFile(small), ViaApplication("small"));
+    }
+}
+
+TEST_F(Terminal, QuietShowsNoProgress) {
+    const std::string large = File("large", test::PatternBytes(kLargeFile, 12));
+    TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", "-q", "-p", passwordFile, large});
+    EXPECT_EQ(terminal.Wait(), 0);
+    EXPECT_EQ(terminal.Output(), "");
+}
+
+// The terminal goes away mid-file: the file is put back, the new file of --atomic removed.
+TEST_F(Terminal, AHangupRestores) {
+    const std::string content = test::PatternBytes(kLargeFile, 13);
+    const std::string large = File("large", content);
+    for (const char* mode : {"--force", "--atomic"}) {
+        TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", mode, "-p", passwordFile, large});
+        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        terminal.HangUp();
+        EXPECT_EQ(terminal.Wait(), 128 + SIGHUP) << mode;
+        EXPECT_TRUE(ReadFile(large) == content) << mode;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+            EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos) << entry.path();
+    }
+}
+
+// The typed password, converted from UTF-8, asked for twice by encrypt.
+TEST_F(Terminal, TypedPasswordEqualsThePasswordFile) {
+    const std::string content = test::PatternBytes(300, 14);
+    const std::string typed = File("typed", content), filed = File("filed", content);
+    File("utf8", "caf\xC3\xA9\xE2\x82\xAC\n");
+    TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", typed});
+    ASSERT_TRUE(terminal.WaitFor("Password: "));
+    EXPECT_FALSE(terminal.Echoes());
+    terminal.Type("caf\xC3\xA9\xE2\x82\xAC\n");
+    ASSERT_TRUE(terminal.WaitFor("Repeat password: "));
+    terminal.Type("caf\xC3\xA9\xE2\x82\xAC\n");
+    EXPECT_EQ(terminal.Wait(), 0) << terminal.Output();
+    EXPECT_EQ(terminal.Output().find("caf\xC3"), std::string::npos);  // never echoed
+    EXPECT_TRUE(terminal.Echoes());
+    EXPECT_EQ(Run({"encrypt", "-p", dir.Path("utf8"), filed}).status, 0);
+    EXPECT_EQ(ReadFile(typed), ReadFile(filed));
+    EXPECT_EQ(ReadFile(typed), ViaApplication(content, "caf\xE9\x80"));
+}
+
+// Ctrl-D, Ctrl-C and Ctrl-\ at the prompt: no password, nothing touched, echo back on.
+TEST_F(Terminal, NoPasswordAtThePrompt) {
+    const std::string in = File("in", "plain");
+    struct Case {
+        const char* keys;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"\x04", 1, "no password given: the input ended"},
+        {"abc\x04\x04", 1, "no password given: the input ended"},
+        {"\x03", 128 + SIGINT, ""},
+        {"\x1c", 128 + SIGQUIT, ""},
+        {"a\n", 1, "the two passwords differ"},
+    };
+    for (const Case& c : cases) {
+        TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", in});
+        ASSERT_TRUE(terminal.WaitFor("Password: "));
+        terminal.Type(c.keys);
+        if (std::string(c.keys) == "a\n") {
+            ASSERT_TRUE(terminal.WaitFor("Repeat password: "));
+            terminal.Type("b\n");
+        }
+        EXPECT_EQ(terminal.Wait(), c.status) << c.keys;
+        EXPECT_NE(terminal.Output().find(c.message), std::string::npos) << terminal.Output();
+        EXPECT_TRUE(terminal.Echoes()) << c.keys;
+        EXPECT_EQ(ReadFile(in), "plain");
+    }
+}
+
+}  // namespace
+}  // namespace norvane
