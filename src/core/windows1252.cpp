@@ -82,6 +82,12 @@ void AppendUtf8(SecureString& out, char32_t c) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();)
+        if (!NextCodePoint(bytes, at)) return false;
+    return true;
+}
+
 std::optional<SecureString> Utf8ToWindows1252(std::string_view utf8) {
     return ToWindows1252(utf8);
 }

@@ -10,6 +10,8 @@
 
 namespace norvane {
 
+// Whether the bytes are well-formed UTF-8: shortest forms, no surrogates.
+bool IsUtf8(std::string_view bytes);
 // The Windows-1252 bytes of UTF-8 text, or none when the text is not valid
 // UTF-8 or holds a character the code page lacks.
 std::optional<SecureString> Utf8ToWindows1252(std::string_view utf8);

@@ -1,6 +1,7 @@
 // Secrets are overwritten before their memory is freed, through the real
 // entry points of both programs: the command-line tool with a password file
-// and with standard input, run in this process, and the desktop program's OK
+// and with standard input, run in this process (the password read as UTF-8
+// text and converted to Windows-1252 on the way), and the desktop program's OK
 // handler with the password typed into its field. This binary replaces the
 // global operator delete with one that looks into every block before it is
 // freed, and after each run looks at the stack below it, for the password, the
