@@ -1,6 +1,6 @@
 # The Debian packages that building and testing need, sourced by the scripts.
 BUILD_PACKAGES=(cmake g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libcli11-dev)
-TEST_PACKAGES=(libgtest-dev valgrind)
+TEST_PACKAGES=(libgtest-dev valgrind zsh fish)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).
 REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)
