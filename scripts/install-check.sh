@@ -73,9 +73,20 @@ cli_page=$(zcat "$share/man/man1/norvane-cli.1.gz" | groff -man -Tutf8 2>/dev/nu
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS INTERRUPTS "EXIT STATUS" FILES SECURITY EXAMPLES; do
   grep -q "^$section\$" <<<"$cli_page" || fail "norvane-cli(1) has no $section section"
 done
-# Every command and option that the tool's own help names is in its manual page.
-for word in $("$prefix/bin/norvane-cli" --help | grep -oE -- '--[a-z][a-z-]*|^  norvane-cli [a-z]+' | awk '{print $NF}' | sort -u); do
-  grep -qF -- "$word" <<<"$cli_page" || fail "norvane-cli(1) does not describe $word"
+# Every command that the tool's own help lists, and every option that each
+# command's help names ("-p, --password-file" or "--atomic"), is in its manual page.
+commands=$("$prefix/bin/norvane-cli" --help | awk '/^Commands:$/ {listed = 1; next} /^$/ {listed = 0} listed {print $1}')
+[ -n "$commands" ] || fail "norvane-cli --help lists no commands"
+for command in $commands; do
+  grep -qE -- "^ +$command( |$)" <<<"$cli_page" || fail "norvane-cli(1) does not describe the command $command"
+  "$prefix/bin/norvane-cli" "$command" --help >"$work/help.txt" || fail "norvane-cli $command --help"
+  while read -r option; do
+    grep -qF -- "$option" <<<"$cli_page" || fail "norvane-cli(1) does not describe $option of $command"
+  done < <(awk '/^Options:$/ {listed = 1; next} /^$/ {listed = 0} listed' "$work/help.txt" \
+             | grep -oE -- '^ {2,6}(-[a-zA-Z], )?--[a-z][a-z-]*' | sed -E 's/^ +//')
+done
+for option in "-h, --help" "-V, --version"; do
+  grep -qF -- "$option" <<<"$cli_page" || fail "norvane-cli(1) does not describe $option"
 done
 
 step "the example against the prefix"
