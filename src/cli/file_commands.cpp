@@ -148,9 +148,12 @@ int RunFileCommand(const TInvocation& invocation) {
     std::size_t done = 0, failed = targets.failures;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i];
-        if (InterruptSignal() != 0) return Interrupted();
-        TProgressLine progress(file == kStandard ? "standard input" : file, i + 1, files.size(), statusLines,
-                               InterruptWord(command));
+        const std::string shown = file == kStandard ? "standard input" : file;
+        if (InterruptSignal() != 0) {
+            Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
+            return Interrupted();
+        }
+        TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
             outcome = TransformOne(*session, command, file, progress);
@@ -169,7 +172,7 @@ int RunFileCommand(const TInvocation& invocation) {
         }
         ++done;
         if (statusLines) {
-            std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", file.c_str());
+            std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", shown.c_str());
             std::fflush(stderr);
         }
     }
