@@ -1,15 +1,18 @@
-// The temporary file, its permission bits, the flush and the rename.
+// The destination's checks and lock, the temporary file, its permission bits,
+// the flush and the rename.
 #include "app/file_replace.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "app/app_components.h"
 #include "platform/file_stream.h"
@@ -17,12 +20,8 @@
 namespace norvane {
 namespace {
 
-// The file a name finally leads to, so that replacing keeps a symbolic link a link.
-std::string FinalTarget(const std::string& name) {
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
-    char resolved[PATH_MAX];
-    return ::realpath(name.c_str(), resolved) != nullptr ? std::string(resolved) : name;
+std::string Reason(int error) {
+    return std::strerror(error);
 }
 
 // Permission bits for a new file, as the process's umask grants them.
@@ -32,6 +31,67 @@ mode_t DefaultMode() {
     return 0666 & ~mask;
 }
 
+// A descriptor closed when it goes.
+class TDescriptor {
+public:
+    explicit TDescriptor(int handle = -1) : FHandle(handle) {}
+    ~TDescriptor() {
+        if (FHandle >= 0) ::close(FHandle);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Get() const { return FHandle; }
+
+private:
+    int FHandle;
+};
+
+// Where the result goes: the name a destination finally leads to (a symbolic
+// link is kept a link), what is there now, and a lock on it while the run lasts.
+struct TDestination {
+    std::string name;                      // the name renamed over: the link's target for a link
+    std::optional<TFileIdentity> existing;  // the file there now
+    mode_t mode = 0;                        // its permission bits
+    std::unique_ptr<TDescriptor> lock;     // held on the existing file, as a source's is
+};
+
+// `source`: the file being read, which is never the destination; with
+// `mustNotExist`, nothing may be there.
+TDestination Examine(const std::string& given, const TFileIdentity& source, bool mustNotExist) {
+    TDestination destination{given, std::nullopt, DefaultMode(), nullptr};
+    struct stat info {};
+    if (::lstat(given.c_str(), &info) != 0) {
+        if (errno != ENOENT) throw EFCreateError(given, Reason(errno));
+        return destination;  // nothing there yet
+    }
+    if (S_ISLNK(info.st_mode)) {
+        // Resolved without a length limit of our own; a link that cannot be
+        // resolved is refused rather than replaced by a file.
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr), &std::free);
+        if (!resolved) {
+            if (errno == ENOENT) throw EFCreateError(given, "not a regular file");
+            throw EFCreateError(given, "the symbolic link cannot be followed: " + Reason(errno));
+        }
+        destination.name = resolved.get();
+        if (::stat(destination.name.c_str(), &info) != 0) throw EFCreateError(given, Reason(errno));
+    }
+    if (!S_ISREG(info.st_mode)) throw EFCreateError(given, "not a regular file");
+    destination.existing = TFileIdentity{info.st_dev, info.st_ino};
+    if (*destination.existing == source) throw EFCreateError(given, "input and output are the same file");
+    if (mustNotExist) throw EFCreateError(given, Reason(EEXIST));
+    destination.mode = info.st_mode & 0777;
+    destination.lock = std::make_unique<TDescriptor>(
+        ::open(destination.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (destination.lock->Get() < 0) throw EFCreateError(given, Reason(errno));
+    if (::flock(destination.lock->Get(), LOCK_EX | LOCK_NB) != 0)
+        throw EFCreateError(given, errno == EWOULDBLOCK ? "The file is in use by another program" : Reason(errno));
+    struct stat locked {};
+    if (::fstat(destination.lock->Get(), &locked) != 0 ||
+        TFileIdentity{locked.st_dev, locked.st_ino} != *destination.existing)
+        throw EFCreateError(given, "another file was put in its place");
+    return destination;
+}
+
 // A temporary file beside the destination, removed unless it was renamed.
 class TTemporaryFile {
 public:
@@ -39,7 +99,7 @@ public:
         const std::string folder = FolderOf(destination);
         FName = (folder.empty() ? std::string("./") : folder) + ".norvane-XXXXXX";
         const int handle = ::mkstemp(FName.data());
-        if (handle < 0) throw EFCreateError(destination, std::strerror(errno));
+        if (handle < 0) throw EFCreateError(destination, Reason(errno));
         FStream = std::make_unique<TFileStream>(handle, FName);
     }
     ~TTemporaryFile() {
@@ -47,17 +107,19 @@ public:
         if (!FRenamed) ::unlink(FName.c_str());
     }
     TFileStream& Stream() { return *FStream; }
-    void RenameTo(const std::string& destination) {
+    // Renames over `destination`, or to it only where nothing is, then makes
+    // the rename durable with the folder.
+    void RenameTo(const std::string& destination, bool replace) {
         FStream->Flush();
-        if (::rename(FName.c_str(), destination.c_str()) != 0) throw EFCreateError(destination, std::strerror(errno));
+        const int renamed = replace ? ::rename(FName.c_str(), destination.c_str())
+                                    : ::renameat2(AT_FDCWD, FName.c_str(), AT_FDCWD, destination.c_str(),
+                                                  RENAME_NOREPLACE);
+        if (renamed != 0) throw EFCreateError(destination, Reason(errno));
         FRenamed = true;
-        // The rename itself reaches the disk with the folder.
         const std::string folder = FolderOf(destination);
-        const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            ::fsync(directory);
-            ::close(directory);
-        }
+        const TDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.Get() < 0 || ::fsync(directory.Get()) != 0)
+            throw EWriteError("Cannot write file " + destination + ": " + Reason(errno));
     }
 
 private:
@@ -75,30 +137,37 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
     const bool replacesSource = target == TReplaceTarget::Source;
     TFileStream source(sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
     struct stat sourceInfo {};
-    ::fstat(source.Handle(), &sourceInfo);
+    if (::fstat(source.Handle(), &sourceInfo) != 0) throw EFOpenError(sourceName, Reason(errno));
+    const TFileIdentity sourceIdentity = source.Identity();
 
-    const std::string destination = FinalTarget(destinationName);
-    mode_t mode = DefaultMode();
+    TDestination destination{sourceName, sourceIdentity, 0, nullptr};
     if (replacesSource) {
-        mode = sourceInfo.st_mode & 07777;
-    } else {
-        struct stat existing {};
-        if (::stat(destination.c_str(), &existing) == 0) {
-            // Never the source under another name.
-            if (existing.st_dev == sourceInfo.st_dev && existing.st_ino == sourceInfo.st_ino)
-                throw EFCreateError(destinationName, "input and output are the same file");
-            mode = existing.st_mode & 07777;
+        // The source is locked already; only the name a link leads to is needed.
+        struct stat link {};
+        if (::lstat(sourceName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(sourceName.c_str(), nullptr), &std::free);
+            if (!resolved) throw EFCreateError(sourceName, "the symbolic link cannot be followed: " + Reason(errno));
+            destination.name = resolved.get();
         }
+        destination.mode = sourceInfo.st_mode & 0777;
+    } else {
+        destination = Examine(destinationName, sourceIdentity, target == TReplaceTarget::NewFile);
     }
 
-    TTemporaryFile temporary(destination);
-    ::fchmod(temporary.Stream().Handle(), mode);
-    // The owner is kept where the process may keep it; the permission bits are kept always.
-    if (replacesSource) (void)!::fchown(temporary.Stream().Handle(), sourceInfo.st_uid, sourceInfo.st_gid);
+    TTemporaryFile temporary(destination.name);
+    const int handle = temporary.Stream().Handle();
+    // The owner first (where the process may), then the bits: changing the
+    // owner would clear them again.
+    if (replacesSource) (void)!::fchown(handle, sourceInfo.st_uid, sourceInfo.st_gid);
+    if (::fchmod(handle, destination.mode) != 0)
+        throw EFCreateError(destinationName, "cannot set its permissions: " + Reason(errno));
     if (TransformStream(source, temporary.Stream(), sourceName, managers, action, observer, keyStream) ==
         TFileCommandResult::Cancelled)
         return TFileCommandResult::Cancelled;
-    temporary.RenameTo(destination);
+    // The name must still lead to what was there; a file put there meanwhile is not replaced.
+    if (IdentityOfFile(destination.name) != destination.existing)
+        throw EFCreateError(destinationName, "another file was put in its place during the run; it was not touched");
+    temporary.RenameTo(destination.name, target != TReplaceTarget::NewFile);
     return TFileCommandResult::Completed;
 }
 

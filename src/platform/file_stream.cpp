@@ -127,7 +127,7 @@ void TFileStream::SetSize(std::int64_t size) {
 }
 
 void TFileStream::Flush() {
-    if (::fsync(FHandle) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
+    if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
 }
 
 TFileIdentity TFileStream::Identity() const {

@@ -55,8 +55,8 @@ public:
     const std::string& FileName() const { return FName; }
     int Handle() const { return FHandle; }
     TFileIdentity Identity() const;
-    // Writes what the system holds of the file to the disk; raises EWriteError.
-    void Flush();
+    // Writes what the system holds of the file's data to the disk; raises EWriteError.
+    void Flush() override;
 
 private:
     [[noreturn]] void FailOpen(TFileOpenMode mode, const std::string& reason);
