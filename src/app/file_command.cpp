@@ -203,9 +203,9 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
         file.Flush();
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
-        throw EFileCommandError(cause + "The file could not be restored: " +
-                                Sentence(ExceptionMessage(std::current_exception())) + " " +
-                                StillTransformed(file, restored, written));
+        throw EFileCommandError(
+            cause + "The file could not be restored: " + Sentence(ExceptionMessage(std::current_exception())) + " " +
+            StillTransformed(file, restored, written));
     }
     if (failure) throw EFileCommandError(Sentence(ExceptionMessage(failure)) + " The file was left unchanged.");
     return TFileCommandResult::Cancelled;

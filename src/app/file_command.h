@@ -41,8 +41,7 @@ inline constexpr std::int64_t kFileCommandChunk = 256 * 1024;
 // like a write error would, and the stream is restored.
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
-                                          TFileCommandObserver* observer = nullptr,
-                                          TFileKeyStream* keyStream = nullptr,
+                                          TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr,
                                           const std::function<void()>& confirm = {});
 
 // Transforms the whole source into the destination (a separate stream) from

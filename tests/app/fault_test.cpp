@@ -85,7 +85,9 @@ public:
     void Flush() override {
         if (++flushes == failingFlush) throw EWriteError("Cannot write file flushed: Input/output error");
     }
-    std::string Bytes() { return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size())); }
+    std::string Bytes() {
+        return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    }
 };
 
 TEST_F(Faults, SuccessOnlyOnceTheBytesAreFlushedAndAFailingFlushRestores) {

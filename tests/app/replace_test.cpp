@@ -80,8 +80,8 @@ TEST_F(Replace, WhatIsNotARegularFileIsRefusedBeforeAnyWork) {
     ASSERT_LT(socketName.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketName.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::vector<std::string> names = {dir.Path("fifo"), dir.Path("dangling"), dir.Path("folder"),
-                                      dir.Path("to-folder"), socketName};
+    std::vector<std::string> names = {dir.Path("fifo"), dir.Path("dangling"), dir.Path("folder"), dir.Path("to-folder"),
+                                      socketName};
     // A device of our own, like the null device, where the system lets us make one.
     if (::mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back(dir.Path("null"));
 
@@ -112,7 +112,8 @@ TEST_F(Replace, ARegularFileIsReplacedAndThroughALinkTheLinkStays) {
     ASSERT_EQ(TransformFileReplacing(source, dir.Path("link"), TReplaceTarget::OtherFile, session.CommandOrder(),
                                      actEncipher),
               TFileCommandResult::Completed);
-    struct stat link {}, replaced {};
+    struct stat link {
+    }, replaced{};
     ASSERT_EQ(::lstat(dir.Path("link").c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     ASSERT_EQ(::stat(target.c_str(), &replaced), 0);
@@ -146,8 +147,7 @@ TEST_F(Replace, ADestinationAnotherRunHoldsIsRefused) {
     const std::string held = File("held", "theirs");
     TFileStream holder(held, TFileOpenMode::ReadWriteExclusive);
     EXPECT_EQ(Failure([&] {
-                  TransformFileReplacing(source, held, TReplaceTarget::OtherFile, session.CommandOrder(),
-                                         actEncipher);
+                  TransformFileReplacing(source, held, TReplaceTarget::OtherFile, session.CommandOrder(), actEncipher);
               }),
               "Cannot create file " + held + ": The file is in use by another program");
     EXPECT_EQ(test::ReadFile(held), "theirs");
@@ -233,8 +233,8 @@ TEST_F(Replace, AtomicThroughALinkThatCannotBeFollowedKeepsTheLink) {
     ::close(top);
 
     const std::string link = dir.Path("link");
-    const std::string failure = Failure(
-        [&] { session.TransformReplacing(link, link, TReplaceTarget::Source, actEncipher); });
+    const std::string failure =
+        Failure([&] { session.TransformReplacing(link, link, TReplaceTarget::Source, actEncipher); });
     EXPECT_NE(failure.find("cannot be followed"), std::string::npos) << failure;
     struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);

@@ -1,4 +1,4 @@
-// POSIX file stream: pread/pwrite at a kept position, flock for sharing rules.
+// POSIX file stream: pread/pwrite at a kept position, flock for the sharing rules.
 #include "platform/file_stream.h"
 
 #include <fcntl.h>
@@ -27,7 +27,7 @@ bool IsReadOnly(const struct stat& info) {
 std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
     struct stat info {};
     if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) return std::nullopt;
-    return TFileIdentity{info.st_dev, info.st_ino};
+    return TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
@@ -59,7 +59,9 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
     if (S_ISDIR(info.st_mode)) FailOpen(mode, Reason(EISDIR));
     if (!S_ISREG(info.st_mode)) FailOpen(mode, "not a regular file");
     if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode, Reason(EACCES));
-    if (mustNotBe && *mustNotBe == TFileIdentity{info.st_dev, info.st_ino}) FailOpen(mode, "it is the source file");
+    if (mustNotBe &&
+        *mustNotBe == TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)})
+        FailOpen(mode, "it is the source file");
     if (::flock(FHandle, lock | LOCK_NB) != 0)
         FailOpen(mode, errno == EWOULDBLOCK ? "The file is in use by another program" : Reason(errno));
     if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, Reason(errno));
@@ -133,7 +135,7 @@ void TFileStream::Flush() {
 TFileIdentity TFileStream::Identity() const {
     struct stat info {};
     ::fstat(FHandle, &info);
-    return TFileIdentity{info.st_dev, info.st_ino};
+    return TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace norvane
