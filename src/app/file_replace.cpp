@@ -16,8 +16,9 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
                                           TProcessAction action, TFileCommandObserver* observer,
                                           TFileKeyStream* keyStream) {
     const bool replacesSource = target == TReplaceTarget::Source;
-    TFileStream source(sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
-    const TFileIdentity sourceIdentity = source.Identity();
+    auto source = std::make_unique<TFileStream>(
+        sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
+    const TFileIdentity sourceIdentity = source->Identity();
 
     // The source is held already; another destination is examined and held as a source would be.
     const TNameTarget destination = ExamineName(destinationName);
@@ -35,13 +36,18 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
     }
 
     TTemporaryFile temporary(destination.finalName);
-    temporary.TakePermissions(destination.permissions, replacesSource ? &source : nullptr);
-    if (TransformStream(source, temporary.Stream(), sourceName, managers, action, observer, keyStream) ==
+    temporary.TakePermissions(destination.permissions, replacesSource ? source.get() : nullptr);
+    if (TransformStream(*source, temporary.Stream(), sourceName, managers, action, observer, keyStream) ==
         TFileCommandResult::Cancelled)
         return TFileCommandResult::Cancelled;
     // The name must still lead to what was there; a file put there meanwhile is not replaced.
     if (IdentityOfFile(destination.finalName) != destination.identity)
         throw EFCreateError(destinationName, "another file was put in its place during the run; it was not touched");
+    // A file held open cannot be replaced on every system: the holds end just
+    // before the rename (a run that rewrites the old file in place meanwhile
+    // finds its name leading elsewhere and restores it).
+    hold.reset();
+    source.reset();
     temporary.RenameTo(destination.finalName, target != TReplaceTarget::NewFile);
     return TFileCommandResult::Completed;
 }
