@@ -66,6 +66,10 @@ public:
 
 private:
     [[noreturn]] void FailOpen(TFileOpenMode mode, const std::string& reason);
+    // One read or write of the system at an offset: the bytes moved (0 only
+    // at the end of the file when reading); raises with the system's reason.
+    std::int64_t ReadAt(unsigned char* buffer, std::int64_t count, std::int64_t offset);
+    std::int64_t WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset);
 
     std::string FName;
 #ifdef _WIN32

@@ -79,43 +79,21 @@ TFileStream::~TFileStream() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(FHandle, bytes + done, static_cast<size_t>(count - done), FPosition + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read file " + FName + ": " + Reason(errno));
-        if (n == 0) break;
-        done += n;
+std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(FHandle, buffer, static_cast<size_t>(count), offset);
+        if (n >= 0) return n;
+        if (errno != EINTR) throw EReadError("Cannot read file " + FName + ": " + Reason(errno));
     }
-    FPosition += done;
-    return done;
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(FHandle, bytes + done, static_cast<size_t>(count - done), FPosition + done);
+std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    for (;;) {
+        const ssize_t n = ::pwrite(FHandle, buffer, static_cast<size_t>(count), offset);
+        if (n > 0) return n;
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            FPosition += done;
-            throw EWriteError("Cannot write file " + FName + ": " + Reason(error));
-        }
-        done += n;
+        throw EWriteError("Cannot write file " + FName + ": " + Reason(n < 0 ? errno : ENOSPC));
     }
-    FPosition += done;
-    return done;
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::Current) base = FPosition;
-    if (origin == TSeekOrigin::End) base = Size();
-    FPosition = base + offset < 0 ? 0 : base + offset;
-    return FPosition;
 }
 
 std::int64_t TFileStream::Size() {

@@ -1,15 +1,17 @@
 // Windows file stream: CreateFileW with the sharing rules (reading denies
 // writers, rewriting shares with nobody), ReadFile and WriteFile at explicit
 // 64-bit offsets, the identity from GetFileInformationByHandle.
+#include "platform/file_stream.h"
+
 #include <windows.h>
 
 #include "platform/exceptions.h"
-#include "platform/file_stream.h"
-#include "platform/windows/windows_text.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 namespace {
 
+using windows::IdentityOfHandle;
 using windows::Reason;
 using windows::Wide;
 
@@ -18,13 +20,6 @@ OVERLAPPED At(std::int64_t offset) {
     overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
     overlapped.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
     return overlapped;
-}
-
-TFileIdentity IdentityOf(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) return {};
-    return TFileIdentity{info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace
@@ -39,7 +34,7 @@ std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
         return std::nullopt;
     }
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    const TFileIdentity identity = IdentityOf(handle);
+    const TFileIdentity identity = IdentityOfHandle(handle);
     ::CloseHandle(handle);
     return identity;
 }
@@ -73,7 +68,7 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
         FailOpen(mode, Reason(::GetLastError()));
     }
     if (::GetFileType(FHandle) != FILE_TYPE_DISK) FailOpen(mode, "not a regular file");
-    if (mustNotBe && *mustNotBe == IdentityOf(FHandle)) FailOpen(mode, "it is the source file");
+    if (mustNotBe && *mustNotBe == IdentityOfHandle(FHandle)) FailOpen(mode, "it is the source file");
     if (mode == TFileOpenMode::CreateExclusive) SetSize(0);
 }
 
@@ -88,55 +83,27 @@ TFileStream::~TFileStream() {
     if (FHandle != nullptr) ::CloseHandle(FHandle);
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(count - done, 1 << 30));
-        OVERLAPPED at = At(FPosition + done);
-        DWORD n = 0;
-        if (!::ReadFile(FHandle, bytes + done, want, &n, &at)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_HANDLE_EOF) break;
-            FPosition += done;
-            throw EReadError("Cannot read file " + FName + ": " + Reason(error));
-        }
-        if (n == 0) break;  // the end of the file
-        done += n;
-    }
-    FPosition += done;
-    return done;
+std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    if (::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at)) return n;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    throw EReadError("Cannot read file " + FName + ": " + Reason(error));
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-    const auto* bytes = static_cast<const unsigned char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(count - done, 1 << 30));
-        OVERLAPPED at = At(FPosition + done);
-        DWORD n = 0;
-        if (!::WriteFile(FHandle, bytes + done, want, &n, &at) || n == 0) {
-            const DWORD error = n == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : ::GetLastError();
-            FPosition += done;
-            throw EWriteError("Cannot write file " + FName + ": " + Reason(error));
-        }
-        done += n;
-    }
-    FPosition += done;
-    return done;
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::Current) base = FPosition;
-    if (origin == TSeekOrigin::End) base = Size();
-    FPosition = base + offset < 0 ? 0 : base + offset;
-    return FPosition;
+std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    if (::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at) && n > 0)
+        return n;
+    throw EWriteError("Cannot write file " + FName + ": " + Reason(n == 0 ? ERROR_DISK_FULL : ::GetLastError()));
 }
 
 std::int64_t TFileStream::Size() {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(FHandle, &size)) throw EReadError("Cannot read file " + FName + ": " + Reason(::GetLastError()));
+    if (!::GetFileSizeEx(FHandle, &size))
+        throw EReadError("Cannot read file " + FName + ": " + Reason(::GetLastError()));
     return size.QuadPart;
 }
 
@@ -152,7 +119,7 @@ void TFileStream::Flush() {
 }
 
 TFileIdentity TFileStream::Identity() const {
-    return IdentityOf(FHandle);
+    return IdentityOfHandle(FHandle);
 }
 
 }  // namespace norvane

@@ -1,17 +1,19 @@
 // Windows: attributes and the final path of a handle for what a name leads
 // to, a handle that denies writers for holds, a temporary file created new,
 // and MoveFileExW written through for the replacement.
+#include "platform/file_system.h"
+
 #include <windows.h>
 
 #include <random>
 
 #include "platform/exceptions.h"
-#include "platform/file_system.h"
-#include "platform/windows/windows_text.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 namespace {
 
+using windows::IdentityOfHandle;
 using windows::Narrow;
 using windows::Reason;
 using windows::Wide;
@@ -23,13 +25,6 @@ struct THandle {
         if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     }
 };
-
-TFileIdentity IdentityOf(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    ::GetFileInformationByHandle(handle, &info);
-    return TFileIdentity{info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
 
 // The name a link finally leads to, without the "\\?\" the system puts before it.
 std::string FinalNameOf(HANDLE handle, const std::string& fallback) {
@@ -89,7 +84,7 @@ TNameTarget ExamineName(const std::string& name) {
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) target.finalName = FinalNameOf(file.handle, name);
     target.kind = TNameTarget::TKind::RegularFile;
-    target.identity = IdentityOf(file.handle);
+    target.identity = IdentityOfHandle(file.handle);
     return target;
 }
 
@@ -98,7 +93,7 @@ TFileHold::TFileHold(const std::string& name, const TFileIdentity& identity) {
     FHandle = ::CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) throw EFCreateError(name, Reason(::GetLastError()));
-    if (IdentityOf(FHandle) == identity) return;
+    if (IdentityOfHandle(FHandle) == identity) return;
     ::CloseHandle(FHandle);
     throw EFCreateError(name, "another file was put in its place");
 }

@@ -1,5 +1,6 @@
-// MultiByteToWideChar and WideCharToMultiByte in UTF-8, FormatMessageW.
-#include "platform/windows/windows_text.h"
+// MultiByteToWideChar and WideCharToMultiByte in UTF-8, FormatMessageW,
+// GetFileInformationByHandle.
+#include "platform/windows/system.h"
 
 #include <windows.h>
 
@@ -33,10 +34,17 @@ std::string Reason(unsigned long error) {
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(error);
     if (text != nullptr) ::LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' ||
-                                message.back() == L'.'))
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
         message.pop_back();
     return Narrow(message);
+}
+
+TFileIdentity IdentityOfHandle(void* handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return {};
+    return TFileIdentity{info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace norvane::windows

@@ -1,8 +1,11 @@
-// Text at the Windows boundary: names are UTF-8 inside the program and UTF-16
-// for the system; the system's messages come back as UTF-8.
+// What the Windows platform code shares: names are UTF-8 inside the program
+// and UTF-16 for the system, the system's messages come back as UTF-8, and a
+// file's identity is read from its handle.
 #pragma once
 
 #include <string>
+
+#include "platform/file_stream.h"
 
 namespace norvane::windows {
 
@@ -12,5 +15,7 @@ std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 // The system's message for an error code, without its trailing full stop and line end.
 std::string Reason(unsigned long error);
+// The volume and file index of an open file.
+TFileIdentity IdentityOfHandle(void* handle);
 
 }  // namespace norvane::windows
