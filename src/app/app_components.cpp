@@ -32,11 +32,6 @@ std::vector<TLayoutEntry> TFileDialog::WriteProperties() const {
     return properties;
 }
 
-std::string FolderOf(const std::string& name) {
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
 void RegisterApplicationComponentClasses() {
     RegisterComponentClass("TEdit", [](TComponent* owner) { return new TEdit(owner); });
     RegisterComponentClass("TOpenDialog", [](TComponent* owner) { return new TFileDialog(owner, "TOpenDialog"); });

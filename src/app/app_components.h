@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/component.h"
+#include "platform/file_system.h"
 #include "platform/secure_memory.h"
 
 namespace norvane {
@@ -48,9 +49,6 @@ public:
 private:
     const char* FClassName;
 };
-
-// The folder part of a name: up to and including its last "/".
-std::string FolderOf(const std::string& name);
 
 // Makes TEdit, TOpenDialog, TSaveDialog and TMD5Component known to the layout loader.
 void RegisterApplicationComponentClasses();

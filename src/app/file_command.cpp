@@ -95,11 +95,25 @@ private:
     TProcessAction FAction;
 };
 
+// What is true of a file whose restore stopped after `restored` of the
+// `written` bytes: the file may have been cut meanwhile, even below them.
+std::string StillTransformed(TStream& file, std::int64_t restored, std::int64_t written) {
+    std::int64_t end = written;
+    try {
+        end = std::min(written, file.Size());
+    } catch (const std::exception&) {
+        return "Bytes " + std::to_string(restored) + " to " + std::to_string(written) + " may still be transformed.";
+    }
+    if (restored >= end)
+        return "It was cut to " + std::to_string(end) + " bytes meanwhile; every byte it still holds is restored.";
+    return "Bytes " + std::to_string(restored) + " to " + std::to_string(end) + " are still transformed.";
+}
+
 std::string ExceptionMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Exception& e) {
-        return e.Message();
+        return e.MessageWithReason();
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -147,12 +161,18 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
                                         TProcessAction action, TFileCommandObserver* observer,
                                         TFileKeyStream* keyStream) {
     TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-    return TransformStreamInPlace(file, name, managers, action, observer, keyStream);
+    const TFileIdentity opened = file.Identity();
+    return TransformStreamInPlace(file, name, managers, action, observer, keyStream, [&] {
+        if (IdentityOfFile(name) != opened)
+            throw EWriteError("Cannot write file " + name +
+                              ": another file was put in its place while it was rewritten; that file was not touched");
+    });
 }
 
 TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
-                                          TFileCommandObserver* observer, TFileKeyStream* keyStream) {
+                                          TFileCommandObserver* observer, TFileKeyStream* keyStream,
+                                          const std::function<void()>& confirm) {
     TCipherRuns runs(managers, action);
     TChunks chunks(runs, keyStream, managers);
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
@@ -162,6 +182,10 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     std::exception_ptr failure;
     try {
         RunOver(file, file, name, chunks.From0(action, size), size, buffer, written, observer, cancelled);
+        if (!cancelled) {
+            file.Flush();
+            if (confirm) confirm();
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -176,11 +200,12 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
         written = std::min(written, file.Size());
         RunOver(file, file, name, chunks.From0(undo, written, true), written, buffer, restored, nullptr, ignored,
                 false);
+        file.Flush();
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();
         throw EFileCommandError(
-            cause + "The file could not be restored: " + Sentence(ExceptionMessage(std::current_exception())) +
-            " Bytes " + std::to_string(restored) + " to " + std::to_string(written) + " are still transformed.");
+            cause + "The file could not be restored: " + Sentence(ExceptionMessage(std::current_exception())) + " " +
+            StillTransformed(file, restored, written));
     }
     if (failure) throw EFileCommandError(Sentence(ExceptionMessage(failure)) + " The file was left unchanged.");
     return TFileCommandResult::Cancelled;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -34,11 +35,14 @@ public:
 inline constexpr std::int64_t kFileCommandChunk = 256 * 1024;
 
 // Transforms the stream in place (the same as the file below, for any stream);
-// `name` names it in messages.
+// `name` names it in messages. The transformed bytes are flushed before the
+// command counts as done, and so are the restored ones. `confirm`, when given,
+// runs after the flush and before success: raising there fails the command
+// like a write error would, and the stream is restored.
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
-                                          TFileCommandObserver* observer = nullptr,
-                                          TFileKeyStream* keyStream = nullptr);
+                                          TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr,
+                                          const std::function<void()>& confirm = {});
 
 // Transforms the whole source into the destination (a separate stream) from
 // offset 0; on cancel or failure the destination holds a part and is the
@@ -50,7 +54,9 @@ TFileCommandResult TransformStream(TStream& source, TStream& destination, const 
 // Transforms the file `name` in place with `action` through the managers'
 // ciphers in the given order. Failures before any byte is touched raise as
 // they are ("Cannot open file ..."; a cipher without a key); a failure after
-// that raises EFileCommandError once the file is restored.
+// that raises EFileCommandError once the file is restored. Success means the
+// bytes are on the disk and `name` still leads to the file that was rewritten
+// (not to another one renamed over it meanwhile).
 // `keyStream`, when given, is the managers' combined key stream kept across
 // the files of a batch (TFileKeyStream::ForManagers of the same managers);
 // without it the command builds its own when every cipher runs in cmOFB.

@@ -3,8 +3,7 @@
 
 namespace norvane {
 
-TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form,
-                           TPasswordDialogComponents& dialog) {
+TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog) {
     TKeyChainTexts t;
     // Step 2: the first digest replaces the typed password.
     t.D1 = dialog.HashManager2.AlgorithmClass().DigestText(password, nullptr, -1);
@@ -24,8 +23,7 @@ TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& for
         manager->SetKeyText(t.K1);
     // Step 7.
     t.K2 = JoinSecrets({form.CipherManager1.EncipherText(form.OpenDialog1.FileName),
-                        form.CipherManager2.EncipherText(t.K1), t.D2, t.K1,
-                        form.CipherManager3.EncipherText(t.K1)});
+                        form.CipherManager2.EncipherText(t.K1), t.D2, t.K1, form.CipherManager3.EncipherText(t.K1)});
     form.Edit2.SetText(t.K2);
     form.EHashKey.SetText(t.K2);
     // Step 8: the hexadecimal text of the MD5 digest of K2.

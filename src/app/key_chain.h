@@ -17,7 +17,6 @@ struct TKeyChainTexts {
 // Steps 2 to 9 of confirming a password: P is `password`, S the text of
 // EHashKey and N OpenDialog1's file name; leaves D1 in Password, D2 in Edit1,
 // K2 in Edit2, K3 in EHashKey, and all four managers keyed from K3.
-TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form,
-                           TPasswordDialogComponents& dialog);
+TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog);
 
 }  // namespace norvane

@@ -167,7 +167,7 @@ private:
         std::condition_variable changed;
         std::int64_t produced = 0, released = 0;
         std::deque<std::uint64_t> startRegisters;  // of the segments begun and not released
-        std::int64_t firstStart = 0;                // the segment of its first entry
+        std::int64_t firstStart = 0;               // the segment of its first entry
         bool stopping = false;
         std::thread thread;
     };

@@ -57,7 +57,7 @@ private:
     std::vector<TRef<TCipher>> FSources;            // the managers' ciphers in order, held for the checks
     std::vector<std::uint64_t> FSourceGenerations;  // their keys when the stream was made
     std::vector<TRef<TCipher>> FCiphers;            // copies of the streams that take part
-    std::vector<std::uint64_t> FInitialRegisters;  // the initial vectors
+    std::vector<std::uint64_t> FInitialRegisters;   // the initial vectors
     std::int64_t FKeepLimit;
     SecureBytes FKept;                            // the stream's first bytes
     std::vector<std::uint64_t> FRegistersAtKept;  // the registers where the kept bytes end

@@ -12,7 +12,8 @@ TSession::TSession(std::string_view password) {
 TSession::~TSession() = default;
 
 TKeyChainTexts TSession::ConfirmPassword(std::string_view password) {
-    if (FKeyed) throw ESessionError("The password was confirmed already; a second key chain would not match the first.");
+    if (FKeyed)
+        throw ESessionError("The password was confirmed already; a second key chain would not match the first.");
     FKeyed = true;
     FKeyStream.reset();
     return RunKeyChain(password, FForm1, FPasswordDlg);

@@ -5,18 +5,24 @@
 #include "core/ansi_text.h"
 #include "core/protection.h"
 #include "platform/file_stream.h"
+#include "platform/file_system.h"
 
 namespace norvane {
 namespace {
 
-// Names that designate the file to be rewritten in place: equal byte for byte,
-// or equal regardless of case and leading to the same file.
+// Names that designate the file to be rewritten in place: equal byte for
+// byte, or equal regardless of case where file names ignore it; otherwise
+// equal regardless of case and leading to the same file. Where names ignore
+// case, two names that lead to one file also designate it.
 bool NamesSameFile(const std::string& source, const std::string& destination) {
     if (source == destination) return true;
-    if (!AnsiSameText(source, destination)) return false;
-    const auto a = IdentityOfFile(source);
-    const auto b = IdentityOfFile(destination);
-    return a && b && *a == *b;
+    const auto sameFile = [&] {
+        const auto a = IdentityOfFile(source);
+        const auto b = IdentityOfFile(destination);
+        return a && b && *a == *b;
+    };
+    if (kFileNamesIgnoreCase) return AnsiSameText(source, destination) || sameFile();
+    return AnsiSameText(source, destination) && sameFile();
 }
 
 }  // namespace

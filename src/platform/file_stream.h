@@ -2,8 +2,6 @@
 // three ways the processing runs need.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,12 +22,20 @@ enum class TFileOpenMode {
     CreateExclusive,
 };
 
-// Device and inode: what makes two names the same file.
+// What makes two names the same file: device and inode (POSIX), volume and
+// file index (Windows).
 struct TFileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     bool operator==(const TFileIdentity&) const = default;
 };
+
+// The system's handle of an open file.
+#ifdef _WIN32
+using TNativeHandle = void*;
+#else
+using TNativeHandle = int;
+#endif
 
 // The identity of the file a name leads to, or none when it cannot be examined.
 std::optional<TFileIdentity> IdentityOfFile(const std::string& name);
@@ -40,8 +46,8 @@ public:
     // EFOpenError, or EFCreateError for CreateExclusive. With CreateExclusive
     // an existing file whose identity is `mustNotBe` is never cut or written.
     TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe = std::nullopt);
-    // Takes over an open descriptor of a regular file; `name` names it in messages.
-    TFileStream(int handle, std::string name) : FName(std::move(name)), FHandle(handle) {}
+    // Takes over an open handle of a regular file; `name` names it in messages.
+    TFileStream(TNativeHandle handle, std::string name) : FName(std::move(name)), FHandle(handle) {}
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -53,16 +59,24 @@ public:
     std::int64_t Size() override;
 
     const std::string& FileName() const { return FName; }
-    int Handle() const { return FHandle; }
+    TNativeHandle Handle() const { return FHandle; }
     TFileIdentity Identity() const;
-    // Writes what the system holds of the file to the disk; raises EWriteError.
-    void Flush();
+    // Writes what the system holds of the file's data to the disk; raises EWriteError.
+    void Flush() override;
 
 private:
     [[noreturn]] void FailOpen(TFileOpenMode mode, const std::string& reason);
+    // One read or write of the system at an offset: the bytes moved (0 only
+    // at the end of the file when reading); raises with the system's reason.
+    std::int64_t ReadAt(unsigned char* buffer, std::int64_t count, std::int64_t offset);
+    std::int64_t WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset);
 
     std::string FName;
-    int FHandle = -1;
+#ifdef _WIN32
+    TNativeHandle FHandle = nullptr;
+#else
+    TNativeHandle FHandle = -1;
+#endif
     std::int64_t FPosition = 0;
 };
 

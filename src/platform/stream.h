@@ -23,6 +23,9 @@ public:
     virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
     virtual void SetSize(std::int64_t size) = 0;
     virtual std::int64_t Size();
+    // Makes what was written durable (on the disk for a file); raises
+    // EWriteError when the storage refuses. Memory has nothing to do.
+    virtual void Flush() {}
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::Beginning); }

@@ -154,8 +154,8 @@ TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
     const std::string readOnly = File("read-only", "keep");
     ::chmod(readOnly.c_str(), 0444);
     // The system's message, then its reason on a line of its own.
-    for (const auto& [name, reason] : {std::pair{dir.Path("missing"), "No such file or directory"},
-                                       std::pair{readOnly, "Permission denied"}}) {
+    for (const auto& [name, reason] :
+         {std::pair{dir.Path("missing"), "No such file or directory"}, std::pair{readOnly, "Permission denied"}}) {
         Decrypt(name);
         EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".\n" + reason);
     }

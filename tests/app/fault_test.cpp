@@ -76,6 +76,70 @@ TEST_F(Faults, AStreamThatShrinksOrGrowsIsAFailureAndRestored) {
     }
 }
 
+// A stream whose flushes are counted and may fail, as a disk that reports a
+// write error only when the data is written back.
+class TFlushedStream : public TMemoryStream {
+public:
+    int flushes = 0;
+    int failingFlush = 0;  // the flush that fails, counted from 1; 0: none
+    void Flush() override {
+        if (++flushes == failingFlush) throw EWriteError("Cannot write file flushed: Input/output error");
+    }
+    std::string Bytes() {
+        return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    }
+};
+
+TEST_F(Faults, SuccessOnlyOnceTheBytesAreFlushedAndAFailingFlushRestores) {
+    TFlushedStream done;
+    done.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(TransformStreamInPlace(done, "flushed", Order(), actEncipher), TFileCommandResult::Completed);
+    EXPECT_EQ(done.flushes, 1);
+
+    TFlushedStream failing;
+    failing.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    failing.failingFlush = 1;
+    try {
+        TransformStreamInPlace(failing, "flushed", Order(), actEncipher);
+        ADD_FAILURE() << "reported success";
+    } catch (const EFileCommandError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file flushed: Input/output error. The file was left unchanged.");
+    }
+    EXPECT_TRUE(failing.Bytes() == content);
+    EXPECT_EQ(failing.flushes, 2);  // the restore is flushed too
+}
+
+// A restore that stops because the file was cut meanwhile says what is true
+// of the file as it stands: every byte it still holds is the original.
+TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
+    class TCutDuringRestore : public TMemoryStream {
+    public:
+        int writes = 0;
+        std::int64_t Write(const void* buffer, std::int64_t count) override {
+            ++writes;
+            if (writes == 3) throw EWriteError("Cannot write file cut: No space left on device");
+            const std::int64_t done = TMemoryStream::Write(buffer, count);
+            if (writes == 4) SetSize(kFileCommandChunk + 100);  // after the restore's first chunk
+            return done;
+        }
+    } stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    stream.writes = 0;
+    try {
+        TransformStreamInPlace(stream, "cut", Order(), actEncipher);
+        ADD_FAILURE() << "reported success";
+    } catch (const EFileCommandError& e) {
+        EXPECT_NE(e.Message().find("It was cut to " + std::to_string(kFileCommandChunk + 100) +
+                                   " bytes meanwhile; every byte it still holds is restored."),
+                  std::string::npos)
+            << e.Message();
+        EXPECT_EQ(e.Message().find("still transformed"), std::string::npos) << e.Message();
+    }
+    ASSERT_EQ(stream.Size(), kFileCommandChunk + 100);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(stream.Memory()), kFileCommandChunk + 100) ==
+                content.substr(0, kFileCommandChunk + 100));
+}
+
 TEST_F(Faults, AFileCutByAnotherProcessIsReportedAndNeverExtended) {
     const std::string name = dir.Path("cut");
     const std::string large = test::PatternBytes(48 << 20, 22);

@@ -113,7 +113,8 @@ TEST(Session, CommandOrderNamesTheManagers) {
     std::vector<std::string> names;
     for (TCipherManager* manager : session.CommandOrder())
         names.push_back(manager->Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"CipherManager2", "CipherManager3", "CipherManager1", "CipherManager4"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CipherManager2", "CipherManager3", "CipherManager1", "CipherManager4"}));
 }
 
 }  // namespace

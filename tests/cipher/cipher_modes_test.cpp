@@ -40,7 +40,6 @@ class CipherModes : public test::RegisteredClassTest<TCipherClass> {};
 INSTANTIATE_TEST_SUITE_P(Registry, CipherModes, ::testing::ValuesIn(test::RegisteredCipherClasses()),
                          test::ClassNameOfParam());
 
-
 TEST_P(CipherModes, EveryModeLengthAndLayoutRoundTrips) {
     for (int m = cmCTS; m <= cmCFBMAC; ++m) {
         const auto mode = static_cast<TCipherMode>(m);

@@ -150,7 +150,8 @@ TEST_P(ModeVector, DeciphersBackFromTheKnownAnswer) {
 
 TEST(ModeVectors, TheFileIsReadWhole) {
     EXPECT_EQ(ModeCases().size(), 180u);
-    const auto given = std::count_if(ModeCases().begin(), ModeCases().end(), [](const ModeCase& c) { return c.vector; });
+    const auto given =
+        std::count_if(ModeCases().begin(), ModeCases().end(), [](const ModeCase& c) { return c.vector; });
     EXPECT_EQ(given, 90);  // half the cases give a vector, half take E(FF..FF)
 }
 

@@ -10,15 +10,15 @@
 // its depth (the key set-up enciphers right after the key schedule is made),
 // so the ciphers' Init, through which every key enters a cipher, is also
 // checked on its own, the stack looked at as soon as it returns.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <malloc.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -130,7 +130,6 @@ void operator delete[](void* block, std::size_t) noexcept {
 namespace norvane {
 constexpr std::size_t kFileSize = 300000;
 
-
 namespace {
 
 // What one password leaves behind if nothing is wiped. A secret's first 16
@@ -236,7 +235,8 @@ TEST(KeySetUp, LeavesNoRawKeyOnTheStack) {
     RegisterStartup();
     const SecureString digest = DefaultHashClass().DigestText("9C16FDBC7BA542167241263E015E5CF5", nullptr, 1);
     for (const auto& entry : CipherRegistry().Entries()) {
-        const auto keySize = std::min<std::size_t>(digest.size(), static_cast<std::size_t>(entry.algorithmClass->KeySize));
+        const auto keySize =
+            std::min<std::size_t>(digest.size(), static_cast<std::size_t>(entry.algorithmClass->KeySize));
         const SecureString key(digest.data(), keySize);
         markerCount = 0;
         Marker& marker = markers[markerCount++];

@@ -25,7 +25,8 @@ private:
     }
 
     void SkipBlanks() {
-        while (FAt < FText.size() && (FText[FAt] == ' ' || FText[FAt] == '\t' || FText[FAt] == '\n' || FText[FAt] == '\r'))
+        while (FAt < FText.size() &&
+               (FText[FAt] == ' ' || FText[FAt] == '\t' || FText[FAt] == '\n' || FText[FAt] == '\r'))
             ++FAt;
     }
 
@@ -103,7 +104,8 @@ private:
             if (const auto i = kEscaped.find(FText[FAt]); i != std::string_view::npos) {
                 out += kMeaning[i];
             } else if (FText[FAt] == 'u' && FAt + 4 < FText.size()) {
-                const unsigned code = static_cast<unsigned>(std::stoul(std::string(FText.substr(FAt + 1, 4)), nullptr, 16));
+                const unsigned code =
+                    static_cast<unsigned>(std::stoul(std::string(FText.substr(FAt + 1, 4)), nullptr, 16));
                 FAt += 4;
                 if (code < 0x80) {
                     out += static_cast<char>(code);

@@ -1,0 +1,125 @@
+// Windows file stream: CreateFileW with the sharing rules (reading denies
+// writers, rewriting shares with nobody), ReadFile and WriteFile at explicit
+// 64-bit offsets, the identity from GetFileInformationByHandle.
+#include "platform/file_stream.h"
+
+#include <windows.h>
+
+#include "platform/exceptions.h"
+#include "platform/windows/system.h"
+
+namespace norvane {
+namespace {
+
+using windows::IdentityOfHandle;
+using windows::Reason;
+using windows::Wide;
+
+OVERLAPPED At(std::int64_t offset) {
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(offset & 0xFFFFFFFF);
+    overlapped.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return overlapped;
+}
+
+}  // namespace
+
+std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    try {
+        handle = ::CreateFileW(Wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    const TFileIdentity identity = IdentityOfHandle(handle);
+    ::CloseHandle(handle);
+    return identity;
+}
+
+TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
+    : FName(name) {
+    // A name with a zero byte would name another file than the one asked for.
+    if (name.empty()) FailOpen(mode, Reason(ERROR_FILE_NOT_FOUND));
+    if (name.find('\0') != std::string::npos) FailOpen(mode, "the name holds a zero byte");
+    DWORD access = GENERIC_READ | GENERIC_WRITE, share = 0, disposition = OPEN_EXISTING;
+    switch (mode) {
+        case TFileOpenMode::ReadWriteExclusive:
+            break;
+        case TFileOpenMode::ReadShared:
+            access = GENERIC_READ;
+            share = FILE_SHARE_READ;  // others may read, nobody may write meanwhile
+            break;
+        case TFileOpenMode::CreateExclusive:
+            disposition = OPEN_ALWAYS;  // cut below, once it is known not to be `mustNotBe`
+            break;
+    }
+    std::wstring wide;
+    try {
+        wide = Wide(name);
+    } catch (const Exception& e) {
+        FailOpen(mode, e.Reason());
+    }
+    FHandle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (FHandle == INVALID_HANDLE_VALUE) {
+        FHandle = nullptr;
+        FailOpen(mode, Reason(::GetLastError()));
+    }
+    if (::GetFileType(FHandle) != FILE_TYPE_DISK) FailOpen(mode, "not a regular file");
+    if (mustNotBe && *mustNotBe == IdentityOfHandle(FHandle)) FailOpen(mode, "it is the source file");
+    if (mode == TFileOpenMode::CreateExclusive) SetSize(0);
+}
+
+void TFileStream::FailOpen(TFileOpenMode mode, const std::string& reason) {
+    if (FHandle != nullptr) ::CloseHandle(FHandle);
+    FHandle = nullptr;
+    if (mode == TFileOpenMode::CreateExclusive) throw EFCreateError(FName, reason);
+    throw EFOpenError(FName, reason);
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle != nullptr) ::CloseHandle(FHandle);
+}
+
+std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    if (::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at)) return n;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    throw EReadError("Cannot read file " + FName + ": " + Reason(error));
+}
+
+std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset) {
+    OVERLAPPED at = At(offset);
+    DWORD n = 0;
+    if (::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at) && n > 0)
+        return n;
+    throw EWriteError("Cannot write file " + FName + ": " + Reason(n == 0 ? ERROR_DISK_FULL : ::GetLastError()));
+}
+
+std::int64_t TFileStream::Size() {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(FHandle, &size))
+        throw EReadError("Cannot read file " + FName + ": " + Reason(::GetLastError()));
+    return size.QuadPart;
+}
+
+void TFileStream::SetSize(std::int64_t size) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (!::SetFileInformationByHandle(FHandle, FileEndOfFileInfo, &end, sizeof end))
+        throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
+}
+
+void TFileStream::Flush() {
+    if (!::FlushFileBuffers(FHandle)) throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
+}
+
+TFileIdentity TFileStream::Identity() const {
+    return IdentityOfHandle(FHandle);
+}
+
+}  // namespace norvane

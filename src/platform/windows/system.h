@@ -1,0 +1,21 @@
+// What the Windows platform code shares: names are UTF-8 inside the program
+// and UTF-16 for the system, the system's messages come back as UTF-8, and a
+// file's identity is read from its handle.
+#pragma once
+
+#include <string>
+
+#include "platform/file_stream.h"
+
+namespace norvane::windows {
+
+// UTF-16 of UTF-8 text; raises EFOpenError(text, reason) for text that is not UTF-8.
+std::wstring Wide(const std::string& utf8);
+// UTF-8 of UTF-16 text.
+std::string Narrow(const std::wstring& utf16);
+// The system's message for an error code, without its trailing full stop and line end.
+std::string Reason(unsigned long error);
+// The volume and file index of an open file.
+TFileIdentity IdentityOfHandle(void* handle);
+
+}  // namespace norvane::windows
