@@ -16,6 +16,7 @@
 #include "cli/targets.h"
 #include "cli/terminal.h"
 #include "platform/file_stream.h"
+#include "platform/file_system.h"
 
 namespace norvane::cli {
 namespace {
@@ -46,25 +47,26 @@ void CheckUsage(const TInvocation& invocation) {
         throw UsageError("standard input cannot carry both the password and the data", command);
 }
 
-// The output named by --output is refused before the password is asked for:
-// the input itself under another name, something other than a regular file,
-// an existing file without --force, or a terminal without --force.
+// The output named by --output is refused before the password is asked for,
+// as the engine would refuse it: something other than a regular file, the
+// input itself under another name, an existing file without --force, or a
+// terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
     if (output == kStandard) {
         if (!force && ::isatty(STDOUT_FILENO))
             throw Exception("standard output is a terminal; the result is binary data (--force writes it anyway)");
         return;
     }
-    struct stat target {}, link {};
-    const bool exists = ::stat(output.c_str(), &target) == 0;
-    const bool named = ::lstat(output.c_str(), &link) == 0;
-    if (exists && input != kStandard) {
-        const auto source = IdentityOfFile(input);
-        if (source && source->device == target.st_dev && source->inode == target.st_ino)
-            throw EFCreateError(output, "input and output are the same file");
-    }
-    if (named && (!exists || !S_ISREG(target.st_mode))) throw EFCreateError(output, "not a regular file");
-    if (named && !force) throw Exception(output + " exists; use --force to replace it");
+    const TNameTarget target = ExamineName(output);
+    if (target.kind == TNameTarget::TKind::Other) throw EFCreateError(output, "not a regular file");
+    if (!target.identity) return;
+    struct stat standardInput {};
+    const std::optional<TFileIdentity> source =
+        input != kStandard ? IdentityOfFile(input)
+        : ::fstat(STDIN_FILENO, &standardInput) == 0 ? std::optional(TFileIdentity{standardInput.st_dev, standardInput.st_ino})
+                                                      : std::nullopt;
+    if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
+    if (!force) throw Exception(output + " exists; use --force to replace it");
 }
 
 struct TOutcome {
@@ -82,13 +84,11 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const std:
         return {session.TransformStreams(source, out, file, action, &progress), ""};
     }
     if (!command.output.empty()) {
-        if (file != kStandard)
-            return {session.TransformReplacing(file, command.output, TReplaceTarget::OtherFile, action, &progress),
-                    command.output};
-        TNewFile out(command.output);
-        const TFileCommandResult result = TransformStandardInput(session, out.Stream(), &progress);
-        if (result == TFileCommandResult::Completed) out.Commit();
-        return {result, command.output};
+        // Without --force an existing file is never replaced, also one that appears during the run.
+        const bool replace = command.invocation.Has("force");
+        if (file == kStandard) return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
+        const TReplaceTarget target = replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile;
+        return {session.TransformReplacing(file, command.output, target, action, &progress), command.output};
     }
     if (command.invocation.Has("atomic"))
         return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), file};

@@ -37,8 +37,8 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
         const std::size_t used = bytes.size();
         if (used == bytes.capacity()) bytes.reserve(std::min(2 * used, most));
         bytes.resize(std::min(bytes.capacity(), most));
-        const ssize_t n = ::read(descriptor, bytes.data() + used, bytes.size() - used);
-        const int error = errno;
+        const ssize_t n = WaitForDescriptor(descriptor) ? ::read(descriptor, bytes.data() + used, bytes.size() - used) : -1;
+        const int error = n < 0 && InterruptSignal() != 0 ? EINTR : errno;
         bytes.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
         if (n == 0) break;
         if (n < 0) {
@@ -55,8 +55,8 @@ SecureString ReadSecretFile(const std::string& name, const std::string& what, st
     if (name == "-") return ReadSecretDescriptor(STDIN_FILENO, what, limit);
     int descriptor = -1;
     // Opening a FIFO waits for its writer; an interrupt ends the wait.
-    while ((descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
-        const int error = errno;
+    while (InterruptSignal() != 0 || (descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
+        const int error = InterruptSignal() != 0 ? EINTR : errno;
         if (error == EINTR && InterruptSignal() == 0) continue;
         throw EFOpenError(name, error == EINTR ? "interrupted" : std::strerror(error));
     }

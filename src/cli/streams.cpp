@@ -1,5 +1,5 @@
-// Standard input and output for the file commands, and the new file that
-// standard input is written to.
+// Standard input and output for the file commands, and standard input
+// written to a new file over the platform's temporary file, hold and rename.
 #include "cli/streams.h"
 
 #include <fcntl.h>
@@ -7,37 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "cli/terminal.h"
+#include "platform/file_system.h"
 
 namespace norvane::cli {
-namespace {
-
-std::string FolderOf(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-// The file a name finally leads to, so that replacing keeps a symbolic link a link.
-std::string FinalTarget(const std::string& name) {
-    char resolved[PATH_MAX];
-    struct stat info {};
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
-    return ::realpath(name.c_str(), resolved) != nullptr ? std::string(resolved) : name;
-}
-
-void SyncFolder(const std::string& name) {
-    const std::string folder = FolderOf(name);
-    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return;
-    ::fsync(directory);
-    ::close(directory);
-}
-
-}  // namespace
 
 std::int64_t TDescriptorOutput::Read(void*, std::int64_t) {
     throw EReadError("Cannot read " + FName, "it is written only");
@@ -47,12 +22,18 @@ std::int64_t TDescriptorOutput::Write(const void* buffer, std::int64_t count) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(FDescriptor, bytes + done, static_cast<std::size_t>(count - done));
-        if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;
+        ssize_t n = -1;
+        int error = EINTR;
+        if (WaitForDescriptor(FDescriptor, true)) {
+            n = ::write(FDescriptor, bytes + done, static_cast<std::size_t>(count - done));
+            error = n < 0 ? errno : 0;
+        }
+        if (n < 0 && error == EINTR && InterruptSignal() == 0) continue;
         if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
             FPosition += done;
-            throw EWriteError("Cannot write " + FName, error == EINTR ? "interrupted" : std::strerror(error));
+            throw EWriteError("Cannot write " + FName, n == 0         ? std::strerror(EIO)
+                                                       : error == EINTR ? "interrupted"
+                                                                        : std::strerror(error));
         }
         done += n;
     }
@@ -77,47 +58,44 @@ TFileCommandResult TransformStandardInput(TSession& session, TStream& destinatio
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
     std::int64_t done = 0;
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;
-        if (n < 0 && errno != EINTR) throw EReadError("Cannot read standard input", std::strerror(errno));
-        if (n == 0) return TFileCommandResult::Completed;
-        if (n > 0) {
-            keyStream->XorInto(buffer.data(), n);
-            destination.Write(buffer.data(), n);
-            done += n;
+        const ssize_t n = WaitForDescriptor(STDIN_FILENO) ? ::read(STDIN_FILENO, buffer.data(), buffer.size()) : -1;
+        if (n < 0 && InterruptSignal() != 0) {
+            if (observer) observer->Progress(done, -1);  // which says that the run was interrupted
+            return TFileCommandResult::Cancelled;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EReadError("Cannot read standard input", std::strerror(errno));
+        if (n == 0) return TFileCommandResult::Completed;
+        keyStream->XorInto(buffer.data(), n);
+        destination.Write(buffer.data(), n);
+        done += n;
         if (observer && !observer->Progress(done, -1)) return TFileCommandResult::Cancelled;
     }
 }
 
-TNewFile::TNewFile(const std::string& destination) : FDestination(FinalTarget(destination)) {
-    mode_t mode = 0;
-    struct stat existing {};
-    if (::stat(FDestination.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) throw EFCreateError(destination, "not a regular file");
-        mode = existing.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    FTemporary = FolderOf(FDestination) + ".norvane-XXXXXX";
-    const int handle = ::mkstemp(FTemporary.data());
-    if (handle < 0) throw EFCreateError(destination, std::strerror(errno));
-    FStream = std::make_unique<TFileStream>(handle, FTemporary);
-    if (::fchmod(handle, mode) != 0) throw EFCreateError(destination, std::strerror(errno));
-}
+TFileCommandResult TransformStandardInputTo(TSession& session, const std::string& destinationName, bool replace,
+                                            TFileCommandObserver* observer) {
+    const TNameTarget destination = ExamineName(destinationName);
+    if (destination.kind == TNameTarget::TKind::Other) throw EFCreateError(destinationName, "not a regular file");
+    if (destination.kind == TNameTarget::TKind::RegularFile && !replace)
+        throw EFCreateError(destinationName, std::strerror(EEXIST));
+    struct stat input {};
+    if (destination.identity && ::fstat(STDIN_FILENO, &input) == 0 &&
+        TFileIdentity{input.st_dev, input.st_ino} == *destination.identity)
+        throw EFCreateError(destinationName, "input and output are the same file");
+    std::unique_ptr<TFileHold> hold;
+    if (destination.identity) hold = std::make_unique<TFileHold>(destination.finalName, *destination.identity);
 
-TNewFile::~TNewFile() {
-    FStream.reset();
-    if (!FCommitted) ::unlink(FTemporary.c_str());
-}
-
-void TNewFile::Commit() {
-    FStream->Flush();
-    if (::rename(FTemporary.c_str(), FDestination.c_str()) != 0) throw EFCreateError(FDestination, std::strerror(errno));
-    FCommitted = true;
-    SyncFolder(FDestination);
+    TTemporaryFile temporary(destination.finalName);
+    temporary.TakePermissions(destination.permissions, nullptr);
+    if (TransformStandardInput(session, temporary.Stream(), observer) == TFileCommandResult::Cancelled)
+        return TFileCommandResult::Cancelled;
+    // The name must still lead to what was there; a file put there meanwhile is not replaced.
+    if (IdentityOfFile(destination.finalName) != destination.identity)
+        throw EFCreateError(destinationName, "another file was put in its place during the run; it was not touched");
+    hold.reset();
+    temporary.RenameTo(destination.finalName, replace);
+    return TFileCommandResult::Completed;
 }
 
 }  // namespace norvane::cli

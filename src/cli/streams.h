@@ -1,6 +1,6 @@
 // The file commands' ends beyond files rewritten or replaced by the engine:
-// standard output as a destination, standard input as a source of unknown
-// length, and a new file written from standard input and renamed into place.
+// standard output as a destination, and standard input, of unknown length, as
+// a source for standard output or a new file renamed into place.
 #pragma once
 
 #include <memory>
@@ -32,23 +32,11 @@ private:
 // session's key stream; the observer sees a total of -1.
 TFileCommandResult TransformStandardInput(TSession& session, TStream& destination, TFileCommandObserver* observer);
 
-// A new file for `destination`, written beside it (".norvane-XXXXXX") and
-// renamed over it once it is on the disk; removed on every other path. An
-// existing destination keeps its permission bits; a symbolic link stays one.
-class TNewFile {
-public:
-    explicit TNewFile(const std::string& destination);
-    ~TNewFile();
-    TNewFile(const TNewFile&) = delete;
-    TNewFile& operator=(const TNewFile&) = delete;
-    TFileStream& Stream() { return *FStream; }
-    // Syncs the file, renames it into place and syncs its folder.
-    void Commit();
-
-private:
-    std::string FDestination, FTemporary;
-    std::unique_ptr<TFileStream> FStream;
-    bool FCommitted = false;
-};
+// Transforms standard input into `destination` as the engine replaces files:
+// a new file beside it, renamed over it once on the disk, the destination
+// refused when it is no regular file, held meanwhile and left alone when
+// another file was put there. Without `replace` an existing file is never replaced.
+TFileCommandResult TransformStandardInputTo(TSession& session, const std::string& destination, bool replace,
+                                            TFileCommandObserver* observer);
 
 }  // namespace norvane::cli

@@ -17,7 +17,7 @@
 namespace norvane::cli {
 namespace {
 
-using TIdentities = std::set<std::pair<dev_t, ino_t>>;
+using TIdentities = std::set<std::pair<std::uint64_t, std::uint64_t>>;
 
 class TWalk {
 public:

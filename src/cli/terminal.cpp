@@ -2,6 +2,7 @@
 #include "cli/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -60,6 +61,7 @@ SecureString ReadHidden(int tty, const char* prompt) {
         TEchoOff echoOff(tty);
         (void)!::write(tty, prompt, std::strlen(prompt));
         for (;;) {
+            if (!WaitForDescriptor(tty)) break;
             const ssize_t n = ::read(tty, &byte, 1);
             if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;
             if (n <= 0) {
@@ -92,6 +94,14 @@ void CatchInterrupts() {
 
 int InterruptSignal() {
     return interruptSignal.load();
+}
+
+bool WaitForDescriptor(int descriptor, bool forWriting) {
+    pollfd watched{descriptor, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
+    while (InterruptSignal() == 0) {
+        if (::poll(&watched, 1, 100) != 0) return InterruptSignal() == 0;  // ready, failed, or interrupted
+    }
+    return false;
 }
 
 void ForbidCoreDumps() {

@@ -14,6 +14,11 @@ namespace norvane::cli {
 void CatchInterrupts();
 // The first signal that arrived, or 0.
 int InterruptSignal();
+// Waits until the descriptor can be read (`forWriting`: written) without
+// blocking, or has failed; false once an interrupt arrived. A signal that
+// comes just before a blocking read would not wake it: this wait looks at the
+// interrupt flag at least ten times a second.
+bool WaitForDescriptor(int descriptor, bool forWriting = false);
 
 // No core dump may show the keys this process holds.
 void ForbidCoreDumps();

@@ -1,0 +1,136 @@
+// Another process at work on the same names while norvane-cli runs: a file
+// renamed over the one being rewritten, a destination that appears or that
+// another run holds, and a link whose resolved name is longer than the
+// system's limit. Nothing the user did not name is touched, and no success is
+// reported for a file that is no longer the one named.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cli/cli_fixture.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+
+class Races : public test::CliTest {
+protected:
+    // Large enough that a run is still at work when the test steps in.
+    const std::string content = test::PatternBytes(8 << 20, 21);
+
+    // Starts norvane-cli with standard error going to the file "log".
+    pid_t Start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{NORVANE_CLI_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const std::string log = dir.Path("log");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
+            std::vector<char*> argv;
+            for (std::string& word : command)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+    static int Wait(pid_t child) {
+        int raw = 0;
+        ::waitpid(child, &raw, 0);
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    // Waits until the condition holds (or 20 seconds pass).
+    static bool Until(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool TemporaryFileGrows() const {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+            if (entry.path().filename().string().rfind(".norvane-", 0) == 0 && entry.file_size() > 0) return true;
+        return false;
+    }
+    std::string Head(const std::string& name) const { return ReadFile(name).substr(0, 4096); }
+};
+
+// A newer file renamed over FILE during the run is left alone, in place and with --atomic.
+TEST_F(Races, AFileRenamedOverTheOneRewrittenIsLeftAlone) {
+    for (const char* mode : {"--quiet", "--atomic"}) {
+        const std::string name = File("f", content);
+        const std::string newer = File("newer", "the newer version");
+        const pid_t run = Start({"encrypt", mode, "-p", passwordFile, name});
+        ASSERT_TRUE(Until([&] { return std::string(mode) == "--atomic" ? TemporaryFileGrows() : Head(name) != content.substr(0, 4096); }));
+        ASSERT_EQ(::rename(newer.c_str(), name.c_str()), 0);
+        EXPECT_EQ(Wait(run), 1) << mode;
+        EXPECT_EQ(ReadFile(name), "the newer version") << mode;
+        const std::string log = ReadFile(dir.Path("log"));
+        EXPECT_EQ(log.find("Encrypted - "), std::string::npos) << log;
+        EXPECT_NE(log.find("norvane-cli: "), std::string::npos) << log;
+    }
+}
+
+// Without --force, a destination that appears during the run is not replaced.
+TEST_F(Races, AnOutputThatAppearsMeanwhileIsNotReplaced) {
+    const std::string source = File("source", content);
+    const std::string output = dir.Path("output");
+    const pid_t run = Start({"encrypt", "-p", passwordFile, "-o", output, source});
+    ASSERT_TRUE(Until([&] { return TemporaryFileGrows(); }));
+    test::WriteFile(output, "put there meanwhile");
+    EXPECT_EQ(Wait(run), 1);
+    EXPECT_EQ(ReadFile(output), "put there meanwhile");
+    EXPECT_NE(ReadFile(dir.Path("log")).find("Cannot create file " + output), std::string::npos)
+        << ReadFile(dir.Path("log"));
+    EXPECT_TRUE(ReadFile(source) == content);
+}
+
+// A destination that another run holds while it rewrites it is refused.
+TEST_F(Races, AnOutputAnotherRunHoldsIsRefused) {
+    const std::string busy = File("busy", content), other = File("other", "other input");
+    const pid_t run = Start({"encrypt", "-q", "-p", passwordFile, busy});
+    ASSERT_TRUE(Until([&] { return Head(busy) != content.substr(0, 4096); }));
+    const auto second = Run({"decrypt", "-p", passwordFile, "-f", "-o", busy, other});
+    EXPECT_EQ(Wait(run), 0);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err.find("norvane-cli: Cannot create file " + busy + ": "), 0u) << second.err;
+    EXPECT_TRUE(ReadFile(busy) == ViaApplication(content));
+}
+
+// A link whose resolved name is longer than PATH_MAX is never replaced by a file.
+TEST_F(Races, AtomicThroughALinkTooLongToResolveKeepsTheLink) {
+    const std::string level(200, 'd');
+    std::string half;  // twelve levels, about 2400 bytes
+    for (int i = 0; i < 12; ++i)
+        half += (half.empty() ? "" : "/") + level + std::to_string(i);
+    const std::string script = "mkdir -p " + half + " && cd " + half + " && mkdir -p " + half + " && ln -s " + half +
+                               " next && echo plain >" + half + "/file && cd " + test::Quote(dir.Root().string()) +
+                               " && ln -s " + half + "/next/file deep";
+    ASSERT_EQ(Shell(script).status, 0);
+    ASSERT_EQ(Shell("cat deep").out, "plain\n");
+    const auto result = Shell("$CLI encrypt --atomic -p password deep");
+    struct stat info {};
+    ASSERT_EQ(::lstat(dir.Path("deep").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    if (result.status == 0) {
+        EXPECT_EQ(Shell("cat deep").out, ViaApplication("plain\n"));  // the file it leads to was replaced
+    } else {
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("cannot be followed"), std::string::npos) << result.err;
+        EXPECT_EQ(Shell("cat deep").out, "plain\n");
+    }
+}
+
+}  // namespace
+}  // namespace norvane
