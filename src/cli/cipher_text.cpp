@@ -16,7 +16,7 @@ namespace norvane::cli {
 namespace {
 
 // The most that encipher and decipher read from standard input.
-constexpr std::size_t kMaxTextInput = 256 << 20;
+constexpr std::size_t kMaxTextInput = 64 << 20;
 constexpr std::int32_t kCopyFormat = 1;
 
 bool IsMacMode(TCipherMode mode) {

@@ -30,21 +30,21 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
                         bool dropLineEnd) {
     // Room for the line end and one byte more, which shows that there is more.
     const std::size_t most = limit + (dropLineEnd ? 2 : 0) + 1;
+    SecureBytes chunk(std::min<std::size_t>(64 * 1024, most));
     SecureString bytes;
-    bytes.reserve(std::min<std::size_t>(256, most));
-    for (;;) {
-        if (bytes.size() == most) break;
-        const std::size_t used = bytes.size();
-        if (used == bytes.capacity()) bytes.reserve(std::min(2 * used, most));
-        bytes.resize(std::min(bytes.capacity(), most));
-        const ssize_t n = WaitForDescriptor(descriptor) ? ::read(descriptor, bytes.data() + used, bytes.size() - used) : -1;
+    while (bytes.size() < most) {
+        const std::size_t want = std::min(chunk.size(), most - bytes.size());
+        const ssize_t n = WaitForDescriptor(descriptor) ? ::read(descriptor, chunk.data(), want) : -1;
         const int error = n < 0 && InterruptSignal() != 0 ? EINTR : errno;
-        bytes.resize(used + static_cast<std::size_t>(n > 0 ? n : 0));
         if (n == 0) break;
         if (n < 0) {
             if (error == EINTR && InterruptSignal() == 0) continue;
             throw EReadError("Cannot read " + source, error == EINTR ? "interrupted" : std::strerror(error));
         }
+        // Grown by doubling up to the bound, never beyond it; the old block is wiped as it goes.
+        const std::size_t size = bytes.size() + static_cast<std::size_t>(n);
+        if (size > bytes.capacity()) bytes.reserve(std::min(std::max(size, 2 * bytes.capacity()), most));
+        bytes.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
     }
     if (dropLineEnd) DropLineEnd(bytes);
     if (bytes.size() > limit) throw EReadError("Cannot read " + source, what + " longer than " + SizeText(limit));

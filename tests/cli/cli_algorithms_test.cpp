@@ -82,7 +82,7 @@ TEST_F(Algorithms, UnreadableStandardInputIsAnError) {
 // The copy format is binary: every byte is data, a trailing 0x0D or 0x0A too.
 TEST_F(Algorithms, CopyFormatKeepsEveryByte) {
     File("key", "key text");
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 18; ++i) {  // every length up to a block and more, ending in 0x0D and 0x0A
         const std::string message = test::PatternBytes(static_cast<std::size_t>(i % 9), static_cast<std::uint32_t>(i)) +
                                     std::string(1, i % 2 ? '\r' : '\n');
         const auto enciphered = Run({"encipher", "--cipher", "Blowfish", "--format", "copy", "--key-file", dir.Path("key")}, message);
@@ -131,13 +131,13 @@ TEST_F(Algorithms, MacModesGiveTheMac) {
 // Input beyond the bound is a clear error, and no memory limit ends in an abort.
 TEST_F(Algorithms, UnboundedInputEndsInAnError) {
     File("key", "key text");
-    auto result = Shell("head -c 300M /dev/zero | $CLI decipher --cipher IDEA --format copy --key-file key >/dev/null");
+    auto result = Shell("head -c 100M /dev/zero | $CLI decipher --cipher IDEA --format copy --key-file key >/dev/null");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("Cannot read standard input: input longer than 256 MiB"), std::string::npos)
+    EXPECT_NE(result.err.find("Cannot read standard input: input longer than 64 MiB"), std::string::npos)
         << result.err;
 #if !defined(__SANITIZE_ADDRESS__)
     // With little memory the read fails to grow: "out of memory", status 1, never 134.
-    result = Shell("ulimit -v 120000; head -c 200M /dev/zero | $CLI decipher --cipher IDEA --format copy "
+    result = Shell("ulimit -v 60000; head -c 100M /dev/zero | $CLI decipher --cipher IDEA --format copy "
                    "--key-file key >/dev/null");
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.err.find("norvane-cli: out of memory"), std::string::npos) << result.err;
