@@ -4,12 +4,19 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 #include "app/application.h"
 #include "platform/stream.h"
+
+// Texts in test failures as text, not as the bytes of their characters.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace norvane {
 class TProgressWindow;

@@ -22,6 +22,7 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/main_window.h"
 #include "app/gui/password_dialog.h"
+#include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "hash/snefru.h"
 #include "platform/file_stream.h"

@@ -23,6 +23,8 @@ namespace {
 
 // Where the layout puts the main window.
 constexpr QPoint kForm1Position(278, 150);
+// How soon after the start the window manager's activation of the main window comes.
+constexpr qint64 kStartActivationMs = 3000;
 
 std::string HomeFolder() {
     std::string home = FileNameBytes(QDir::homePath());
@@ -102,9 +104,11 @@ void TForm1::showEvent(QShowEvent* event) {
 bool TForm1::event(QEvent* event) {
     // The window manager activates the main window once it is mapped, which
     // happens after the dialog was shown: the dialog takes that activation.
-    if (event->type() == QEvent::WindowActivate && FDialogToFront) {
-        FDialogToFront = false;
-        if (FPasswordDlg->isVisible()) {
+    // Only that one: later the user may well want the main window.
+    if (event->type() == QEvent::WindowActivate && FDialogShown.isValid()) {
+        const bool atStart = FDialogShown.elapsed() < kStartActivationMs;
+        FDialogShown.invalidate();
+        if (atStart && FPasswordDlg->isVisible()) {
             FPasswordDlg->raise();
             FPasswordDlg->activateWindow();
         }
@@ -186,7 +190,7 @@ void TForm1::ShowPasswordDialog() {
     FPasswordDlg->show();
     FPasswordDlg->raise();
     FPasswordDlg->activateWindow();
-    FDialogToFront = true;
+    FDialogShown.start();
 }
 
 void TForm1::HidePasswordDialog() {

@@ -3,6 +3,7 @@
 // commands, and answers the application's requests.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
@@ -62,7 +63,7 @@ private:
     QPushButton* FButton3;
     TFileCommandRun* FRun = nullptr;  // the file command under way
     bool FShown = false;              // FormShow ran
-    bool FDialogToFront = false;      // the dialog takes the main window's first activation
+    QElapsedTimer FDialogShown;       // the dialog takes the main window's first activation soon after
 };
 
 }  // namespace norvane

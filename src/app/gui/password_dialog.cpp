@@ -96,6 +96,7 @@ void TPasswordDlg::paintEvent(QPaintEvent* event) {
 }
 
 void TPasswordDlg::OKBtnClick() {
+    if (FApplication.Busy()) return;  // nothing keys the managers while a command runs over them
     // The password is digested as the Windows-1252 bytes it always was,
     // converted from the field's own text straight into a secret text.
     std::optional<SecureString> bytes;
