@@ -156,6 +156,15 @@ bool TNorvaneApplication::CloseQuery() {
     return false;
 }
 
+void TNorvaneApplication::EndRequested() {
+    if (!FBusy) {
+        FUi.EndProgram();
+        return;
+    }
+    FEndAfterCommand = true;  // RunHandler ends the program once the file is back
+    FUi.CancelFileCommand();
+}
+
 void TNorvaneApplication::RunHandler(const std::function<void()>& handler) {
     try {
         handler();

@@ -81,6 +81,10 @@ public:
     // Whether the main window may close now. During a file command it asks
     // whether to cancel; if so the file is restored and the program ends then.
     bool CloseQuery();
+    // The system asks the program to end (a signal at logout or shutdown): as
+    // closing the main window, without asking: a running command is cancelled
+    // and its file put back first.
+    void EndRequested();
     // Password dialog; the password is already in PasswordDlg().Password.
     void OKBtnClick();
     void CancelBtnClick();

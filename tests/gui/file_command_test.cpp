@@ -10,6 +10,7 @@
 #include <QTest>
 #include <set>
 
+#include "app/gui/end_on_signals.h"
 #include "app/gui/main_window.h"
 #include "app/gui/progress_window.h"
 #include "gui/gui_support.h"
@@ -166,6 +167,37 @@ TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
             EXPECT_TRUE(form->isVisible()) << c.label;
         }
         EXPECT_TRUE(Responsive(watch)) << c.label;
+    }
+}
+
+// SIGTERM at logout, SIGHUP or SIGINT during a command: as closing the
+// window without the question; the file is put back, then the program ends.
+TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        if (!form->isVisible()) form->show();
+        test::WriteFile(name, original);
+        dialogs.messages.clear();
+        const TEndOnSignals endOnSignals(form->Application());
+        MakeSlow();
+        bool sent = false;
+        EventLoopWatch watch;
+        EventLoopWatch sender([&] {
+            if (!sent && watch.ElapsedMs() > 150) {
+                sent = true;
+                ::raise(signal);
+            }
+        });
+        watch.Start();
+        sender.Start();
+        Encrypt();
+        watch.Stop();
+        sender.Stop();
+        QApplication::processEvents();
+        ASSERT_TRUE(sent) << signal;
+        EXPECT_EQ(test::ReadFile(name), original) << signal;
+        EXPECT_TRUE(dialogs.messages.empty()) << signal;
+        EXPECT_TRUE(dialogs.questions.empty()) << signal;
+        EXPECT_FALSE(form->isVisible()) << signal;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/gui/dialogs.h"
+#include "app/gui/end_on_signals.h"
 #include "app/gui/main_window.h"
 #include "norvane/version.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
 
     norvane::TQtDialogs dialogs;
     norvane::TForm1 form1(dialogs);
+    const norvane::TEndOnSignals endOnSignals(form1.Application());
     form1.show();
     return QApplication::exec();
 }
