@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -119,6 +120,19 @@ std::string ExceptionMessage(std::exception_ptr error) {
     }
 }
 
+// Passes the restore's progress on as such; a restore is never cancelled.
+class TRestoreReport : public TFileCommandObserver {
+public:
+    explicit TRestoreReport(TFileCommandObserver& observer) : FObserver(observer) {}
+    bool Progress(std::int64_t done, std::int64_t total) override {
+        FObserver.RestoreProgress(done, total);
+        return true;
+    }
+
+private:
+    TFileCommandObserver& FObserver;
+};
+
 // The transformation of the chunks: the ciphers one after the other, or, when
 // every stream is a key stream, the combined stream in one pass.
 class TChunks {
@@ -196,10 +210,13 @@ TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name
     const TProcessAction undo = action == actDecipher ? actEncipher : actDecipher;
     std::int64_t restored = 0;
     bool ignored = false;
+    std::optional<TRestoreReport> report;
+    if (observer) report.emplace(*observer);
     try {
         written = std::min(written, file.Size());
-        RunOver(file, file, name, chunks.From0(undo, written, true), written, buffer, restored, nullptr, ignored,
-                false);
+        if (observer) observer->RestoreProgress(0, written);
+        RunOver(file, file, name, chunks.From0(undo, written, true), written, buffer, restored,
+                report ? &*report : nullptr, ignored, false);
         file.Flush();
     } catch (...) {
         const std::string cause = failure ? Sentence(ExceptionMessage(failure)) + " " : std::string();

@@ -21,6 +21,9 @@ class TFileCommandObserver {
 public:
     virtual ~TFileCommandObserver() = default;
     virtual bool Progress(std::int64_t done, std::int64_t total) = 0;
+    // Told of the restore after a cancel or a failure part-way: `done` of the
+    // `total` rewritten bytes are back as they were. It runs to its end.
+    virtual void RestoreProgress(std::int64_t /*done*/, std::int64_t /*total*/) {}
 };
 
 enum class TFileCommandResult { Completed, Cancelled };

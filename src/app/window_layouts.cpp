@@ -1,6 +1,8 @@
 // The window layouts. The managers' class names are resolved against the
 // registries while a window is loaded; three of the four cipher names are not
 // registered and so run the default cipher, on which every file depends.
+// The file dialogs' one filter, "All files", matches every name: "*.*" would
+// hide the names without an extension, common on this system.
 #include "app/window_layouts.h"
 
 namespace norvane {
@@ -11,11 +13,11 @@ const TWindowLayout& MainWindowLayout() {
         {"Edit1", "TEdit", {{"Text", "Edit1"}}, {}},
         {"Edit2", "TEdit", {{"Text", "Edit2"}}, {}},
         {"CipherManager1", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_IDEA"}}},
-        {"OpenDialog1", "TOpenDialog", {{"Title", "Select file to ENCRYPT"}, {"Filter", "All files|*.*"}}, {}},
+        {"OpenDialog1", "TOpenDialog", {{"Title", "Select file to ENCRYPT"}, {"Filter", "All files|*"}}, {}},
         {"CipherManager2", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_3TDES"}}},
         {"CipherManager3", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_NewDES"}}},
         {"CipherManager4", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_Rijndael"}}},
-        {"SaveDialog1", "TSaveDialog", {{"Filter", "All files|*.*"}}, {}},
+        {"SaveDialog1", "TSaveDialog", {{"Filter", "All files|*"}}, {}},
     };
     return layout;
 }

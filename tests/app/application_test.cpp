@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "app/fake_user_interface.h"
+#include "platform/file_stream.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -14,7 +15,7 @@ namespace {
 class ApplicationTest : public ::testing::Test {
 protected:
     test::FakeUserInterface ui;
-    TNorvaneApplication app{ui, "/opt/norvane/"};
+    TNorvaneApplication app{ui, "/home/user/"};
     test::TempDir dir;
 
     void Confirm(const std::string& password) {
@@ -151,15 +152,18 @@ TEST_F(ApplicationTest, CancelledDialogTouchesNothing) {
 
 TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
     Confirm("pw");
-    const std::string readOnly = File("read-only", "keep");
+    const std::string readOnly = File("read-only", "keep"), locked = File("locked", "keep");
     ::chmod(readOnly.c_str(), 0444);
+    const TFileStream holder(locked, TFileOpenMode::ReadWriteExclusive);  // another program holds it
     // The system's message, then its reason on a line of its own.
-    for (const auto& [name, reason] :
-         {std::pair{dir.Path("missing"), "No such file or directory"}, std::pair{readOnly, "Permission denied"}}) {
+    for (const auto& [name, reason] : {std::pair{dir.Path("missing"), "No such file or directory"},
+                                       std::pair{readOnly, "Permission denied"},
+                                       std::pair{locked, "The file is in use by another program"}}) {
         Decrypt(name);
         EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".\n" + reason);
     }
     EXPECT_EQ(test::ReadFile(readOnly), "keep");
+    EXPECT_EQ(test::ReadFile(locked), "keep");
     EXPECT_FALSE(std::filesystem::exists(dir.Path("missing")));
     EXPECT_TRUE(ui.messages.empty());
     // The next command works.
@@ -168,18 +172,175 @@ TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
     EXPECT_EQ(ui.messages.back(), "Encrypted - " + good);
 }
 
-TEST_F(ApplicationTest, DialogsKeepTheirFolders) {
+TEST_F(ApplicationTest, DialogsKeepTheirFoldersAndStartInTheHomeFolder) {
     Confirm("pw");
-    Encrypt(std::nullopt);  // first use, cancelled: opens in the default folder, then the program's
+    Encrypt(std::nullopt);  // first use, cancelled: the home folder, never the program's
     const std::string name = File("in-dir", "x");
     Encrypt(name);
     Decrypt(std::nullopt);
     Encrypt(std::nullopt);
-    EXPECT_EQ(ui.dialogsShown, (std::vector<std::string>{"OpenDialog1 in ", "OpenDialog1 in /opt/norvane/",
-                                                         "SaveDialog1 in ", "OpenDialog1 in " + dir.Path("")}));
+    EXPECT_EQ(ui.dialogsShown, (std::vector<std::string>{"OpenDialog1 in /home/user/", "OpenDialog1 in /home/user/",
+                                                         "SaveDialog1 in /home/user/", "OpenDialog1 in " + dir.Path("")}));
     EXPECT_EQ(app.Form1().OpenDialog1.Title, "Select file to ENCRYPT");
-    EXPECT_EQ(app.Form1().OpenDialog1.FilterName, "All files");
-    EXPECT_EQ(app.Form1().SaveDialog1.FilterPattern, "*.*");
+    // "All files" matches every name, also one without an extension.
+    for (TFileDialog* dialog : {&app.Form1().OpenDialog1, &app.Form1().SaveDialog1}) {
+        EXPECT_EQ(dialog->FilterName, "All files");
+        EXPECT_EQ(dialog->FilterPattern, "*");
+    }
+}
+
+TEST_F(ApplicationTest, FormShowRunsOnce) {
+    Confirm("once");
+    const std::string key(app.Form1().EHashKey.Text().view());
+    app.FormShow();  // as a restore after minimising would, before the fix
+    EXPECT_TRUE(ui.fileCommandsEnabled);
+    EXPECT_FALSE(ui.passwordDialogShown);
+    EXPECT_EQ(app.State(), TApplicationState::Ready);
+    EXPECT_EQ(std::string(app.Form1().EHashKey.Text().view()), key);
+}
+
+TEST_F(ApplicationTest, NoHandlerTouchesTheSessionWhileACommandRuns) {
+    Confirm("busy");
+    const std::string key(app.Form1().EHashKey.Text().view());
+    const std::string original = test::PatternBytes(2 * kFileCommandChunk + 5);
+    const std::string name = File("f", original), other = File("other", "other");
+    ui.duringCommand = [&] {
+        EXPECT_TRUE(app.Busy());
+        EXPECT_FALSE(app.AcceptsDrops());
+        app.PasswordDlg().Password.SetText("busy");
+        app.OKBtnClick();
+        app.CancelBtnClick();
+        app.FormShow();
+        ui.answers.push_back(other);
+        app.Button2Click();
+        app.Button1Drop({other});
+        app.Button3Click();  // About works meanwhile
+    };
+    Encrypt(name);
+    EXPECT_FALSE(app.Busy());
+    EXPECT_EQ(app.State(), TApplicationState::Ready);
+    EXPECT_TRUE(ui.fileCommandsEnabled);
+    EXPECT_EQ(std::string(app.Form1().EHashKey.Text().view()), key);
+    EXPECT_EQ(test::ReadFile(other), "other");
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{TNorvaneApplication::kAboutText, "Encrypted - " + name}));
+    EXPECT_TRUE(ui.errors.empty());
+    // The keys were those of the password throughout: the same password in a new session restores the file.
+    test::FakeUserInterface freshUi;
+    TNorvaneApplication fresh(freshUi, "/");
+    fresh.PasswordDlg().Password.SetText("busy");
+    fresh.OKBtnClick();
+    freshUi.answers.push_back(name);
+    fresh.Button2Click();
+    EXPECT_EQ(test::ReadFile(name), original);
+}
+
+TEST_F(ApplicationTest, AboutNamesTheVersion) {
+    app.Button3Click();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find(std::string("NORVANE ") + NORVANE_VERSION), std::string::npos);
+}
+
+TEST_F(ApplicationTest, DropsOnTheFileCommands) {
+    const std::string file = File("dropped.txt", "dropped");
+    const std::string folder = dir.Path("");
+    // Before the password nothing is taken.
+    app.FormShow();
+    EXPECT_FALSE(app.AcceptsDrops());
+    app.Button1Drop({file});
+    EXPECT_EQ(test::ReadFile(file), "dropped");
+    Confirm("drop");
+    EXPECT_TRUE(app.AcceptsDrops());
+
+    struct Case {
+        const char* label;
+        std::vector<std::optional<std::string>> items;
+        const char* refusal;
+    };
+    const Case refused[] = {
+        {"two files", {file, file}, "Drop one file at a time."},
+        {"nothing", {}, "Drop one file at a time."},
+        {"a web address", {std::nullopt}, "Only a file on this computer can be dropped here."},
+        {"a folder", {folder}, "A folder cannot be encrypted or decrypted. Drop one file."},
+    };
+    for (const Case& c : refused) {
+        ui.errors.clear();
+        app.Button1Drop(c.items);
+        app.Button2Drop(c.items);
+        EXPECT_EQ(ui.errors, std::vector<std::string>(2, c.refusal)) << c.label;
+        EXPECT_EQ(test::ReadFile(file), "dropped") << c.label;
+        EXPECT_EQ(app.Form1().OpenDialog1.FileName, "") << c.label;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+
+    // One file: the command runs on it as if chosen in its dialog, which remembers it.
+    app.Button1Drop({file});
+    EXPECT_NE(test::ReadFile(file), "dropped");
+    EXPECT_EQ(ui.messages.back(), "Encrypted - " + file);
+    EXPECT_EQ(app.Form1().OpenDialog1.FileName, file);
+    EXPECT_EQ(app.Form1().OpenDialog1.InitialDir, folder);
+    EXPECT_EQ(app.Form1().SaveDialog1.FileName, "");
+    app.Button2Drop({file});
+    EXPECT_EQ(test::ReadFile(file), "dropped");
+    EXPECT_EQ(ui.messages.back(), "Decrypted - " + file);
+    EXPECT_EQ(app.Form1().SaveDialog1.FileName, file);
+    EXPECT_EQ(app.Form1().SaveDialog1.InitialDir, folder);
+    EXPECT_TRUE(ui.dialogsShown.empty());
+}
+
+class CancelTest : public ApplicationTest {
+protected:
+    void SetUp() override { Confirm("cancel"); }
+    const std::string content = test::PatternBytes(3 * kFileCommandChunk + 1000, 5);
+};
+
+TEST_F(CancelTest, CancelRestoresAndSaysSo) {
+    const std::string name = File("big", content);
+    ui.duringCommand = [&] { ui.cancelled = true; };
+    Encrypt(name);
+    EXPECT_EQ(test::ReadFile(name), content);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
+    // The restore told of its progress, from none to all of the first chunk rewritten.
+    ASSERT_GE(ui.restoreReports.size(), 2u);
+    EXPECT_EQ(ui.restoreReports.front(), std::make_pair<std::int64_t>(0, kFileCommandChunk));
+    EXPECT_EQ(ui.restoreReports.back(), std::make_pair(kFileCommandChunk, kFileCommandChunk));
+}
+
+TEST_F(CancelTest, ClosingTheMainWindow) {
+    // Not busy: it closes without a question.
+    EXPECT_TRUE(app.CloseQuery());
+    EXPECT_TRUE(ui.questions.empty());
+
+    struct Case {
+        const char* label;
+        bool yes;
+        bool unchanged;
+        std::vector<std::string> messages;
+        int programEnds;
+    };
+    const std::string name = dir.Path("big");
+    const Case cases[] = {
+        {"no: the command goes on", false, false, {"Encrypted - " + name}, 0},
+        {"yes: cancelled, restored, then the end", true, true, {}, 1},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(name, content);
+        ui.questions.clear();
+        ui.messages.clear();
+        ui.programEnds = 0;
+        ui.cancelled = false;
+        ui.yes = c.yes;
+        ui.duringCommand = [&] {
+            EXPECT_FALSE(app.CloseQuery()) << c.label;
+            EXPECT_FALSE(app.CloseQuery()) << c.label;  // asked again only while not cancelled yet
+        };
+        Encrypt(name);
+        EXPECT_EQ(test::ReadFile(name) == content, c.unchanged) << c.label;
+        EXPECT_EQ(ui.messages, c.messages) << c.label;
+        EXPECT_EQ(ui.programEnds, c.programEnds) << c.label;
+        EXPECT_EQ(ui.questions.size(), c.yes ? 1u : 2u) << c.label;
+        ASSERT_FALSE(ui.questions.empty());
+        EXPECT_NE(ui.questions[0].find(name), std::string::npos) << c.label;
+    }
 }
 
 TEST(ErrorBox, FullStopAfterALetterOrDigit) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,16 +18,27 @@ class ScriptedDialogs : public TDialogs {
 public:
     bool ExecuteFileDialog(QWidget*, TFileDialog& state, bool save) override {
         fileDialogs.push_back((save ? "save: " : "open: ") + state.Title);
+        initialDirs.push_back(state.InitialDir);
         std::optional<std::string> answer = answers.empty() ? std::nullopt : answers.front();
         if (!answers.empty()) answers.pop_front();
         if (answer) state.FileName = *answer;
         return answer.has_value();
     }
-    void ShowMessage(QWidget*, const QString& text) override { messages.push_back(text.toStdString()); }
+    void ShowMessage(QWidget*, const QString& text) override {
+        messages.push_back(text.toStdString());
+        if (onMessage) onMessage();
+    }
     void ShowError(QWidget*, const QString& text) override { errors.push_back(text.toStdString()); }
+    bool Ask(QWidget*, const QString& question) override {
+        questions.push_back(question.toStdString());
+        return yes;
+    }
 
-    std::deque<std::optional<std::string>> answers;
-    std::vector<std::string> fileDialogs, messages, errors;
+    std::deque<std::optional<std::string>> answers;  // none: the dialog is cancelled
+    std::vector<std::string> fileDialogs, messages, errors, questions;
+    std::vector<std::string> initialDirs;  // the folder each file dialog opened in
+    bool yes = true;                        // the answer to every question
+    std::function<void()> onMessage;        // while the message box is open
 };
 
 }  // namespace norvane::test

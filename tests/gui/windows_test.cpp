@@ -2,19 +2,30 @@
 // dialogs and message boxes are answered through the dialogs seam.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "app/gui/dialogs.h"
-#include "gui/scripted_dialogs.h"
 #include "app/gui/main_window.h"
 #include "app/gui/password_dialog.h"
+#include "gui/gui_support.h"
+#include "gui/scripted_dialogs.h"
 #include "hash/snefru.h"
+#include "platform/file_stream.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -25,7 +36,7 @@ using test::ScriptedDialogs;
 class Windows : public ::testing::Test {
 protected:
     void SetUp() override {
-        form = std::make_unique<TForm1>(dialogs, "/opt/norvane/");
+        form = std::make_unique<TForm1>(dialogs);
         form->show();
         QApplication::processEvents();
     }
@@ -33,6 +44,20 @@ protected:
     void TypeAndConfirm(const QString& password) {
         QTest::keyClicks(Dialog().Password(), password);
         QTest::keyClick(Dialog().Password(), Qt::Key_Return);
+    }
+    // A drag that enters the widget and drops there, as a file manager makes
+    // it; gives whether the widget took the drag. The command runs after the drop.
+    bool DragAndDrop(QWidget* target, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint centre = target->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QApplication::processEvents();
+        return drop.isAccepted();
     }
 
     ScriptedDialogs dialogs;
@@ -130,6 +155,182 @@ TEST_F(Windows, APasswordOutsideWindows1252IsRefusedAndTheDialogStays) {
     QTest::keyClick(Dialog().Password(), Qt::Key_Return);
     EXPECT_EQ(Dialog().Password()->text().toStdString(),
               THash_Snefru::ClassDescriptor().DigestText("K\xE4se", nullptr, -1));
+}
+
+// What Qt does when a minimised window is restored: a change of the window
+// state, then a show event that it marks spontaneous.
+void MinimiseAndRestore(QWidget& window) {
+    window.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    window.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+}
+
+TEST_F(Windows, RestoringTheMinimisedWindowRunsNoStartHandler) {
+    struct Case {
+        const char* label;
+        std::function<void()> answer;
+        bool enabled, dialogShown;
+    };
+    const Case cases[] = {
+        {"after OK", [this] { TypeAndConfirm("secret"); }, true, false},
+        {"after Cancel", [this] { QTest::keyClick(Dialog().Password(), Qt::Key_Escape); }, false, false},
+        {"before an answer", [] {}, false, true},
+    };
+    for (const Case& c : cases) {
+        form = std::make_unique<TForm1>(dialogs);
+        form->show();
+        QApplication::processEvents();
+        c.answer();
+        const std::string key(form->Application().Form1().EHashKey.Text().view());
+        const QPoint dialogAt = Dialog().pos();
+        MinimiseAndRestore(*form);
+        EXPECT_EQ(form->Button1()->isEnabled(), c.enabled) << c.label;
+        EXPECT_EQ(form->Button2()->isEnabled(), c.enabled) << c.label;
+        EXPECT_EQ(Dialog().isVisible(), c.dialogShown) << c.label;
+        EXPECT_EQ(Dialog().pos(), dialogAt) << c.label;
+        EXPECT_EQ(std::string(form->Application().Form1().EHashKey.Text().view()), key) << c.label;
+    }
+}
+
+TEST_F(Windows, AtStartThePasswordFieldHasTheKeyboard) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    EXPECT_EQ(QApplication::activeWindow(), &Dialog());
+    EXPECT_EQ(QApplication::focusWidget(), Dialog().Password());
+    // Typed at once, through the window system to whatever has the focus.
+    for (const char c : std::string("typed"))
+        QTest::keyClick(QGuiApplication::focusWindow(), c);
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    EXPECT_TRUE(form->Button1()->isEnabled());
+    EXPECT_EQ(Dialog().Password()->text().toStdString(),
+              THash_Snefru::ClassDescriptor().DigestText("typed", nullptr, -1));
+}
+
+// The names a file dialog lists in its folder, once it has read the folder.
+QStringList ListedNames(QFileDialog& dialog, int expected) {
+    auto* list = dialog.findChild<QListView*>("listView");
+    QStringList names;
+    if (!list) return names;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        QTest::qWait(20);
+        names.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            names << list->model()->index(row, 0, root).data().toString();
+        if (names.size() >= expected) break;
+    }
+    names.sort();
+    return names;
+}
+
+TEST_F(Windows, TheFileDialogsListFilesWithoutAnExtension) {
+    for (const char* file : {"notes", "Makefile", "a.txt"})
+        test::WriteFile(dir.Path(file), "x");
+    TMainWindowComponents& components = form->Application().Form1();
+    for (TFileDialog* state : {&components.OpenDialog1, &components.SaveDialog1}) {
+        state->InitialDir = dir.Path("");
+        const auto dialog = MakeFileDialog(form.get(), *state, state == &components.SaveDialog1);
+        dialog->show();
+        EXPECT_EQ(dialog->findChild<QComboBox*>("fileTypeCombo")->currentText(), "All files (*)");
+        EXPECT_EQ(ListedNames(*dialog, 3), (QStringList{"Makefile", "a.txt", "notes"})) << state->Name();
+        dialog->reject();
+    }
+}
+
+TEST_F(Windows, FileDialogsStartInTheHomeFolder) {
+    TypeAndConfirm("x");
+    dialogs.answers = {std::nullopt, std::nullopt};
+    QTest::mouseClick(form->Button1(), Qt::LeftButton);
+    QTest::mouseClick(form->Button2(), Qt::LeftButton);
+    const std::string home = QDir::homePath().toStdString() + "/";
+    EXPECT_EQ(dialogs.initialDirs, std::vector<std::string>(2, home));
+    EXPECT_NE(home, QCoreApplication::applicationDirPath().toStdString() + "/");
+    // Qt's own dialog opens there.
+    const auto dialog = MakeFileDialog(form.get(), form->Application().Form1().OpenDialog1, false);
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+}
+
+TEST_F(Windows, ErrorBoxesTellAMissingAReadOnlyAndALockedFileApart) {
+    TypeAndConfirm("x");
+    const std::string readOnly = dir.Path("read-only"), locked = dir.Path("locked");
+    test::WriteFile(readOnly, "keep");
+    test::WriteFile(locked, "keep");
+    ::chmod(readOnly.c_str(), 0444);
+    const TFileStream holder(locked, TFileOpenMode::ReadWriteExclusive);  // another program holds it
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.Path("missing"), "No such file or directory"},
+        {readOnly, "Permission denied"},
+        {locked, "The file is in use by another program"},
+    };
+    for (const auto& [name, reason] : cases) {
+        dialogs.answers.push_back(name);
+        QTest::mouseClick(form->Button1(), Qt::LeftButton);
+        EXPECT_EQ(dialogs.errors.back(), "Cannot open file " + name + ".\n" + reason);
+    }
+    EXPECT_EQ(dialogs.errors.size(), 3u);
+    EXPECT_EQ(test::ReadFile(readOnly), "keep");
+    EXPECT_EQ(test::ReadFile(locked), "keep");
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(Windows, AFileDroppedOnACommandRunsItAsIfChosenInItsDialog) {
+    const std::string name = dir.Path("dropped.txt");
+    test::WriteFile(name, "dropped content");
+    const QList<QUrl> file{QUrl::fromLocalFile(QString::fromStdString(name))};
+    // Not while the commands are disabled.
+    EXPECT_FALSE(DragAndDrop(form->Button1(), file));
+    TypeAndConfirm("drop");
+
+    EXPECT_TRUE(DragAndDrop(form->Button1(), file));
+    EXPECT_NE(test::ReadFile(name), "dropped content");
+    EXPECT_EQ(dialogs.messages.back(), "Encrypted - " + name);
+    EXPECT_TRUE(DragAndDrop(form->Button2(), file));
+    EXPECT_EQ(test::ReadFile(name), "dropped content");
+    EXPECT_EQ(dialogs.messages.back(), "Decrypted - " + name);
+    EXPECT_TRUE(dialogs.fileDialogs.empty());
+    // Each dialog remembers the file and its folder, as if it had been chosen there.
+    for (TFileDialog* state : {&form->Application().Form1().OpenDialog1, &form->Application().Form1().SaveDialog1}) {
+        EXPECT_EQ(state->FileName, name);
+        EXPECT_EQ(state->InitialDir, dir.Path(""));
+    }
+    dialogs.answers.push_back(std::nullopt);
+    QTest::mouseClick(form->Button1(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.initialDirs, std::vector<std::string>{dir.Path("")});
+}
+
+TEST_F(Windows, DropsThatNameNoSingleLocalFileAreRefused) {
+    TypeAndConfirm("drop");
+    const std::string name = dir.Path("f");
+    test::WriteFile(name, "unchanged");
+    const QUrl file = QUrl::fromLocalFile(QString::fromStdString(name));
+    const struct {
+        const char* label;
+        QList<QUrl> urls;
+        std::string error;
+    } cases[] = {
+        {"two files", {file, file}, "Drop one file at a time."},
+        {"a folder", {QUrl::fromLocalFile(QString::fromStdString(dir.Path("")))},
+         "A folder cannot be encrypted or decrypted. Drop one file."},
+        {"a web address", {QUrl("https://example.org/f")}, "Only a file on this computer can be dropped here."},
+    };
+    for (const auto& c : cases) {
+        for (QPushButton* button : {form->Button1(), form->Button2()}) {
+            dialogs.errors.clear();
+            EXPECT_TRUE(DragAndDrop(button, c.urls)) << c.label;
+            EXPECT_EQ(dialogs.errors, std::vector<std::string>{c.error}) << c.label;
+        }
+    }
+    EXPECT_EQ(test::ReadFile(name), "unchanged");
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(form->Application().Form1().OpenDialog1.FileName, "");
+    // Text without a file is not taken at all.
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent enter(form->Button1()->rect().center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Button1(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 }  // namespace

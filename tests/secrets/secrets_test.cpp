@@ -254,7 +254,7 @@ TEST(KeySetUp, LeavesNoRawKeyOnTheStack) {
 TEST_F(Secrets, DesktopProgramOKHandler) {
     {
         test::ScriptedDialogs dialogs;
-        TForm1 form(dialogs, "/");
+        TForm1 form(dialogs);
         form.show();
         QApplication::processEvents();
         Watch();

@@ -7,15 +7,26 @@
 
 namespace norvane {
 
-QPixmap BackgroundPicture(QSize size) {
-    QPixmap picture(size);
+namespace {
+
+// A picture of `size` logical pixels holding `ratio` device pixels for each.
+QPixmap Canvas(QSize size, qreal ratio) {
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+
+}  // namespace
+
+QPixmap BackgroundPicture(QSize size, qreal ratio) {
+    QPixmap picture = Canvas(size, ratio);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, size.height());
     sky.setColorAt(0.0, QColor(28, 36, 66));
     sky.setColorAt(0.6, QColor(86, 70, 110));
     sky.setColorAt(1.0, QColor(196, 128, 92));
-    painter.fillRect(picture.rect(), sky);
+    painter.fillRect(QRect(QPoint(0, 0), size), sky);
     // A row of rounded leaves along the bottom edge.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(24, 40, 30, 220));
@@ -27,8 +38,8 @@ QPixmap BackgroundPicture(QSize size) {
     return picture;
 }
 
-QPixmap KeyPicture(QSize size) {
-    QPixmap picture(size);
+QPixmap KeyPicture(QSize size, qreal ratio) {
+    QPixmap picture = Canvas(size, ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -40,6 +51,11 @@ QPixmap KeyPicture(QSize size) {
     painter.drawLine(QPointF(h * 0.65, y), QPointF(size.width() - h * 0.2, y));
     painter.drawLine(QPointF(size.width() - h * 0.45, y), QPointF(size.width() - h * 0.45, y + h * 0.25));
     return picture;
+}
+
+void TPictureBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, FPainter(size(), devicePixelRatioF()));
 }
 
 }  // namespace norvane

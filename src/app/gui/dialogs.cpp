@@ -24,14 +24,20 @@ std::string FileNameBytes(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
 
-bool TQtDialogs::ExecuteFileDialog(QWidget* parent, TFileDialog& state, bool save) {
-    QFileDialog dialog(parent, DisplayText(state.Title), FileNameText(state.InitialDir));
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& state, bool save) {
+    auto dialog = std::make_unique<QFileDialog>(parent, DisplayText(state.Title), FileNameText(state.InitialDir));
     // Neither dialog asks that the file exist or be writable.
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter(DisplayText(state.FilterName) + " (" + DisplayText(state.FilterPattern) + ")");
-    if (!state.FileName.empty()) dialog.selectFile(FileNameText(state.FileName));
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setNameFilter(DisplayText(state.FilterName) + " (" + DisplayText(state.FilterPattern) + ")");
+    if (!state.FileName.empty()) dialog->selectFile(FileNameText(state.FileName));
+    return dialog;
+}
+
+bool TQtDialogs::ExecuteFileDialog(QWidget* parent, TFileDialog& state, bool save) {
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog(parent, state, save);
+    QFileDialog& dialog = *made;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     state.FileName = FileNameBytes(dialog.selectedFiles().front());
     return true;
@@ -43,6 +49,11 @@ void TQtDialogs::ShowMessage(QWidget* parent, const QString& text) {
 
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, TNorvaneApplication::kTitle, text);
+}
+
+bool TQtDialogs::Ask(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, TNorvaneApplication::kTitle, question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace norvane

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
+class QFileDialog;
 class QWidget;
 
 namespace norvane {
@@ -22,6 +24,8 @@ public:
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
     // An error box captioned with the application's title, with an OK button.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // A question captioned with the application's title; true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& question) = 0;
 };
 
 // Qt's dialogs and message boxes.
@@ -30,7 +34,12 @@ public:
     bool ExecuteFileDialog(QWidget* parent, TFileDialog& state, bool save) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
+    bool Ask(QWidget* parent, const QString& question) override;
 };
+
+// Qt's file dialog as the state sets it up: title, filter, folder, file name,
+// and no demand that the file exist or be writable.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& state, bool save);
 
 // Text from the core's byte strings (Windows-1252) for display, and file names both ways.
 QString DisplayText(std::string_view bytes);

@@ -1,55 +1,54 @@
-// The main window's widgets, its handlers and the progress of file commands.
+// The main window's widgets, its handlers, drops on its file commands and
+// the file commands' run off the GUI thread.
 #include "app/gui/main_window.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/gui/decoration.h"
 #include "app/gui/dialogs.h"
+#include "app/gui/file_command_run.h"
 #include "app/gui/password_dialog.h"
+#include "app/gui/window_placement.h"
 
 namespace norvane {
 namespace {
 
-// A progress dialog that appears when a file command lasts longer than half
-// a second; it keeps the window painted and offers Cancel.
-class TQtFileProgress : public TFileCommandObserver {
-public:
-    TQtFileProgress(QWidget* parent, const QString& fileName) : FDialog(fileName, "Cancel", 0, kSteps, parent) {
-        FDialog.setWindowTitle(TNorvaneApplication::kTitle);
-        FDialog.setWindowModality(Qt::WindowModal);
-        FDialog.setMinimumDuration(500);
-        FDialog.setAutoReset(false);
-        FDialog.setAutoClose(false);
-        FDialog.setValue(0);
-    }
-    bool Progress(std::int64_t done, std::int64_t total) override {
-        FDialog.setValue(total > 0 ? static_cast<int>(done * kSteps / total) : kSteps);
-        // Input reaches the windows only once the modal dialog stands in front of them.
-        QCoreApplication::processEvents(FDialog.isVisible() ? QEventLoop::AllEvents
-                                                            : QEventLoop::ExcludeUserInputEvents);
-        return !FDialog.wasCanceled();
-    }
+// Where the layout puts the main window.
+constexpr QPoint kForm1Position(278, 150);
+// How soon after the start the window manager's activation of the main window comes.
+constexpr qint64 kStartActivationMs = 3000;
 
-private:
-    static constexpr int kSteps = 1000;
-    QProgressDialog FDialog;
-};
+std::string HomeFolder() {
+    std::string home = FileNameBytes(QDir::homePath());
+    if (home.empty() || home.back() != '/') home += '/';
+    return home;
+}
+
+QRect AvailableArea(const QScreen* screen) {
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 }  // namespace
 
-TForm1::TForm1(TDialogs& dialogs, std::string programFolder)
+TForm1::TForm1(TDialogs& dialogs)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FDialogs(dialogs),
-      FApplication(std::make_unique<TNorvaneApplication>(*this, std::move(programFolder))) {
+      FApplication(std::make_unique<TNorvaneApplication>(*this, HomeFolder())) {
     setObjectName("Form1");
     setWindowTitle(TNorvaneApplication::kTitle);
     setFixedSize(157, 113);
-    move(278, 150);
+    // The layout's place, moved only as far as it takes to keep the whole window on the screen.
+    const QRect wanted(kForm1Position, size().grownBy(FrameMarginsOf(*this)));
+    move(KeptInside(wanted, AvailableArea(QGuiApplication::screenAt(kForm1Position))).topLeft());
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);
@@ -76,35 +75,106 @@ TForm1::TForm1(TDialogs& dialogs, std::string programFolder)
     connect(FButton1, &QPushButton::clicked, this, [this] { Command(&TNorvaneApplication::Button1Click); });
     connect(FButton2, &QPushButton::clicked, this, [this] { Command(&TNorvaneApplication::Button2Click); });
     connect(FButton3, &QPushButton::clicked, this, [this] { Command(&TNorvaneApplication::Button3Click); });
+    for (QPushButton* button : {FButton1, FButton2}) {
+        button->setAcceptDrops(true);
+        button->installEventFilter(this);
+    }
 
     // Created after the main window, hidden.
-    FPasswordDlg = std::make_unique<TPasswordDlg>(*FApplication, FDialogs);
+    FPasswordDlg = std::make_unique<TPasswordDlg>(*FApplication, FDialogs, this);
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::Command(void (TNorvaneApplication::*handler)()) {
-    if (FBusy) return;
-    FBusy = true;
+    // A file command that is clicked while another runs does nothing (the
+    // application refuses it); "About software" works meanwhile.
     FApplication->RunHandler([&] { (FApplication.get()->*handler)(); });
-    FBusy = false;
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Qt shows the window again, spontaneously, when it is restored after it
+    // was minimised: that is no start, and FormShow runs only at the start.
+    if (event->spontaneous() || FShown) return;
+    FShown = true;
     FApplication->RunHandler([&] { FApplication->FormShow(); });
 }
 
+bool TForm1::event(QEvent* event) {
+    // The window manager activates the main window once it is mapped, which
+    // happens after the dialog was shown: the dialog takes that activation.
+    // Only that one: later the user may well want the main window.
+    if (event->type() == QEvent::WindowActivate && FDialogShown.isValid()) {
+        const bool atStart = FDialogShown.elapsed() < kStartActivationMs;
+        FDialogShown.invalidate();
+        if (atStart && FPasswordDlg->isVisible()) {
+            FPasswordDlg->raise();
+            FPasswordDlg->activateWindow();
+        }
+    }
+    return QWidget::event(event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program, also while the dialog is shown.
+    // Closing the main window ends the program, also while the dialog is
+    // shown; during a file command only once its file is restored.
+    if (!FApplication->CloseQuery()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     FPasswordDlg->hide();
-    QCoreApplication::quit();
 }
 
 void TForm1::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, BackgroundPicture(size()));
+    painter.drawPixmap(0, 0, BackgroundPicture(size(), devicePixelRatioF()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FButton1 || watched == FButton2) {
+        if (DragAndDrop(static_cast<QPushButton*>(watched), event)) return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::DragAndDrop(QPushButton* button, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (button->isEnabled() && FApplication->AcceptsDrops() && drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!button->isEnabled() || !FApplication->AcceptsDrops() || !drop->mimeData()->hasUrls()) {
+            drop->ignore();
+            return true;
+        }
+        std::vector<std::optional<std::string>> items;
+        for (const QUrl& url : drop->mimeData()->urls()) {
+            if (url.isLocalFile())
+                items.emplace_back(FileNameBytes(url.toLocalFile()));
+            else
+                items.emplace_back(std::nullopt);
+        }
+        drop->acceptProposedAction();
+        const auto handler = button == FButton1 ? &TNorvaneApplication::Button1Drop : &TNorvaneApplication::Button2Drop;
+        // The command runs once the drop has ended, so that the program the
+        // file came from is not kept waiting for it.
+        QMetaObject::invokeMethod(
+            this, [this, handler, items] { FApplication->RunHandler([&] { (FApplication.get()->*handler)(items); }); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TForm1::SetFileCommandsEnabled(bool enabled) {
@@ -113,7 +183,14 @@ void TForm1::SetFileCommandsEnabled(bool enabled) {
 }
 
 void TForm1::ShowPasswordDialog() {
+    // In the centre of the screen, kept on it and clear of the main window.
+    const QRect place = DialogPlace(FPasswordDlg->size().grownBy(FrameMarginsOf(*FPasswordDlg)), FrameOf(*this),
+                                    AvailableArea(screen()));
+    FPasswordDlg->move(place.topLeft());
     FPasswordDlg->show();
+    FPasswordDlg->raise();
+    FPasswordDlg->activateWindow();
+    FDialogShown.start();
 }
 
 void TForm1::HidePasswordDialog() {
@@ -132,8 +209,27 @@ void TForm1::ShowError(const std::string& text) {
     FDialogs.ShowError(this, FileNameText(text));
 }
 
-std::unique_ptr<TFileCommandObserver> TForm1::FileProgress(const std::string& fileName) {
-    return std::make_unique<TQtFileProgress>(this, FileNameText(fileName));
+bool TForm1::Ask(const std::string& question) {
+    return FDialogs.Ask(this, FileNameText(question));
+}
+
+TFileCommandResult TForm1::RunFileCommand(const std::string& fileName, const TFileCommandWork& work) {
+    TFileCommandRun run(this, FileNameText(fileName));
+    FRun = &run;
+    struct TForget {
+        TFileCommandRun*& run;
+        ~TForget() { run = nullptr; }
+    } forget{FRun};
+    return run.Exec(work);
+}
+
+void TForm1::CancelFileCommand() {
+    if (FRun) FRun->Cancel();
+}
+
+void TForm1::EndProgram() {
+    // Once the handler that asks for it has returned.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 }  // namespace norvane

@@ -1,7 +1,9 @@
 // Form1: the main window with its three commands; it shows the password
-// dialog when it is shown and answers the application's requests.
+// dialog when it first becomes visible, takes files dropped on its two file
+// commands, and answers the application's requests.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
@@ -12,12 +14,14 @@ class QPushButton;
 namespace norvane {
 
 class TDialogs;
+class TFileCommandRun;
 class TPasswordDlg;
 
 class TForm1 : public QWidget, public TUserInterface {
     Q_OBJECT
 public:
-    TForm1(TDialogs& dialogs, std::string programFolder);
+    // File dialogs open in the user's home folder until a file is chosen in them.
+    explicit TForm1(TDialogs& dialogs);
     ~TForm1() override;
 
     TNorvaneApplication& Application() { return *FApplication; }
@@ -33,16 +37,23 @@ public:
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
-    std::unique_ptr<TFileCommandObserver> FileProgress(const std::string& fileName) override;
+    bool Ask(const std::string& question) override;
+    TFileCommandResult RunFileCommand(const std::string& fileName, const TFileCommandWork& work) override;
+    void CancelFileCommand() override;
+    void EndProgram() override;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Runs a command unless another one is still under way.
+    // Runs a command's handler; a file command only when none is under way.
     void Command(void (TNorvaneApplication::*handler)());
+    // A drag over, or a drop on, Button1 or Button2.
+    bool DragAndDrop(QPushButton* button, QEvent* event);
 
     TDialogs& FDialogs;
     std::unique_ptr<TNorvaneApplication> FApplication;
@@ -50,7 +61,9 @@ private:
     QPushButton* FButton1;
     QPushButton* FButton2;
     QPushButton* FButton3;
-    bool FBusy = false;
+    TFileCommandRun* FRun = nullptr;  // the file command under way
+    bool FShown = false;              // FormShow ran
+    QElapsedTimer FDialogShown;       // the dialog takes the main window's first activation soon after
 };
 
 }  // namespace norvane

@@ -2,13 +2,11 @@
 #include "app/gui/password_dialog.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
 
 #include "app/application.h"
 #include "app/gui/decoration.h"
@@ -41,8 +39,8 @@ void WipeField(QLineEdit& field) {
 
 }  // namespace
 
-TPasswordDlg::TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+TPasswordDlg::TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FApplication(application),
       FDialogs(dialogs) {
     setObjectName("PasswordDlg");
@@ -50,10 +48,9 @@ TPasswordDlg::TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs)
     setFixedSize(238, 84);
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    auto* image2 = new QLabel(this);
+    auto* image2 = new TPictureBox(this, KeyPicture);
     image2->setObjectName("Image2");
     image2->setGeometry(8, 56, 49, 25);
-    image2->setPixmap(KeyPicture(QSize(49, 25)));
 
     FLabel1 = new QLabel("Enter password for en/decryption:", this);
     FLabel1->setObjectName("Label1");
@@ -88,18 +85,18 @@ TPasswordDlg::TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs)
 
 void TPasswordDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // A password typed at once goes into the field.
     FPassword->setFocus();
 }
 
 void TPasswordDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, BackgroundPicture(size()));
+    painter.drawPixmap(0, 0, BackgroundPicture(size(), devicePixelRatioF()));
     QDialog::paintEvent(event);
 }
 
 void TPasswordDlg::OKBtnClick() {
+    if (FApplication.Busy()) return;  // nothing keys the managers while a command runs over them
     // The password is digested as the Windows-1252 bytes it always was,
     // converted from the field's own text straight into a secret text.
     std::optional<SecureString> bytes;

@@ -16,7 +16,8 @@ class TDialogs;
 class TPasswordDlg : public QDialog {
     Q_OBJECT
 public:
-    TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs);
+    // The dialog stands in front of the main window, which stays usable.
+    TPasswordDlg(TNorvaneApplication& application, TDialogs& dialogs, QWidget* mainWindow);
 
     QLineEdit* Password() const { return FPassword; }
     QPushButton* OKBtn() const { return FOKBtn; }

@@ -1,0 +1,47 @@
+// A pipe written by the signal handler and watched by a QSocketNotifier.
+#include "app/gui/end_on_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include "app/application.h"
+
+namespace norvane {
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+int wakePipe[2] = {-1, -1};
+
+void OnSignal(int signal) {
+    const auto number = static_cast<unsigned char>(signal);
+    (void)!::write(wakePipe[1], &number, 1);  // async-signal-safe; a full pipe wakes the loop all the same
+}
+
+}  // namespace
+
+TEndOnSignals::TEndOnSignals(TNorvaneApplication& application) {
+    if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    FNotifier = std::make_unique<QSocketNotifier>(wakePipe[0], QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [&application] {
+        unsigned char drained[64];
+        while (::read(wakePipe[0], drained, sizeof drained) > 0) {
+        }
+        application.RunHandler([&] { application.EndRequested(); });
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kSignals[i], &action, &FSaved[i]);
+}
+
+TEndOnSignals::~TEndOnSignals() {
+    if (!FNotifier) return;
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(kSignals[i], &FSaved[i], nullptr);
+}
+
+}  // namespace norvane
