@@ -22,7 +22,9 @@ set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Norvane)
 install(TARGETS libnorvane EXPORT NorvaneTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(DIRECTORY src/platform src/core src/hash src/cipher src/managers src/app
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev
-        FILES_MATCHING PATTERN "*.h" REGEX "/app/gui$" EXCLUDE)
+        FILES_MATCHING PATTERN "*.h"
+        REGEX "/app/gui$" EXCLUDE         # the desktop program's windows are not the library's
+        REGEX "/platform/(posix|windows)$" EXCLUDE)  # each platform's own helpers stay inside
 install(FILES ${PROJECT_BINARY_DIR}/include/norvane/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev)
 install(EXPORT NorvaneTargets NAMESPACE Norvane:: DESTINATION ${config_dir} COMPONENT dev)
