@@ -174,5 +174,30 @@ TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {
         EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
 }
 
+// The system refuses the key stream's second thread: the stream is generated
+// on the reader's thread instead, the same bytes, and the run succeeds. Each
+// thread asks for a stack as large as the stack limit: with 1 GiB of stack
+// and 1.5 GiB of address space, the first fits and the second does not.
+// Address-space limits and the sanitizers' shadow memory do not mix.
+TEST_F(Faults, AKeyStreamWhoseSecondThreadIsRefusedIsGeneratedInline) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+    const std::string plain = test::PatternBytes(1 << 20, 23);
+    const std::string limited = dir.Path("limited"), free = dir.Path("free");
+    test::WriteFile(limited, plain);
+    test::WriteFile(free, plain);
+    test::WriteFile(dir.Path("pw"), "faults");
+    const std::string encrypt =
+        std::string("'") + NORVANE_CLI_PATH + "' encrypt --quiet --password-file '" + dir.Path("pw") + "' ";
+    const auto result = test::RunProcess(
+        {"/bin/sh", "-c", "ulimit -s 1048576 && ulimit -v 1572864 && exec " + encrypt + "'" + limited + "'"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(test::RunProcess({"/bin/sh", "-c", encrypt + "'" + free + "'"}).status, 0);
+    EXPECT_TRUE(test::ReadFile(limited) == test::ReadFile(free));
+    EXPECT_FALSE(test::ReadFile(limited) == plain);
+#endif
+}
+
 }  // namespace
 }  // namespace norvane
