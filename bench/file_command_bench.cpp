@@ -17,13 +17,16 @@ namespace {
 
 using namespace norvane;
 
+// The start-up registration, once, before any session loads its components.
+void RegisterOnce() {
+    static const bool registered = (RegisterStartup(), true);
+    (void)registered;
+}
+
 // A session keyed from one password, once per process.
 TSession& Session() {
-    static TSession& session = [] () -> TSession& {
-        RegisterStartup();  // before the windows' components are loaded
-        static TSession keyed("benchmark password");
-        return keyed;
-    }();
+    RegisterOnce();
+    static TSession session("benchmark password");
     return session;
 }
 
@@ -65,6 +68,7 @@ void Batch(benchmark::State& state) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
         names.push_back(MakeFile("norvane-bench-batch-" + std::to_string(i), kSmall));
+    RegisterOnce();
     for (auto _ : state) {
         TSession session("benchmark password");
         session.KeepKeyStream(count > 1 ? kSmall : 0);
