@@ -1,12 +1,11 @@
 // encipher, decipher and list: the framework's ciphers and text formats
 // found by name, over standard input.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/secret_input.h"
+#include "cli/system.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "managers/cipher_manager.h"
@@ -53,7 +52,7 @@ int RunCipherText(const TInvocation& invocation) {
     manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(invocation.Value("cipher")));
     manager.SetMode(mode);
     manager.SetKeyText(ReadSecretFile(invocation.Value("key-file"), "key text"));
-    SecureString input = ReadSecret(STDIN_FILENO, "standard input", "input", kMaxTextInput);
+    SecureString input = ReadSecret(kStandardInput, "standard input", "input", kMaxTextInput);
     TCipher& cipher = manager.CipherObject();
     if (encipher) {
         Write(IsMacMode(mode) ? Mac(cipher, input, format) : cipher.ProcessText(input, actEncipher, format));

@@ -1,8 +1,6 @@
 // digest: one line per input in the form of the coreutils checksum tools
 // ("DIGEST  NAME", "-" for standard input, odd names escaped), and --check,
 // which verifies such a list as they do.
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/secret_input.h"
+#include "cli/system.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "platform/file_stream.h"
@@ -21,15 +20,13 @@ namespace {
 constexpr std::size_t kMaxSumFile = 64 << 20;
 constexpr std::int32_t kUpperHex = 16, kLowerHex = 1016, kBase64 = 4196;
 
-// Feeds standard input to the hash with read(2); a failed read is an error, never the end.
+// Feeds standard input to the hash; a failed read is an error, never the end.
 void HashStandardInput(THash& hash) {
     SecureBytes buffer(64 * 1024);
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read standard input", std::strerror(errno));
+        const std::size_t n = ReadSome(kStandardInput, buffer.data(), buffer.size(), "standard input");
         if (n == 0) return;
-        hash.Update(buffer.data(), n);
+        hash.Update(buffer.data(), static_cast<std::int64_t>(n));
     }
 }
 
@@ -135,7 +132,7 @@ std::string Count(std::size_t count, const char* one, const char* many) {
 }
 
 int CheckList(const THashClass& hashClass, std::int32_t format, const std::string& sumFile) {
-    const SecureString list = sumFile == "-" ? ReadSecretDescriptor(STDIN_FILENO, "list", kMaxSumFile)
+    const SecureString list = sumFile == "-" ? ReadSecretDescriptor(kStandardInput, "list", kMaxSumFile)
                                              : ReadSecretFile(sumFile, "list", kMaxSumFile);
     const std::size_t digestLength = BytesToText(std::string(static_cast<std::size_t>(hashClass.DigestSize), '\0'),
                                                  format).size();
