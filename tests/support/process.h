@@ -1,8 +1,7 @@
 // Running a built program as a separate process, as its users do.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,14 @@ class RunningProcess {
 public:
     explicit RunningProcess(const std::vector<std::string>& command);
     ~RunningProcess();
+    // POSIX: sends the signal. Windows: SIGINT and SIGBREAK are sent as the
+    // console's Ctrl-C and Ctrl-Break to the process (its own group).
     void Signal(int signal);
     int Wait();  // as ProcessResult::status
 
 private:
-    pid_t FPid;
+    std::intptr_t FId;  // POSIX: the process id; Windows: its handle
+    std::uint32_t FGroup = 0;  // Windows: its process group
     bool FWaited = false;
     int FStatus = -1;
 };

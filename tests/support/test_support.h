@@ -26,6 +26,11 @@ private:
     std::filesystem::path FRoot;
 };
 
+// The system's reasons for a file that does not exist and one that may not be
+// written.
+std::string MissingFileReason();
+std::string ReadOnlyFileReason();
+
 std::string ReadFile(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
 // Deterministic pseudo-random bytes.

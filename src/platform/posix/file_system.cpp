@@ -79,7 +79,7 @@ TFileHold::TFileHold(const std::string& name, const TFileIdentity& identity)
     if (error == 0 && same) return;
     ::close(FHandle);
     if (error != 0)
-        throw EFCreateError(name, error == EWOULDBLOCK ? "The file is in use by another program" : Reason(error));
+        throw EFCreateError(name, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
     throw EFCreateError(name, "another file was put in its place");
 }
 

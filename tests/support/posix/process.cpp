@@ -1,4 +1,5 @@
-// fork, exec, pipes and a poll loop that drains both outputs.
+// Processes on POSIX: fork, exec, pipes and a poll loop that drains both
+// outputs.
 #include "support/process.h"
 
 #include <fcntl.h>
@@ -81,8 +82,8 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
 
 RunningProcess::RunningProcess(const std::vector<std::string>& command) {
     std::vector<char*> argv = Argv(command);
-    FPid = ::fork();
-    if (FPid == 0) {
+    FId = ::fork();
+    if (FId == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
@@ -95,19 +96,19 @@ RunningProcess::RunningProcess(const std::vector<std::string>& command) {
 
 RunningProcess::~RunningProcess() {
     if (!FWaited) {
-        ::kill(FPid, SIGKILL);
+        ::kill(static_cast<pid_t>(FId), SIGKILL);
         Wait();
     }
 }
 
 void RunningProcess::Signal(int signal) {
-    ::kill(FPid, signal);
+    ::kill(static_cast<pid_t>(FId), signal);
 }
 
 int RunningProcess::Wait() {
     if (!FWaited) {
         int raw = 0;
-        ::waitpid(FPid, &raw, 0);
+        ::waitpid(static_cast<pid_t>(FId), &raw, 0);
         FStatus = StatusOf(raw);
         FWaited = true;
     }
