@@ -20,14 +20,15 @@ class RunningProcess {
 public:
     explicit RunningProcess(const std::vector<std::string>& command);
     ~RunningProcess();
-    // POSIX: sends the signal. Windows: SIGINT and SIGBREAK are sent as the
-    // console's Ctrl-C and Ctrl-Break to the process (its own group).
-    void Signal(int signal);
+    // POSIX: sends the signal. Windows: SIGINT and SIGBREAK are Ctrl-C and
+    // Ctrl-Break pressed on the process's own console; any other ends it.
+    // False when the system could not deliver it.
+    bool Signal(int signal);
     int Wait();  // as ProcessResult::status
 
 private:
     std::intptr_t FId;  // POSIX: the process id; Windows: its handle
-    std::uint32_t FGroup = 0;  // Windows: its process group
+    std::uint32_t FGroup = 0;  // Windows: its process id, for its console
     bool FWaited = false;
     int FStatus = -1;
 };

@@ -50,15 +50,24 @@ std::string ReadOnlyFileReason() {
 }
 #endif
 
+std::string TempDir::Path(const std::string& name) const {
+    const std::u8string text = (FRoot / PathOf(name)).u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathOf(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(PathOf(name), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string PatternBytes(std::size_t count, std::uint32_t seed) {

@@ -19,7 +19,8 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
-    std::string Path(const std::string& name) const { return (FRoot / name).string(); }
+    // The UTF-8 name of `name` (UTF-8) in the folder.
+    std::string Path(const std::string& name) const;
     const std::filesystem::path& Root() const { return FRoot; }
 
 private:
@@ -31,6 +32,8 @@ private:
 std::string MissingFileReason();
 std::string ReadOnlyFileReason();
 
+// Names are UTF-8 text, as inside the program, on every system.
+std::filesystem::path PathOf(const std::string& name);
 std::string ReadFile(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
 // Deterministic pseudo-random bytes.

@@ -101,8 +101,8 @@ RunningProcess::~RunningProcess() {
     }
 }
 
-void RunningProcess::Signal(int signal) {
-    ::kill(static_cast<pid_t>(FId), signal);
+bool RunningProcess::Signal(int signal) {
+    return ::kill(static_cast<pid_t>(FId), signal) == 0;
 }
 
 int RunningProcess::Wait() {

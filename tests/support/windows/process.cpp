@@ -131,8 +131,8 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
 RunningProcess::RunningProcess(const std::vector<std::string>& command) {
     HANDLE null = OpenNull();
     DWORD id = 0;
-    // Its own process group, for Ctrl-Break; on the test's console, for Ctrl-C.
-    FId = reinterpret_cast<std::intptr_t>(Start(command, null, null, null, CREATE_NEW_PROCESS_GROUP, &id));
+    // A console of its own, which the test joins to press Ctrl-C or Ctrl-Break on.
+    FId = reinterpret_cast<std::intptr_t>(Start(command, null, null, null, CREATE_NEW_CONSOLE, &id));
     FGroup = id;
     ::CloseHandle(null);
 }
@@ -145,16 +145,16 @@ RunningProcess::~RunningProcess() {
     if (FId != 0) ::CloseHandle(reinterpret_cast<HANDLE>(FId));
 }
 
-void RunningProcess::Signal(int signal) {
-    if (signal == SIGBREAK) {
-        ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, FGroup);
-    } else if (signal == SIGINT) {
-        // Ctrl-C reaches every process on the console; the test lets it pass.
-        ::SetConsoleCtrlHandler(nullptr, TRUE);
-        ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    } else {
-        ::TerminateProcess(reinterpret_cast<HANDLE>(FId), 128 + static_cast<UINT>(signal));
-    }
+bool RunningProcess::Signal(int signal) {
+    if (signal != SIGINT && signal != SIGBREAK)
+        return ::TerminateProcess(reinterpret_cast<HANDLE>(FId), 128 + static_cast<UINT>(signal));
+    // Pressed on the process's console, which the test joins for the moment,
+    // letting the keys pass by itself.
+    ::FreeConsole();
+    const bool pressed = ::AttachConsole(FGroup) && ::SetConsoleCtrlHandler(nullptr, TRUE) &&
+                         ::GenerateConsoleCtrlEvent(signal == SIGINT ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
+    ::FreeConsole();
+    return pressed;
 }
 
 int RunningProcess::Wait() {
