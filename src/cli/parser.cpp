@@ -101,6 +101,9 @@ TParsedLine ParseCommandLine(int argc, char** argv) {
     app.set_help_flag("-h,--help");
     app.set_version_flag("-V,--version", std::string("norvane-cli ") + NORVANE_VERSION);
     app.require_subcommand(1);
+    // Options begin with "-" on every system: on Windows "/name" is a file
+    // named from the root of the drive, never an option.
+    app.allow_windows_style_options(false);
     std::map<std::string, CLI::Option*> options;
     std::vector<std::string> operandValues;
     for (const TCommand& each : Commands()) {

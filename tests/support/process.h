@@ -12,7 +12,8 @@ struct ProcessResult {
     std::string out, err;
 };
 
-// Runs the program with the arguments, feeding `input` on standard input.
+// Runs the program (a path, or a name looked up in PATH) with the arguments,
+// feeding `input` on standard input.
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input = "");
 
 // A program left running with no standard input and its output discarded.

@@ -37,7 +37,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
         ::setsid();  // no controlling terminal: prompts must not reach the test's terminal
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(in[0]);
@@ -89,7 +89,7 @@ RunningProcess::RunningProcess(const std::vector<std::string>& command) {
         ::dup2(null, 1);
         ::dup2(null, 2);
         ::setsid();
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
 }
