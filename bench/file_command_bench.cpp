@@ -19,7 +19,7 @@ using namespace norvane;
 
 // A session keyed from one password, once per process.
 TSession& Session() {
-    static TSession& session = [] () -> TSession& {
+    static TSession& session = []() -> TSession& {
         RegisterStartup();  // before the windows' components are loaded
         static TSession keyed("benchmark password");
         return keyed;

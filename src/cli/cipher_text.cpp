@@ -42,8 +42,9 @@ int RunCipherText(const TInvocation& invocation) {
     const bool encipher = invocation.Name() == "encipher";
     const TCipherMode mode = CipherModeFromName(invocation.Value("mode", "cmOFB"));
     if (!encipher && IsMacMode(mode))
-        throw UsageError(std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
-                         &invocation.Command());
+        throw UsageError(
+            std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
+            &invocation.Command());
     if (invocation.Value("key-file") == "-")
         throw UsageError("--key-file - would leave no standard input for the data", &invocation.Command());
     const std::int32_t format = FormatCode(invocation.Value("format", "-1"));

@@ -49,7 +49,8 @@ std::string DigestOf(const THashClass& hashClass, const std::string& input) {
     else
         HashFile(*hash, input);
     hash->Finish();
-    return std::string(reinterpret_cast<const char*>(hash->DigestBytes()), static_cast<std::size_t>(hash->DigestSize()));
+    return std::string(reinterpret_cast<const char*>(hash->DigestBytes()),
+                       static_cast<std::size_t>(hash->DigestSize()));
 }
 
 // A name as the checksum tools print it: with a backslash in front when
@@ -81,10 +82,17 @@ std::optional<std::string> Unescaped(std::string_view text) {
         }
         if (++i == text.size()) return std::nullopt;
         switch (text[i]) {
-            case '\\': name += '\\'; break;
-            case 'n': name += '\n'; break;
-            case 'r': name += '\r'; break;
-            default: return std::nullopt;
+            case '\\':
+                name += '\\';
+                break;
+            case 'n':
+                name += '\n';
+                break;
+            case 'r':
+                name += '\r';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return name;
@@ -108,8 +116,9 @@ std::optional<TListedDigest> ParseLine(std::string_view line, std::size_t digest
     // Hexadecimal digests are read in either case, as the checksum tools read them.
     std::string text(line.substr(0, digestLength));
     for (char& c : text)
-        c = static_cast<char>(format == kLowerHex ? std::tolower(static_cast<unsigned char>(c))
-                                                  : format == kUpperHex ? std::toupper(static_cast<unsigned char>(c)) : c);
+        c = static_cast<char>(format == kLowerHex   ? std::tolower(static_cast<unsigned char>(c))
+                              : format == kUpperHex ? std::toupper(static_cast<unsigned char>(c))
+                                                    : c);
     try {
         const SecureString bytes = TextToBytes(text, format);
         listed.digest.assign(bytes.data(), bytes.size());
@@ -134,8 +143,8 @@ std::string Count(std::size_t count, const char* one, const char* many) {
 int CheckList(const THashClass& hashClass, std::int32_t format, const std::string& sumFile) {
     const SecureString list = sumFile == "-" ? ReadSecretDescriptor(kStandardInput, "list", kMaxSumFile)
                                              : ReadSecretFile(sumFile, "list", kMaxSumFile);
-    const std::size_t digestLength = BytesToText(std::string(static_cast<std::size_t>(hashClass.DigestSize), '\0'),
-                                                 format).size();
+    const std::size_t digestLength =
+        BytesToText(std::string(static_cast<std::size_t>(hashClass.DigestSize), '\0'), format).size();
     std::size_t lineNumber = 0, checked = 0, malformed = 0, unreadable = 0, mismatched = 0;
     std::string_view rest = list.view();
     while (!rest.empty()) {
@@ -185,7 +194,8 @@ int RunDigest(const TInvocation& invocation) {
     const std::int32_t format = FormatCode(formatName);
     std::vector<std::string> inputs = invocation.Operands();
     if (invocation.Has("check")) {
-        if (!inputs.empty()) throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
+        if (!inputs.empty())
+            throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
         if (format != kUpperHex && format != kLowerHex && format != kBase64)
             throw UsageError("--check reads digests in hex, hexl or base64 only", &invocation.Command());
         return CheckList(hashClass, format, invocation.Value("check"));

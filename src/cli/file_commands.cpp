@@ -80,7 +80,8 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const std:
     if (!command.output.empty()) {
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
-        if (file == kStandard) return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
+        if (file == kStandard)
+            return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
         const TReplaceTarget target = replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile;
         return {session.TransformReplacing(file, command.output, target, action, &progress), command.output};
     }

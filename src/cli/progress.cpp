@@ -68,8 +68,8 @@ bool TProgressLine::Progress(std::int64_t done, std::int64_t total) {
         if (!FInterrupted) {
             FInterrupted = true;
             Clear();
-            static const char* const words[] = {": interrupted, restoring ...", ": interrupted, discarding the new file ...",
-                                                ": interrupted"};
+            static const char* const words[] = {": interrupted, restoring ...",
+                                                ": interrupted, discarding the new file ...", ": interrupted"};
             Complain(FName + words[static_cast<int>(FOnInterrupt)]);
         }
         return false;

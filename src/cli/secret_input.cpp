@@ -47,7 +47,8 @@ SecureString ReadSecretFile(const std::string& name, const std::string& what, st
 }
 
 SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit) {
-    const std::string source = descriptor == kStandardInput ? "standard input" : "descriptor " + std::to_string(descriptor);
+    const std::string source =
+        descriptor == kStandardInput ? "standard input" : "descriptor " + std::to_string(descriptor);
     return ReadSecret(descriptor, source, what, limit, true);
 }
 

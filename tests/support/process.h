@@ -28,7 +28,7 @@ public:
     int Wait();  // as ProcessResult::status
 
 private:
-    std::intptr_t FId;  // POSIX: the process id; Windows: its handle
+    std::intptr_t FId;         // POSIX: the process id; Windows: its handle
     std::uint32_t FGroup = 0;  // Windows: its process id, for its console
     bool FWaited = false;
     int FStatus = -1;

@@ -83,6 +83,20 @@ TEST_F(CliOnWindows, AFileAnotherProgramHoldsIsReportedAndTheOthersDone) {
     EXPECT_EQ(test::ReadFile(free), ViaSession("free"));
 }
 
+TEST_F(CliOnWindows, RecursionWalksFoldersWithTheSystemsNames) {
+    std::filesystem::create_directories(test::PathOf(dir.Path("top\\sub \xC3\xBC")));  // "sub ü"
+    const std::string one = File("top\\one.txt", "one"), two = File("top\\sub \xC3\xBC\\two.txt", "two");
+    auto result = Run({"encrypt", "-r", "-p", passwordFile, dir.Path("top")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("Encrypted - " + two), std::string::npos) << result.err;
+    EXPECT_EQ(test::ReadFile(one), ViaSession("one"));
+    EXPECT_EQ(test::ReadFile(two), ViaSession("two"));
+    result = Run({"decrypt", "-r", "-p", passwordFile, dir.Path("top") + "\\"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::ReadFile(one), "one");
+    EXPECT_EQ(test::ReadFile(two), "two");
+}
+
 TEST_F(CliOnWindows, ANameDifferingOnlyInCaseIsTheSameFile) {
     const std::string name = File("A.TXT", "abc");
     const auto result = Run({"encrypt", "-p", passwordFile, "--force", "-o", dir.Path("a.txt"), name});

@@ -22,8 +22,8 @@ namespace {
 
 // The terminating signals that a handler can catch. SIGXFSZ is ignored
 // instead (PrepareProcess): a write beyond the size limit then fails as an error.
-constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGXCPU,
-                                     SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF};
+constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGXCPU,
+                                     SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 
 std::atomic<int> interruptSignal{0};
 

@@ -76,7 +76,7 @@ std::size_t ReadSome(int descriptor, void* buffer, std::size_t count, const std:
     const bool ready = WaitForDescriptor(descriptor);
     const HANDLE handle = HandleOf(descriptor);
     DWORD n = 0;
-    DWORD error = !ready              ? ERROR_OPERATION_ABORTED
+    DWORD error = !ready             ? ERROR_OPERATION_ABORTED
                   : !IsValid(handle) ? ERROR_INVALID_HANDLE
                   : ::ReadFile(handle, buffer, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &n, nullptr)
                       ? ERROR_SUCCESS
@@ -120,7 +120,7 @@ TInputFile::TInputFile(const std::string& name) {
     }
     // Others may go on writing it, as they may a pipe's other end.
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(name, Reason(::GetLastError()));
     FDescriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (FDescriptor < 0) {
@@ -143,10 +143,9 @@ TEntry ExamineEntry(const std::string& name, bool followLinks) {
         return entry;
     }
     // Opened without access, which no sharing rule refuses.
-    const THandle file{::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                                     nullptr)};
+    const THandle file{
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr)};
     if (file.handle == INVALID_HANDLE_VALUE) {
         entry.reason = Reason(::GetLastError());
         return entry;
@@ -159,7 +158,7 @@ TEntry ExamineEntry(const std::string& name, bool followLinks) {
     }
     entry.identity = windows::IdentityOfHandle(file.handle);
     entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    entry.kind = !followLinks && IsLink(file.handle)                ? TKind::Link
+    entry.kind = !followLinks && IsLink(file.handle)                  ? TKind::Link
                  : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TKind::Folder
                                                                       : TKind::RegularFile;
     return entry;
@@ -175,7 +174,8 @@ TFolderListing ListFolder(const std::string& name) {
         return listing;
     }
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         // A drive's root that holds nothing has no "." either.
         if (::GetLastError() != ERROR_FILE_NOT_FOUND) listing.openFailure = Reason(::GetLastError());

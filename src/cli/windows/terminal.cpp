@@ -23,7 +23,7 @@ namespace norvane::cli {
 namespace {
 
 constexpr DWORD kWerNoHeap = 1;  // WER_FAULT_REPORTING_FLAG_NOHEAP
-constexpr int kHangUp = 1;        // the number of SIGHUP, which the C runtime lacks
+constexpr int kHangUp = 1;       // the number of SIGHUP, which the C runtime lacks
 
 // The console's events and the signals whose numbers they take.
 struct TConsoleEvent {
@@ -31,8 +31,8 @@ struct TConsoleEvent {
     int signal;
 };
 constexpr TConsoleEvent kConsoleEvents[] = {
-    {CTRL_C_EVENT, SIGINT},        {CTRL_BREAK_EVENT, SIGBREAK},    {CTRL_CLOSE_EVENT, kHangUp},
-    {CTRL_LOGOFF_EVENT, SIGTERM},  {CTRL_SHUTDOWN_EVENT, SIGTERM},
+    {CTRL_C_EVENT, SIGINT},       {CTRL_BREAK_EVENT, SIGBREAK},   {CTRL_CLOSE_EVENT, kHangUp},
+    {CTRL_LOGOFF_EVENT, SIGTERM}, {CTRL_SHUTDOWN_EVENT, SIGTERM},
 };
 
 std::atomic<int> interruptSignal{0};

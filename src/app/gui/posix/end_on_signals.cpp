@@ -24,7 +24,7 @@ void OnSignal(int signal) {
 
 struct TEndOnSignals::TCatch {
     QSocketNotifier notifier{wakePipe[0], QSocketNotifier::Read};
-    struct sigaction saved[3] {};
+    struct sigaction saved[3]{};
 };
 
 TEndOnSignals::TEndOnSignals(TNorvaneApplication& application) {
