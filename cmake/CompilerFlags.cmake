@@ -10,14 +10,28 @@ set(NORVANE_WARNINGS
 # Hardening of release builds: checked string and memory functions, stack
 # canaries and clash protection, control-flow protection, position-independent
 # executables and a read-only relocation table bound at start.
-include(CheckPIESupported)
-check_pie_supported()
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-if(NOT NORVANE_SANITIZE AND NOT NORVANE_BUILD_FUZZ)
-  add_compile_options(
-    "$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>"
-    "$<$<CONFIG:Release>:-fstack-protector-strong;-fstack-clash-protection;-fcf-protection>")
-  add_link_options("$<$<CONFIG:Release>:LINKER:-z,relro,-z,now>")
+if(WIN32)
+  # MinGW's equivalents: its checked functions (level 2 is its highest) and
+  # canaries, both from libssp, linked in; an image that loads at a random
+  # place anywhere in 64-bit space, with data never executed. The system
+  # probes every page of a large stack frame itself, so there is no stack
+  # clash to guard against, and the control-flow marks would need a loader
+  # flag that the MinGW linker cannot set.
+  if(NOT NORVANE_SANITIZE AND NOT NORVANE_BUILD_FUZZ)
+    add_compile_options("$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
+    add_link_options("$<$<CONFIG:Release>:-fstack-protector-strong>")
+  endif()
+  add_link_options(LINKER:--dynamicbase,--nxcompat,--high-entropy-va)
+else()
+  include(CheckPIESupported)
+  check_pie_supported()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  if(NOT NORVANE_SANITIZE AND NOT NORVANE_BUILD_FUZZ)
+    add_compile_options(
+      "$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>"
+      "$<$<CONFIG:Release>:-fstack-protector-strong;-fstack-clash-protection;-fcf-protection>")
+    add_link_options("$<$<CONFIG:Release>:LINKER:-z,relro,-z,now>")
+  endif()
 endif()
 
 # The sanitizer build also checks the standard library's preconditions.

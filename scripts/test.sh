@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: optimised, then under AddressSanitizer and
 # UndefinedBehaviorSanitizer; checks the installed files and the Debian
-# packages; then runs the fuzz targets for a bounded time and the GUI tests
-# under valgrind. Exits non-zero when anything fails.
+# packages; then runs the GUI tests under valgrind and the fuzz targets for a
+# bounded time; last, cross-builds the tool and the tests for Windows and runs
+# them under Wine. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
-  "${PACKAGE_PACKAGES[@]}"
+  "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
 passed=0
@@ -34,6 +35,7 @@ record "sanitizer build" build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORV
 record "sanitizer tests" run_ctest sanitize
 record "GUI tests under valgrind" valgrind_gui
 record "fuzzing" bash scripts/fuzz.sh
+record "Windows build and tests under Wine" bash scripts/windows.sh
 
 echo "stages: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,12 +1,11 @@
 // encipher, decipher and list: the framework's ciphers and text formats
 // found by name, over standard input.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/secret_input.h"
+#include "cli/system.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "managers/cipher_manager.h"
@@ -43,8 +42,9 @@ int RunCipherText(const TInvocation& invocation) {
     const bool encipher = invocation.Name() == "encipher";
     const TCipherMode mode = CipherModeFromName(invocation.Value("mode", "cmOFB"));
     if (!encipher && IsMacMode(mode))
-        throw UsageError(std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
-                         &invocation.Command());
+        throw UsageError(
+            std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
+            &invocation.Command());
     if (invocation.Value("key-file") == "-")
         throw UsageError("--key-file - would leave no standard input for the data", &invocation.Command());
     const std::int32_t format = FormatCode(invocation.Value("format", "-1"));
@@ -53,7 +53,7 @@ int RunCipherText(const TInvocation& invocation) {
     manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(invocation.Value("cipher")));
     manager.SetMode(mode);
     manager.SetKeyText(ReadSecretFile(invocation.Value("key-file"), "key text"));
-    SecureString input = ReadSecret(STDIN_FILENO, "standard input", "input", kMaxTextInput);
+    SecureString input = ReadSecret(kStandardInput, "standard input", "input", kMaxTextInput);
     TCipher& cipher = manager.CipherObject();
     if (encipher) {
         Write(IsMacMode(mode) ? Mac(cipher, input, format) : cipher.ProcessText(input, actEncipher, format));

@@ -1,8 +1,6 @@
 // digest: one line per input in the form of the coreutils checksum tools
 // ("DIGEST  NAME", "-" for standard input, odd names escaped), and --check,
 // which verifies such a list as they do.
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/secret_input.h"
+#include "cli/system.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "platform/file_stream.h"
@@ -21,15 +20,13 @@ namespace {
 constexpr std::size_t kMaxSumFile = 64 << 20;
 constexpr std::int32_t kUpperHex = 16, kLowerHex = 1016, kBase64 = 4196;
 
-// Feeds standard input to the hash with read(2); a failed read is an error, never the end.
+// Feeds standard input to the hash; a failed read is an error, never the end.
 void HashStandardInput(THash& hash) {
     SecureBytes buffer(64 * 1024);
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read standard input", std::strerror(errno));
+        const std::size_t n = ReadSome(kStandardInput, buffer.data(), buffer.size(), "standard input");
         if (n == 0) return;
-        hash.Update(buffer.data(), n);
+        hash.Update(buffer.data(), static_cast<std::int64_t>(n));
     }
 }
 
@@ -52,7 +49,8 @@ std::string DigestOf(const THashClass& hashClass, const std::string& input) {
     else
         HashFile(*hash, input);
     hash->Finish();
-    return std::string(reinterpret_cast<const char*>(hash->DigestBytes()), static_cast<std::size_t>(hash->DigestSize()));
+    return std::string(reinterpret_cast<const char*>(hash->DigestBytes()),
+                       static_cast<std::size_t>(hash->DigestSize()));
 }
 
 // A name as the checksum tools print it: with a backslash in front when
@@ -84,10 +82,17 @@ std::optional<std::string> Unescaped(std::string_view text) {
         }
         if (++i == text.size()) return std::nullopt;
         switch (text[i]) {
-            case '\\': name += '\\'; break;
-            case 'n': name += '\n'; break;
-            case 'r': name += '\r'; break;
-            default: return std::nullopt;
+            case '\\':
+                name += '\\';
+                break;
+            case 'n':
+                name += '\n';
+                break;
+            case 'r':
+                name += '\r';
+                break;
+            default:
+                return std::nullopt;
         }
     }
     return name;
@@ -111,8 +116,9 @@ std::optional<TListedDigest> ParseLine(std::string_view line, std::size_t digest
     // Hexadecimal digests are read in either case, as the checksum tools read them.
     std::string text(line.substr(0, digestLength));
     for (char& c : text)
-        c = static_cast<char>(format == kLowerHex ? std::tolower(static_cast<unsigned char>(c))
-                                                  : format == kUpperHex ? std::toupper(static_cast<unsigned char>(c)) : c);
+        c = static_cast<char>(format == kLowerHex   ? std::tolower(static_cast<unsigned char>(c))
+                              : format == kUpperHex ? std::toupper(static_cast<unsigned char>(c))
+                                                    : c);
     try {
         const SecureString bytes = TextToBytes(text, format);
         listed.digest.assign(bytes.data(), bytes.size());
@@ -135,10 +141,10 @@ std::string Count(std::size_t count, const char* one, const char* many) {
 }
 
 int CheckList(const THashClass& hashClass, std::int32_t format, const std::string& sumFile) {
-    const SecureString list = sumFile == "-" ? ReadSecretDescriptor(STDIN_FILENO, "list", kMaxSumFile)
+    const SecureString list = sumFile == "-" ? ReadSecretDescriptor(kStandardInput, "list", kMaxSumFile)
                                              : ReadSecretFile(sumFile, "list", kMaxSumFile);
-    const std::size_t digestLength = BytesToText(std::string(static_cast<std::size_t>(hashClass.DigestSize), '\0'),
-                                                 format).size();
+    const std::size_t digestLength =
+        BytesToText(std::string(static_cast<std::size_t>(hashClass.DigestSize), '\0'), format).size();
     std::size_t lineNumber = 0, checked = 0, malformed = 0, unreadable = 0, mismatched = 0;
     std::string_view rest = list.view();
     while (!rest.empty()) {
@@ -188,7 +194,8 @@ int RunDigest(const TInvocation& invocation) {
     const std::int32_t format = FormatCode(formatName);
     std::vector<std::string> inputs = invocation.Operands();
     if (invocation.Has("check")) {
-        if (!inputs.empty()) throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
+        if (!inputs.empty())
+            throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
         if (format != kUpperHex && format != kLowerHex && format != kBase64)
             throw UsageError("--check reads digests in hex, hexl or base64 only", &invocation.Command());
         return CheckList(hashClass, format, invocation.Value("check"));

@@ -1,9 +1,5 @@
 // encrypt and decrypt: the whole command line checked first, then the
 // password, the key chain once, and the file command on each file.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -13,6 +9,7 @@
 #include "cli/password.h"
 #include "cli/progress.h"
 #include "cli/streams.h"
+#include "cli/system.h"
 #include "cli/targets.h"
 #include "cli/terminal.h"
 #include "platform/file_stream.h"
@@ -53,18 +50,15 @@ void CheckUsage(const TInvocation& invocation) {
 // terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
     if (output == kStandard) {
-        if (!force && ::isatty(STDOUT_FILENO))
+        if (!force && IsTerminal(kStandardOutput))
             throw Exception("standard output is a terminal; the result is binary data (--force writes it anyway)");
         return;
     }
     const TNameTarget target = ExamineName(output);
     if (target.kind == TNameTarget::TKind::Other) throw EFCreateError(output, "not a regular file");
     if (!target.identity) return;
-    struct stat standardInput {};
     const std::optional<TFileIdentity> source =
-        input != kStandard ? IdentityOfFile(input)
-        : ::fstat(STDIN_FILENO, &standardInput) == 0 ? std::optional(TFileIdentity{standardInput.st_dev, standardInput.st_ino})
-                                                      : std::nullopt;
+        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
     if (!force) throw Exception(output + " exists; use --force to replace it");
 }
@@ -78,7 +72,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const std:
                       TProgressLine& progress) {
     const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
     if (command.output == kStandard) {
-        TDescriptorOutput out(STDOUT_FILENO, "standard output");
+        TDescriptorOutput out(kStandardOutput, "standard output");
         if (file == kStandard) return {TransformStandardInput(session, out, &progress), ""};
         TFileStream source(file, TFileOpenMode::ReadShared);
         return {session.TransformStreams(source, out, file, action, &progress), ""};
@@ -86,7 +80,8 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const std:
     if (!command.output.empty()) {
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
-        if (file == kStandard) return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
+        if (file == kStandard)
+            return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
         const TReplaceTarget target = replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile;
         return {session.TransformReplacing(file, command.output, target, action, &progress), command.output};
     }
@@ -138,8 +133,8 @@ int RunFileCommand(const TInvocation& invocation) {
     const std::vector<std::string>& files = targets.files;
     std::int64_t largest = 0;
     for (const std::string& file : files) {
-        struct stat info {};
-        if (::stat(file.c_str(), &info) == 0) largest = std::max<std::int64_t>(largest, info.st_size);
+        const TEntry entry = ExamineEntry(file, true);
+        if (entry.kind != TEntry::TKind::Missing) largest = std::max(largest, entry.size);
     }
     if (files.size() > 1) session->KeepKeyStream(std::min(largest, kBatchKeepLimit));
 
@@ -160,7 +155,7 @@ int RunFileCommand(const TInvocation& invocation) {
         } catch (const Exception& e) {
             progress.Clear();
             // A reader of standard output that went away is no failure to report.
-            if (InterruptSignal() != SIGPIPE || command.output != kStandard) Complain(e.MessageWithReason());
+            if (!ReaderWentAway() || command.output != kStandard) Complain(e.MessageWithReason());
             if (InterruptSignal() != 0) return Interrupted();
             ++failed;
             continue;

@@ -1,21 +1,24 @@
-// norvane-cli's entry: the process set-up, then the command line; nothing
-// that goes wrong ends in an abort.
-#include <signal.h>
-
+// norvane-cli's entry: the process set-up, then the command line as UTF-8;
+// nothing that goes wrong ends in an abort.
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
+#include "cli/system.h"
 #include "cli/terminal.h"
 
 int main(int argc, char** argv) {
     try {
-        norvane::cli::KeepStandardDescriptors();
-        norvane::cli::ForbidCoreDumps();
-        // A write beyond the file size limit fails with an error instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
-        return norvane::cli::RunCli(argc, argv);
+        norvane::cli::PrepareProcess();
+        std::vector<std::string> arguments = norvane::cli::ProgramArguments(argc, argv);
+        std::vector<char*> words;
+        for (std::string& argument : arguments)
+            words.push_back(argument.data());
+        words.push_back(nullptr);
+        return norvane::cli::RunCli(static_cast<int>(arguments.size()), words.data());
     } catch (const std::bad_alloc&) {
         std::fputs("norvane-cli: out of memory\n", stderr);
     } catch (const std::exception& e) {

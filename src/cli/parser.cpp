@@ -4,7 +4,6 @@
 #include "cli/parser.h"
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <map>
 
@@ -56,8 +55,7 @@ std::map<std::string, CLI::Option*> AddCommand(CLI::App& app, const TCommand& co
             const TValueKind kind = spec.value;
             option = sub->add_option(CliNames(spec), spec.help)
                          ->type_name(spec.valueName)
-                         ->check(CLI::Validator([kind](std::string& value) { return CheckValue(kind, value); },
-                                                ""));
+                         ->check(CLI::Validator([kind](std::string& value) { return CheckValue(kind, value); }, ""));
         }
         if (spec.required) option->required();
         options[spec.longName] = option;
@@ -77,8 +75,7 @@ void CheckOperands(const TCommand& command, const std::vector<std::string>& oper
     }
     const TOperandSpec& spec = command.operands.front();
     if (operands.size() < spec.minimum) throw UsageError(std::string("no ") + spec.name + " given", &command);
-    if (!spec.many && operands.size() > 1)
-        throw UsageError("unexpected argument '" + operands[1] + "'", &command);
+    if (!spec.many && operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "'", &command);
 }
 
 }  // namespace
@@ -93,7 +90,8 @@ TParsedLine ParseCommandLine(int argc, char** argv) {
         words.erase(mark, words.end());
     }
     // The command is the first word that is not an option; the tool's own options take no value.
-    const auto commandWord = std::find_if(words.begin(), words.end(), [](const std::string& w) { return !LooksLikeOption(w); });
+    const auto commandWord =
+        std::find_if(words.begin(), words.end(), [](const std::string& w) { return !LooksLikeOption(w); });
     const TCommand* command = commandWord == words.end() ? nullptr : FindCommand(*commandWord);
     if (commandWord != words.end() && !command) throw UsageError("unknown command '" + *commandWord + "'", nullptr);
 
@@ -101,6 +99,9 @@ TParsedLine ParseCommandLine(int argc, char** argv) {
     app.set_help_flag("-h,--help");
     app.set_version_flag("-V,--version", std::string("norvane-cli ") + NORVANE_VERSION);
     app.require_subcommand(1);
+    // Options begin with "-" on every system: on Windows "/name" is a file
+    // named from the root of the drive, never an option.
+    app.allow_windows_style_options(false);
     std::map<std::string, CLI::Option*> options;
     std::vector<std::string> operandValues;
     for (const TCommand& each : Commands()) {

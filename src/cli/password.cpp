@@ -2,10 +2,9 @@
 // code page in which the key chain always digested it.
 #include "cli/password.h"
 
-#include <unistd.h>
-
 #include "cli/cli.h"
 #include "cli/secret_input.h"
+#include "cli/system.h"
 #include "cli/terminal.h"
 #include "core/windows1252.h"
 #include "platform/exceptions.h"
@@ -28,19 +27,22 @@ SecureString ReadPasswordSource(const TInvocation& invocation, std::string& sour
 
 bool PasswordFromStandardInput(const TInvocation& invocation) {
     return invocation.Value("password-file") == "-" ||
-           (invocation.Has("password-fd") && std::stoi(invocation.Value("password-fd")) == STDIN_FILENO);
+           (invocation.Has("password-fd") && std::stoi(invocation.Value("password-fd")) == kStandardInput);
 }
 
 SecureString ObtainPassword(const TInvocation& invocation, bool confirm) {
-    const bool fromSource = invocation.Has("password-file") || invocation.Has("password-fd");
+    if (!invocation.Has("password-file") && !invocation.Has("password-fd")) {
+        SecureString typed = PromptPassword(confirm);  // converted as it was typed
+        if (typed.empty()) Warn("the password is empty");
+        return typed;
+    }
     std::string source;
-    SecureString text = fromSource ? ReadPasswordSource(invocation, source) : PromptPassword(confirm);
+    SecureString text = ReadPasswordSource(invocation, source);
     std::optional<SecureString> bytes;
     if (invocation.Has("raw-password")) {
         bytes = std::move(text);
     } else if (!(bytes = Utf8ToWindows1252(text))) {
         const std::string remedy = "; --raw-password takes its bytes as they stand";
-        if (!fromSource) throw Exception("the password holds a character outside Windows-1252; it cannot be used");
         if (!IsUtf8(text)) throw Exception("the password in " + source + " is not UTF-8 text" + remedy);
         throw Exception("the password in " + source + " holds a character outside Windows-1252" + remedy);
     }

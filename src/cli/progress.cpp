@@ -2,11 +2,10 @@
 // time left; drawn after half a second, so that short files show nothing.
 #include "cli/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/cli.h"
+#include "cli/system.h"
 #include "cli/terminal.h"
 
 namespace norvane::cli {
@@ -51,7 +50,7 @@ TProgressLine::TProgressLine(std::string name, std::size_t index, std::size_t co
                              TInterruptWord onInterrupt)
     : FName(std::move(name)),
       FPlace(PlaceText(index, count)),
-      FShow(show && ::isatty(STDERR_FILENO)),
+      FShow(show && IsTerminal(kStandardError)),
       FOnInterrupt(onInterrupt),
       FStart(std::chrono::steady_clock::now()) {}
 
@@ -69,8 +68,8 @@ bool TProgressLine::Progress(std::int64_t done, std::int64_t total) {
         if (!FInterrupted) {
             FInterrupted = true;
             Clear();
-            static const char* const words[] = {": interrupted, restoring ...", ": interrupted, discarding the new file ...",
-                                                ": interrupted"};
+            static const char* const words[] = {": interrupted, restoring ...",
+                                                ": interrupted, discarding the new file ...", ": interrupted"};
             Complain(FName + words[static_cast<int>(FOnInterrupt)]);
         }
         return false;

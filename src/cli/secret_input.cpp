@@ -1,13 +1,7 @@
-// read(2) into memory that is wiped as it grows; the trailing line end dropped.
+// Reads into memory that is wiped as it grows; the trailing line end dropped.
 #include "cli/secret_input.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "cli/terminal.h"
+#include "cli/system.h"
 #include "platform/exceptions.h"
 
 namespace norvane::cli {
@@ -34,17 +28,12 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
     SecureString bytes;
     while (bytes.size() < most) {
         const std::size_t want = std::min(chunk.size(), most - bytes.size());
-        const ssize_t n = WaitForDescriptor(descriptor) ? ::read(descriptor, chunk.data(), want) : -1;
-        const int error = n < 0 && InterruptSignal() != 0 ? EINTR : errno;
+        const std::size_t n = ReadSome(descriptor, chunk.data(), want, source);
         if (n == 0) break;
-        if (n < 0) {
-            if (error == EINTR && InterruptSignal() == 0) continue;
-            throw EReadError("Cannot read " + source, error == EINTR ? "interrupted" : std::strerror(error));
-        }
         // Grown by doubling up to the bound, never beyond it; the old block is wiped as it goes.
-        const std::size_t size = bytes.size() + static_cast<std::size_t>(n);
+        const std::size_t size = bytes.size() + n;
         if (size > bytes.capacity()) bytes.reserve(std::min(std::max(size, 2 * bytes.capacity()), most));
-        bytes.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
+        bytes.append(reinterpret_cast<const char*>(chunk.data()), n);
     }
     if (dropLineEnd) DropLineEnd(bytes);
     if (bytes.size() > limit) throw EReadError("Cannot read " + source, what + " longer than " + SizeText(limit));
@@ -52,23 +41,14 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
 }
 
 SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit) {
-    if (name == "-") return ReadSecretDescriptor(STDIN_FILENO, what, limit);
-    int descriptor = -1;
-    // Opening a FIFO waits for its writer; an interrupt ends the wait.
-    while (InterruptSignal() != 0 || (descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0) {
-        const int error = InterruptSignal() != 0 ? EINTR : errno;
-        if (error == EINTR && InterruptSignal() == 0) continue;
-        throw EFOpenError(name, error == EINTR ? "interrupted" : std::strerror(error));
-    }
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
-    return ReadSecret(descriptor, "file " + name, what, limit, true);
+    if (name == "-") return ReadSecretDescriptor(kStandardInput, what, limit);
+    const TInputFile file(name);
+    return ReadSecret(file.Descriptor(), "file " + name, what, limit, true);
 }
 
 SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit) {
-    const std::string source = descriptor == STDIN_FILENO ? "standard input" : "descriptor " + std::to_string(descriptor);
+    const std::string source =
+        descriptor == kStandardInput ? "standard input" : "descriptor " + std::to_string(descriptor);
     return ReadSecret(descriptor, source, what, limit, true);
 }
 

@@ -12,7 +12,7 @@ namespace norvane::cli {
 // The longest password or key text the tool reads.
 inline constexpr std::size_t kMaxSecretBytes = 64 * 1024;
 
-// Reads the descriptor to its end (not to the size it reports) with read(2).
+// Reads the descriptor to its end (not to the size it reports).
 // `source` names it in messages ("file pw.txt", "standard input") and `what`
 // names its content ("password"). With `dropLineEnd`, one trailing "\n" or
 // "\r\n" is not part of it. Raises EReadError for a read that fails, for an

@@ -2,13 +2,10 @@
 // written to a new file over the platform's temporary file, hold and rename.
 #include "cli/streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "cli/system.h"
 #include "cli/terminal.h"
 #include "platform/file_system.h"
 
@@ -21,21 +18,13 @@ std::int64_t TDescriptorOutput::Read(void*, std::int64_t) {
 std::int64_t TDescriptorOutput::Write(const void* buffer, std::int64_t count) {
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     std::int64_t done = 0;
-    while (done < count) {
-        ssize_t n = -1;
-        int error = EINTR;
-        if (WaitForDescriptor(FDescriptor, true)) {
-            n = ::write(FDescriptor, bytes + done, static_cast<std::size_t>(count - done));
-            error = n < 0 ? errno : 0;
-        }
-        if (n < 0 && error == EINTR && InterruptSignal() == 0) continue;
-        if (n <= 0) {
-            FPosition += done;
-            throw EWriteError("Cannot write " + FName, n == 0         ? std::strerror(EIO)
-                                                       : error == EINTR ? "interrupted"
-                                                                        : std::strerror(error));
-        }
-        done += n;
+    try {
+        while (done < count)
+            done += static_cast<std::int64_t>(
+                WriteSome(FDescriptor, bytes + done, static_cast<std::size_t>(count - done), FName));
+    } catch (...) {
+        FPosition += done;
+        throw;
     }
     FPosition += done;
     return done;
@@ -58,13 +47,14 @@ TFileCommandResult TransformStandardInput(TSession& session, TStream& destinatio
     SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
     std::int64_t done = 0;
     for (;;) {
-        const ssize_t n = WaitForDescriptor(STDIN_FILENO) ? ::read(STDIN_FILENO, buffer.data(), buffer.size()) : -1;
-        if (n < 0 && InterruptSignal() != 0) {
+        std::int64_t n = 0;
+        try {
+            n = static_cast<std::int64_t>(ReadSome(kStandardInput, buffer.data(), buffer.size(), "standard input"));
+        } catch (const EReadError&) {
+            if (InterruptSignal() == 0) throw;
             if (observer) observer->Progress(done, -1);  // which says that the run was interrupted
             return TFileCommandResult::Cancelled;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EReadError("Cannot read standard input", std::strerror(errno));
         if (n == 0) return TFileCommandResult::Completed;
         keyStream->XorInto(buffer.data(), n);
         destination.Write(buffer.data(), n);
@@ -79,9 +69,7 @@ TFileCommandResult TransformStandardInputTo(TSession& session, const std::string
     if (destination.kind == TNameTarget::TKind::Other) throw EFCreateError(destinationName, "not a regular file");
     if (destination.kind == TNameTarget::TKind::RegularFile && !replace)
         throw EFCreateError(destinationName, std::strerror(EEXIST));
-    struct stat input {};
-    if (destination.identity && ::fstat(STDIN_FILENO, &input) == 0 &&
-        TFileIdentity{input.st_dev, input.st_ino} == *destination.identity)
+    if (destination.identity && IdentityOfDescriptor(kStandardInput) == destination.identity)
         throw EFCreateError(destinationName, "input and output are the same file");
     std::unique_ptr<TFileHold> hold;
     if (destination.identity) hold = std::make_unique<TFileHold>(destination.finalName, *destination.identity);

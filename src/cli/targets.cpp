@@ -1,80 +1,72 @@
-// Walking the directories of --recursive with lstat and readdir; symbolic
-// links below an operand are never followed.
+// Walking the directories of --recursive through the system's entries and
+// folder listings; symbolic links below an operand are never followed.
 #include "cli/targets.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
 #include <set>
 
 #include "cli/cli.h"
+#include "cli/system.h"
 #include "platform/file_stream.h"
 
 namespace norvane::cli {
 namespace {
 
 using TIdentities = std::set<std::pair<std::uint64_t, std::uint64_t>>;
+using TKind = TEntry::TKind;
 
 class TWalk {
 public:
     explicit TWalk(TTargets& targets) : FTargets(targets) {}
 
     void Operand(const std::string& name) {
-        struct stat info {};
-        const bool exists = ::stat(name.c_str(), &info) == 0;
-        if (exists && S_ISDIR(info.st_mode))
-            Directory(name);
-        else if (!exists || Once(info))
+        const TEntry entry = ExamineEntry(name, true);
+        if (entry.kind == TKind::Folder)
+            Directory(name, entry);
+        else if (entry.kind == TKind::Missing || Once(entry))
             FTargets.files.push_back(name);  // the file command reports what is wrong with it
     }
 
 private:
     // False when the file was taken already.
-    bool Once(const struct stat& info) { return FSeen.insert({info.st_dev, info.st_ino}).second; }
+    bool Once(const TEntry& entry) { return FSeen.insert({entry.identity.device, entry.identity.inode}).second; }
 
-    void Directory(const std::string& name) {
-        struct stat info {};
-        if (::stat(name.c_str(), &info) != 0 || !Once(info)) return;
-        std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(name.c_str()), ::closedir);
-        if (!directory) {
-            Complain("Cannot open directory " + name + ": " + std::strerror(errno));
+    void Directory(const std::string& name, const TEntry& entry) {
+        if (!Once(entry)) return;
+        TFolderListing listing = ListFolder(name);
+        if (!listing.openFailure.empty()) {
+            Complain("Cannot open directory " + name + ": " + listing.openFailure);
             ++FTargets.failures;
             return;
         }
-        std::vector<std::string> names;
-        errno = 0;
-        while (const dirent* entry = ::readdir(directory.get())) {
-            const std::string entryName = entry->d_name;
-            if (entryName != "." && entryName != "..") names.push_back(entryName);
-        }
-        if (errno != 0) {
-            Complain("Cannot read directory " + name + ": " + std::strerror(errno));
+        if (!listing.readFailure.empty()) {
+            Complain("Cannot read directory " + name + ": " + listing.readFailure);
             ++FTargets.failures;
         }
-        directory.reset();
-        std::sort(names.begin(), names.end());
-        const std::string prefix = name.back() == '/' ? name : name + "/";
-        for (const std::string& entryName : names)
-            Entry(prefix + entryName);
+        std::sort(listing.names.begin(), listing.names.end());
+        for (const std::string& entryName : listing.names)
+            Entry(JoinName(name, entryName));
     }
 
     void Entry(const std::string& name) {
-        struct stat info {};
-        if (::lstat(name.c_str(), &info) != 0) {
-            Complain("Cannot open file " + name + ": " + std::strerror(errno));
-            ++FTargets.failures;
-        } else if (S_ISDIR(info.st_mode)) {
-            Directory(name);
-        } else if (S_ISLNK(info.st_mode)) {
-            Complain("skipped " + name + ": a symbolic link");
-        } else if (!S_ISREG(info.st_mode)) {
-            Complain("skipped " + name + ": not a regular file");
-        } else if (Once(info)) {
-            FTargets.files.push_back(name);
+        const TEntry entry = ExamineEntry(name, false);
+        switch (entry.kind) {
+            case TKind::Missing:
+                Complain("Cannot open file " + name + ": " + entry.reason);
+                ++FTargets.failures;
+                break;
+            case TKind::Folder:
+                Directory(name, entry);
+                break;
+            case TKind::Link:
+                Complain("skipped " + name + ": a symbolic link");
+                break;
+            case TKind::Other:
+                Complain("skipped " + name + ": not a regular file");
+                break;
+            case TKind::RegularFile:
+                if (Once(entry)) FTargets.files.push_back(name);
+                break;
         }
     }
 

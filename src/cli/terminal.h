@@ -1,38 +1,40 @@
-// What norvane-cli needs of the process and the terminal: the signals that
-// interrupt a file command, core dumps kept off, the standard descriptors
-// kept in place, and the password prompt.
+// What norvane-cli needs of the process and the terminal: the process set-up,
+// the interrupts that stop a file command, and the password prompt. One
+// implementation per system (posix/, windows/).
 #pragma once
 
 #include "platform/secure_memory.h"
 
 namespace norvane::cli {
 
-// Every terminating signal that can be caught (SIGHUP, SIGINT, SIGQUIT,
-// SIGTERM, SIGPIPE, SIGXCPU ...) only records itself from here on, without
-// restarting the call it interrupts; the file commands then restore what they
-// were doing and end with 128 + the signal.
-void CatchInterrupts();
-// The first signal that arrived, or 0.
-int InterruptSignal();
-// Waits until the descriptor can be read (`forWriting`: written) without
-// blocking, or has failed; false once an interrupt arrived. A signal that
-// comes just before a blocking read would not wake it: this wait looks at the
-// interrupt flag at least ten times a second.
-bool WaitForDescriptor(int descriptor, bool forWriting = false);
-
-// No core dump may show the keys this process holds.
-void ForbidCoreDumps();
-
-// A standard descriptor (0, 1, 2) that is closed is filled with /dev/null
+// The set-up before anything else runs. No core dump (Windows: no crash
+// report, and none with the heap) may show the keys this process holds. A
+// standard descriptor (0, 1, 2) that is closed is filled with the null device
 // opened the other way round, so that it still fails as a closed one would
-// (a read of standard input gives EBADF) while no file the tool opens can
-// take its number and receive what was meant for standard output.
-void KeepStandardDescriptors();
+// while no file the tool opens can take its number. Standard input and output
+// carry bytes unchanged. POSIX: SIGXFSZ is ignored, so that a write beyond the
+// file size limit fails as an error instead of ending the process.
+void PrepareProcess();
 
-// Asks for the password on the terminal without echo (twice when `confirm`)
-// and gives the typed text. Raises Exception when there is no terminal, the
-// answers differ, the input ends before Enter, or a signal interrupts; the
-// terminal's echo is back on in every case.
+// Every interrupt only records itself from here on, without restarting the
+// call it interrupts; the file commands then restore what they were doing and
+// end with 128 + its number. POSIX: every terminating signal that can be
+// caught (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU ...). Windows:
+// the console's events, numbered as the signals they stand for: Ctrl-C as
+// SIGINT (2), Ctrl-Break as SIGBREAK (21), closing the console as SIGHUP (1),
+// log-off and shut-down as SIGTERM (15).
+void CatchInterrupts();
+// The number of the first interrupt that arrived, or 0.
+int InterruptSignal();
+// Whether that interrupt says that the reader of standard output went away
+// (SIGPIPE). Never on Windows, where writing to such a pipe fails as an error.
+bool ReaderWentAway();
+
+// Asks for the password on the terminal (Windows: the console) without echo,
+// twice when `confirm`, and gives its Windows-1252 bytes. Raises Exception
+// when there is no terminal, the answers differ, the text holds a character
+// outside Windows-1252, the input ends before Enter, or an interrupt comes;
+// the terminal's echo is back on in every case.
 SecureString PromptPassword(bool confirm);
 
 }  // namespace norvane::cli

@@ -22,6 +22,9 @@ enum class TFileOpenMode {
     CreateExclusive,
 };
 
+// The reason given when another program holds the file.
+inline constexpr const char* kFileInUseReason = "The file is in use by another program";
+
 // What makes two names the same file: device and inode (POSIX), volume and
 // file index (Windows).
 struct TFileIdentity {

@@ -154,13 +154,15 @@ TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
     Confirm("pw");
     const std::string readOnly = File("read-only", "keep"), locked = File("locked", "keep");
     ::chmod(readOnly.c_str(), 0444);
-    const TFileStream holder(locked, TFileOpenMode::ReadWriteExclusive);  // another program holds it
-    // The system's message, then its reason on a line of its own.
-    for (const auto& [name, reason] : {std::pair{dir.Path("missing"), "No such file or directory"},
-                                       std::pair{readOnly, "Permission denied"},
-                                       std::pair{locked, "The file is in use by another program"}}) {
-        Decrypt(name);
-        EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".\n" + reason);
+    {
+        const TFileStream holder(locked, TFileOpenMode::ReadWriteExclusive);  // another program holds it
+        // The system's message, then its reason on a line of its own.
+        for (const auto& [name, reason] :
+             {std::pair{dir.Path("missing"), test::MissingFileReason()},
+              std::pair{readOnly, test::ReadOnlyFileReason()}, std::pair{locked, std::string(kFileInUseReason)}}) {
+            Decrypt(name);
+            EXPECT_EQ(ui.errors.back(), "Cannot open file " + name + ".\n" + reason);
+        }
     }
     EXPECT_EQ(test::ReadFile(readOnly), "keep");
     EXPECT_EQ(test::ReadFile(locked), "keep");
@@ -179,8 +181,9 @@ TEST_F(ApplicationTest, DialogsKeepTheirFoldersAndStartInTheHomeFolder) {
     Encrypt(name);
     Decrypt(std::nullopt);
     Encrypt(std::nullopt);
-    EXPECT_EQ(ui.dialogsShown, (std::vector<std::string>{"OpenDialog1 in /home/user/", "OpenDialog1 in /home/user/",
-                                                         "SaveDialog1 in /home/user/", "OpenDialog1 in " + dir.Path("")}));
+    EXPECT_EQ(ui.dialogsShown,
+              (std::vector<std::string>{"OpenDialog1 in /home/user/", "OpenDialog1 in /home/user/",
+                                        "SaveDialog1 in /home/user/", "OpenDialog1 in " + dir.Path("")}));
     EXPECT_EQ(app.Form1().OpenDialog1.Title, "Select file to ENCRYPT");
     // "All files" matches every name, also one without an extension.
     for (TFileDialog* dialog : {&app.Form1().OpenDialog1, &app.Form1().SaveDialog1}) {

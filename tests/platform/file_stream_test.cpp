@@ -14,10 +14,12 @@ TEST(FileStream, ExclusiveOpenRefusesEveryOtherOpener) {
     test::TempDir dir;
     const std::string name = dir.Path("f");
     test::WriteFile(name, "0123456789");
-    TFileStream holder(name, TFileOpenMode::ReadWriteExclusive);
-    EXPECT_THROW(TFileStream(name, TFileOpenMode::ReadWriteExclusive), EFOpenError);
-    EXPECT_THROW(TFileStream(name, TFileOpenMode::ReadShared), EFOpenError);
-    EXPECT_THROW(TFileStream(name, TFileOpenMode::CreateExclusive), EFCreateError);
+    {
+        TFileStream holder(name, TFileOpenMode::ReadWriteExclusive);
+        EXPECT_THROW(TFileStream(name, TFileOpenMode::ReadWriteExclusive), EFOpenError);
+        EXPECT_THROW(TFileStream(name, TFileOpenMode::ReadShared), EFOpenError);
+        EXPECT_THROW(TFileStream(name, TFileOpenMode::CreateExclusive), EFCreateError);
+    }
     EXPECT_EQ(test::ReadFile(name), "0123456789");  // the refused create cut nothing
 }
 

@@ -1,8 +1,7 @@
 // Running a built program as a separate process, as its users do.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,8 @@ struct ProcessResult {
     std::string out, err;
 };
 
-// Runs the program with the arguments, feeding `input` on standard input.
+// Runs the program (a path, or a name looked up in PATH) with the arguments,
+// feeding `input` on standard input.
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input = "");
 
 // A program left running with no standard input and its output discarded.
@@ -21,11 +21,15 @@ class RunningProcess {
 public:
     explicit RunningProcess(const std::vector<std::string>& command);
     ~RunningProcess();
-    void Signal(int signal);
+    // POSIX: sends the signal. Windows: SIGINT and SIGBREAK are Ctrl-C and
+    // Ctrl-Break pressed on the process's own console; any other ends it.
+    // False when the system could not deliver it.
+    bool Signal(int signal);
     int Wait();  // as ProcessResult::status
 
 private:
-    pid_t FPid;
+    std::intptr_t FId;         // POSIX: the process id; Windows: its handle
+    std::uint32_t FGroup = 0;  // Windows: its process id, for its console
     bool FWaited = false;
     int FStatus = -1;
 };

@@ -1,8 +1,6 @@
 // Shared test fixtures.
 #include "support/test_support.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -10,11 +8,21 @@
 
 #include "support/json.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows/system.h"
+#endif
+
 namespace norvane::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "norvane-test-XXXXXX").string();
-    FRoot = ::mkdtemp(pattern.data());
+    // A name no other run has taken: create_directory is false for one that exists.
+    std::random_device entropy;
+    do {
+        FRoot = std::filesystem::temp_directory_path() / ("norvane-test-" + std::to_string(entropy()));
+    } while (!std::filesystem::create_directory(FRoot));
+    std::filesystem::permissions(FRoot, std::filesystem::perms::owner_all);
 }
 
 TempDir::~TempDir() {
@@ -26,15 +34,40 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(FRoot, ignored);
 }
 
+#ifdef _WIN32
+std::string MissingFileReason() {
+    return windows::Reason(ERROR_FILE_NOT_FOUND);
+}
+std::string ReadOnlyFileReason() {
+    return windows::Reason(ERROR_ACCESS_DENIED);
+}
+#else
+std::string MissingFileReason() {
+    return "No such file or directory";
+}
+std::string ReadOnlyFileReason() {
+    return "Permission denied";
+}
+#endif
+
+std::string TempDir::Path(const std::string& name) const {
+    const std::u8string text = (FRoot / PathOf(name)).u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathOf(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(PathOf(name), std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(PathOf(name), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string PatternBytes(std::size_t count, std::uint32_t seed) {

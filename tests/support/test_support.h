@@ -19,13 +19,21 @@ class TempDir {
 public:
     TempDir();
     ~TempDir();
-    std::string Path(const std::string& name) const { return (FRoot / name).string(); }
+    // The UTF-8 name of `name` (UTF-8) in the folder.
+    std::string Path(const std::string& name) const;
     const std::filesystem::path& Root() const { return FRoot; }
 
 private:
     std::filesystem::path FRoot;
 };
 
+// The system's reasons for a file that does not exist and one that may not be
+// written.
+std::string MissingFileReason();
+std::string ReadOnlyFileReason();
+
+// Names are UTF-8 text, as inside the program, on every system.
+std::filesystem::path PathOf(const std::string& name);
 std::string ReadFile(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
 // Deterministic pseudo-random bytes.

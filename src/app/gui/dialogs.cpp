@@ -16,6 +16,17 @@ QString DisplayText(std::string_view bytes) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// POSIX: a name's bytes as the system holds them. Windows: names are UTF-8
+// inside the program, whatever the code page.
+#ifdef _WIN32
+QString FileNameText(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string FileNameBytes(const QString& name) {
+    return name.toUtf8().toStdString();
+}
+#else
 QString FileNameText(const std::string& bytes) {
     return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
@@ -23,6 +34,7 @@ QString FileNameText(const std::string& bytes) {
 std::string FileNameBytes(const QString& name) {
     return QFile::encodeName(name).toStdString();
 }
+#endif
 
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& state, bool save) {
     auto dialog = std::make_unique<QFileDialog>(parent, DisplayText(state.Title), FileNameText(state.InitialDir));

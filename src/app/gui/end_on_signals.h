@@ -1,14 +1,11 @@
 // The desktop program ends in order when the system asks it to (SIGTERM at
 // logout or shutdown, SIGHUP, SIGINT): the signal only wakes the event loop,
 // which then ends the program as closing its window would, a running file
-// command first cancelled and its file put back.
+// command first cancelled and its file put back. One implementation per
+// system (posix/, windows/).
 #pragma once
 
-#include <signal.h>
-
 #include <memory>
-
-class QSocketNotifier;
 
 namespace norvane {
 
@@ -24,8 +21,8 @@ public:
     TEndOnSignals& operator=(const TEndOnSignals&) = delete;
 
 private:
-    std::unique_ptr<QSocketNotifier> FNotifier;
-    struct sigaction FSaved[3] {};
+    struct TCatch;
+    std::unique_ptr<TCatch> FCatch;
 };
 
 }  // namespace norvane

@@ -62,8 +62,7 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
     if (mustNotBe &&
         *mustNotBe == TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)})
         FailOpen(mode, "it is the source file");
-    if (::flock(FHandle, lock | LOCK_NB) != 0)
-        FailOpen(mode, errno == EWOULDBLOCK ? "The file is in use by another program" : Reason(errno));
+    if (::flock(FHandle, lock | LOCK_NB) != 0) FailOpen(mode, errno == EWOULDBLOCK ? kFileInUseReason : Reason(errno));
     if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, Reason(errno));
     ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }

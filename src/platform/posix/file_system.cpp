@@ -78,8 +78,7 @@ TFileHold::TFileHold(const std::string& name, const TFileIdentity& identity)
         TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} == identity;
     if (error == 0 && same) return;
     ::close(FHandle);
-    if (error != 0)
-        throw EFCreateError(name, error == EWOULDBLOCK ? "The file is in use by another program" : Reason(error));
+    if (error != 0) throw EFCreateError(name, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
     throw EFCreateError(name, "another file was put in its place");
 }
 

@@ -68,6 +68,12 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
         FailOpen(mode, Reason(::GetLastError()));
     }
     if (::GetFileType(FHandle) != FILE_TYPE_DISK) FailOpen(mode, "not a regular file");
+    // The read-only attribute refuses writing whoever asks, as the system
+    // does for everyone but an emulation running with every right.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (mode != TFileOpenMode::ReadShared && ::GetFileInformationByHandle(FHandle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        FailOpen(mode, Reason(ERROR_ACCESS_DENIED));
     if (mustNotBe && *mustNotBe == IdentityOfHandle(FHandle)) FailOpen(mode, "it is the source file");
     if (mode == TFileOpenMode::CreateExclusive) SetSize(0);
 }

@@ -13,7 +13,8 @@ namespace norvane::windows {
 std::wstring Wide(const std::string& utf8);
 // UTF-8 of UTF-16 text.
 std::string Narrow(const std::wstring& utf16);
-// The system's message for an error code, without its trailing full stop and line end.
+// The system's message for an error code, without its trailing full stop and
+// line end; a file held by another program has the same reason as on POSIX.
 std::string Reason(unsigned long error);
 // The volume and file index of an open file.
 TFileIdentity IdentityOfHandle(void* handle);

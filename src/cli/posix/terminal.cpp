@@ -1,8 +1,8 @@
-// Signals, core dumps, the standard descriptors and the password prompt.
+// POSIX: signals, core dumps, the standard descriptors and the password
+// prompt on /dev/tty with echo off.
 #include "cli/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -13,21 +13,40 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/system.h"
+#include "core/windows1252.h"
 #include "platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {
 
 // The terminating signals that a handler can catch. SIGXFSZ is ignored
-// instead (main.cpp): a write beyond the size limit then fails as an error.
-constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGXCPU,
-                                     SIGALRM, SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF};
+// instead (PrepareProcess): a write beyond the size limit then fails as an error.
+constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGXCPU,
+                                     SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 
 std::atomic<int> interruptSignal{0};
 
 void OnSignal(int signal) {
     int none = 0;
     interruptSignal.compare_exchange_strong(none, signal);
+}
+
+void ForbidCoreDumps() {
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+void KeepStandardDescriptors() {
+    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (null >= 0 && null != descriptor) {
+            ::dup2(null, descriptor);
+            ::close(null);
+        }
+    }
 }
 
 // Echo off on the terminal while it lives, and back as it was on every path.
@@ -83,6 +102,12 @@ SecureString ReadHidden(int tty, const char* prompt) {
 
 }  // namespace
 
+void PrepareProcess() {
+    KeepStandardDescriptors();
+    ForbidCoreDumps();
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void CatchInterrupts() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
@@ -96,29 +121,8 @@ int InterruptSignal() {
     return interruptSignal.load();
 }
 
-bool WaitForDescriptor(int descriptor, bool forWriting) {
-    pollfd watched{descriptor, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
-    while (InterruptSignal() == 0) {
-        if (::poll(&watched, 1, 100) != 0) return InterruptSignal() == 0;  // ready, failed, or interrupted
-    }
-    return false;
-}
-
-void ForbidCoreDumps() {
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-}
-
-void KeepStandardDescriptors() {
-    for (int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int null = ::open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (null >= 0 && null != descriptor) {
-            ::dup2(null, descriptor);
-            ::close(null);
-        }
-    }
+bool ReaderWentAway() {
+    return InterruptSignal() == SIGPIPE;
 }
 
 SecureString PromptPassword(bool confirm) {
@@ -130,7 +134,10 @@ SecureString PromptPassword(bool confirm) {
     } closer{tty};
     SecureString password = ReadHidden(tty, "Password: ");
     if (confirm && !(ReadHidden(tty, "Repeat password: ") == password)) throw Exception("the two passwords differ");
-    return password;
+    // The terminal's text is UTF-8.
+    std::optional<SecureString> bytes = Utf8ToWindows1252(password);
+    if (!bytes) throw Exception("the password holds a character outside Windows-1252; it cannot be used");
+    return std::move(*bytes);
 }
 
 }  // namespace norvane::cli

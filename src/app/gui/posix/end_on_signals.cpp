@@ -1,7 +1,8 @@
-// A pipe written by the signal handler and watched by a QSocketNotifier.
+// POSIX: a pipe written by the signal handler and watched by a QSocketNotifier.
 #include "app/gui/end_on_signals.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -21,10 +22,16 @@ void OnSignal(int signal) {
 
 }  // namespace
 
+struct TEndOnSignals::TCatch {
+    QSocketNotifier notifier{wakePipe[0], QSocketNotifier::Read};
+    struct sigaction saved[3]{};
+};
+
 TEndOnSignals::TEndOnSignals(TNorvaneApplication& application) {
     if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    FNotifier = std::make_unique<QSocketNotifier>(wakePipe[0], QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [&application] {
+    FCatch = std::make_unique<TCatch>();
+    QSocketNotifier* notifier = &FCatch->notifier;
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&application] {
         unsigned char drained[64];
         while (::read(wakePipe[0], drained, sizeof drained) > 0) {
         }
@@ -35,13 +42,13 @@ TEndOnSignals::TEndOnSignals(TNorvaneApplication& application) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &action, &FSaved[i]);
+        ::sigaction(kSignals[i], &action, &FCatch->saved[i]);
 }
 
 TEndOnSignals::~TEndOnSignals() {
-    if (!FNotifier) return;
+    if (!FCatch) return;
     for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &FSaved[i], nullptr);
+        ::sigaction(kSignals[i], &FCatch->saved[i], nullptr);
 }
 
 }  // namespace norvane

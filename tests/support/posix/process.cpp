@@ -1,4 +1,5 @@
-// fork, exec, pipes and a poll loop that drains both outputs.
+// Processes on POSIX: fork, exec, pipes and a poll loop that drains both
+// outputs.
 #include "support/process.h"
 
 #include <fcntl.h>
@@ -36,7 +37,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             ::close(fd);
         ::setsid();  // no controlling terminal: prompts must not reach the test's terminal
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(in[0]);
@@ -81,33 +82,33 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
 
 RunningProcess::RunningProcess(const std::vector<std::string>& command) {
     std::vector<char*> argv = Argv(command);
-    FPid = ::fork();
-    if (FPid == 0) {
+    FId = ::fork();
+    if (FId == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(null, 2);
         ::setsid();
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
 }
 
 RunningProcess::~RunningProcess() {
     if (!FWaited) {
-        ::kill(FPid, SIGKILL);
+        ::kill(static_cast<pid_t>(FId), SIGKILL);
         Wait();
     }
 }
 
-void RunningProcess::Signal(int signal) {
-    ::kill(FPid, signal);
+bool RunningProcess::Signal(int signal) {
+    return ::kill(static_cast<pid_t>(FId), signal) == 0;
 }
 
 int RunningProcess::Wait() {
     if (!FWaited) {
         int raw = 0;
-        ::waitpid(FPid, &raw, 0);
+        ::waitpid(static_cast<pid_t>(FId), &raw, 0);
         FStatus = StatusOf(raw);
         FWaited = true;
     }

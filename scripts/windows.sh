@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Cross-builds norvane-cli.exe and the tests for 64-bit Windows with MinGW-w64
+# (into build/windows), checks that the program needs no DLL beyond the
+# system's, runs the tests under Wine, then moves files of the key chain's
+# vectors between the Linux and the Windows tool.
+#   --build-only  stops once build/windows/src/norvane-cli.exe is built
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+
+jobs=$(nproc)
+toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
+deps=$PWD/build/windows-deps
+step() { echo "--- $*"; }
+
+step "GoogleTest for Windows, from Debian's sources (built once)"
+if [ ! -f "$deps/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cmake -S /usr/src/googletest -B "$deps/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$deps/prefix" >/dev/null
+  cmake --build "$deps/googletest" -j "$jobs" >/dev/null
+  cmake --install "$deps/googletest" >/dev/null
+fi
+
+step "CLI11 for Windows: the build machine's header-only library, on its own"
+# Its CMake package would put all of /usr/include before MinGW's headers.
+rm -rf "$deps/prefix/include/CLI" && mkdir -p "$deps/prefix/include" "$deps/prefix/lib/cmake/CLI11"
+cp -r /usr/include/CLI "$deps/prefix/include/"
+cat >"$deps/prefix/lib/cmake/CLI11/CLI11Config.cmake" <<'CONFIG'
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
+CONFIG
+
+step "norvane-cli.exe and the tests"
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" -DCLI11_DIR="$deps/prefix/lib/cmake/CLI11" \
+  >/dev/null
+cmake --build build/windows -j "$jobs"
+[ "${1:-}" = --build-only ] && exit 0
+
+step "the program imports only the system's DLLs"
+imports=$(x86_64-w64-mingw32-objdump -p build/windows/src/norvane-cli.exe | sed -n 's/^\s*DLL Name: //p')
+echo "$imports"
+if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|user32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
+  echo "FAILED: norvane-cli.exe needs a DLL that Windows does not have" >&2
+  exit 1
+fi
+
+# Wine keeps its own Windows installation in the build folder, quietly.
+export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+step "the tests under Wine (the long random soak runs on Linux only)"
+wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*
+
+step "files move between the Linux and the Windows tool"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$jobs" --target norvane_tests >/dev/null
+NORVANE_WINDOWS_CLI=$PWD/build/windows/src/norvane-cli.exe build/release/tests/norvane_tests \
+  --gtest_filter=CrossPlatform.* --gtest_brief=1

@@ -1,0 +1,14 @@
+// Windows: nothing to catch. The system ends a desktop program at log-off or
+// shut-down by closing its windows, and closing the main window already
+// cancels a running file command and puts its file back first.
+#include "app/gui/end_on_signals.h"
+
+namespace norvane {
+
+struct TEndOnSignals::TCatch {};
+
+TEndOnSignals::TEndOnSignals(TNorvaneApplication&) {}
+
+TEndOnSignals::~TEndOnSignals() = default;
+
+}  // namespace norvane

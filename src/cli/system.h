@@ -1,0 +1,78 @@
+// What the commands need of the system besides the files of the platform
+// layer: the arguments as UTF-8, reads and writes of descriptors that an
+// interrupt can end, terminals, what a name is and the names in a folder. One
+// implementation per system (posix/, windows/).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_stream.h"
+
+namespace norvane::cli {
+
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
+// The program's arguments, argv[0] first, as UTF-8 text (Windows: from the
+// wide command line, whatever the code page).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Waits until the descriptor can be read (`forWriting`: written) without
+// blocking, or has failed; false once an interrupt arrived. An interrupt that
+// comes just before a blocking read would not end it: this wait looks at the
+// interrupt at least ten times a second.
+bool WaitForDescriptor(int descriptor, bool forWriting = false);
+
+// One read of at most `count` bytes once the descriptor has data: the bytes
+// read, 0 at the end of the input. Raises EReadError("Cannot read " + source,
+// reason), the reason "interrupted" once an interrupt arrived.
+std::size_t ReadSome(int descriptor, void* buffer, std::size_t count, const std::string& source);
+// One write of at most `count` bytes: the bytes written, at least one. Raises
+// EWriteError("Cannot write " + name, reason), "interrupted" as above.
+std::size_t WriteSome(int descriptor, const void* buffer, std::size_t count, const std::string& name);
+
+// Whether the descriptor is a terminal (Windows: a console).
+bool IsTerminal(int descriptor);
+// The identity of the file open on the descriptor, when it is a regular file.
+std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor);
+
+// A file opened for reading as a descriptor (a password or key file, a FIFO),
+// closed when it goes. Raises EFOpenError(name, reason); an interrupt ends the
+// wait for a FIFO's writer ("interrupted").
+class TInputFile {
+public:
+    explicit TInputFile(const std::string& name);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+    int Descriptor() const { return FDescriptor; }
+
+private:
+    int FDescriptor = -1;
+};
+
+// What a name is, links followed or not (`followLinks`).
+struct TEntry {
+    enum class TKind { Missing, RegularFile, Folder, Link, Other } kind = TKind::Missing;
+    TFileIdentity identity;
+    std::int64_t size = 0;  // of a regular file
+    std::string reason;     // why it could not be examined, for Missing
+};
+TEntry ExamineEntry(const std::string& name, bool followLinks);
+
+// The names in a folder, without "." and "..", in no particular order; what
+// could be read when a read fails part-way.
+struct TFolderListing {
+    std::vector<std::string> names;
+    std::string openFailure, readFailure;  // the system's reasons; empty when it went well
+};
+TFolderListing ListFolder(const std::string& name);
+// The name of `entry` in `folder`, joined with the system's separator.
+std::string JoinName(const std::string& folder, const std::string& entry);
+
+}  // namespace norvane::cli

@@ -1,0 +1,198 @@
+// Windows: the wide command line, ReadFile and WriteFile on the handles of the
+// C runtime's descriptors, pipes polled so that an interrupt ends a wait,
+// consoles, handles opened for what a name is, and FindFirstFileExW.
+#include "cli/system.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/terminal.h"
+#include "platform/exceptions.h"
+#include "platform/windows/system.h"
+
+namespace norvane::cli {
+namespace {
+
+using windows::Narrow;
+using windows::Reason;
+using windows::Wide;
+
+HANDLE HandleOf(int descriptor) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+}
+
+bool IsValid(HANDLE handle) {
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+}
+
+// A handle closed when it goes.
+struct THandle {
+    HANDLE handle;
+    ~THandle() {
+        if (IsValid(handle)) ::CloseHandle(handle);
+    }
+};
+
+// Links the recursion never follows: symbolic links and junctions.
+bool IsLink(HANDLE handle) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> wide(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                               &::LocalFree);
+    if (!wide) return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Narrow(wide.get()[i]));
+    return arguments;
+}
+
+bool WaitForDescriptor(int descriptor, bool forWriting) {
+    const HANDLE handle = HandleOf(descriptor);
+    // A pipe is asked what it holds; a file is always ready, and a console's
+    // read is ended by the interrupt itself.
+    if (!forWriting && IsValid(handle) && ::GetFileType(handle) == FILE_TYPE_PIPE) {
+        for (int waited = 0; InterruptSignal() == 0; waited = std::min(waited + 1, 10)) {
+            DWORD available = 0;
+            if (!::PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0) break;
+            ::Sleep(static_cast<DWORD>(waited));  // at once at first, then every 10 ms
+        }
+    }
+    return InterruptSignal() == 0;
+}
+
+std::size_t ReadSome(int descriptor, void* buffer, std::size_t count, const std::string& source) {
+    const bool ready = WaitForDescriptor(descriptor);
+    const HANDLE handle = HandleOf(descriptor);
+    DWORD n = 0;
+    DWORD error = !ready             ? ERROR_OPERATION_ABORTED
+                  : !IsValid(handle) ? ERROR_INVALID_HANDLE
+                  : ::ReadFile(handle, buffer, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &n, nullptr)
+                      ? ERROR_SUCCESS
+                      : ::GetLastError();
+    // A pipe whose writer has gone is at its end.
+    if (error == ERROR_SUCCESS || error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return n;
+    throw EReadError("Cannot read " + source, InterruptSignal() != 0 ? "interrupted" : Reason(error));
+}
+
+std::size_t WriteSome(int descriptor, const void* buffer, std::size_t count, const std::string& name) {
+    const HANDLE handle = HandleOf(descriptor);
+    DWORD n = 0;
+    const DWORD error =
+        InterruptSignal() != 0 ? ERROR_OPERATION_ABORTED
+        : !IsValid(handle)     ? ERROR_INVALID_HANDLE
+        : ::WriteFile(handle, buffer, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)), &n, nullptr)
+            ? (n > 0 ? ERROR_SUCCESS : ERROR_WRITE_FAULT)
+            : ::GetLastError();
+    if (error == ERROR_SUCCESS) return n;
+    throw EWriteError("Cannot write " + name, InterruptSignal() != 0 ? "interrupted" : Reason(error));
+}
+
+bool IsTerminal(int descriptor) {
+    DWORD mode = 0;
+    const HANDLE handle = HandleOf(descriptor);
+    return IsValid(handle) && ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode);
+}
+
+std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor) {
+    const HANDLE handle = HandleOf(descriptor);
+    if (!IsValid(handle) || ::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+    return windows::IdentityOfHandle(handle);
+}
+
+TInputFile::TInputFile(const std::string& name) {
+    std::wstring wide;
+    try {
+        wide = Wide(name);
+    } catch (const Exception& e) {
+        throw EFOpenError(name, e.Reason());
+    }
+    // Others may go on writing it, as they may a pipe's other end.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(name, Reason(::GetLastError()));
+    FDescriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (FDescriptor < 0) {
+        ::CloseHandle(handle);
+        throw EFOpenError(name, Reason(ERROR_TOO_MANY_OPEN_FILES));
+    }
+}
+
+TInputFile::~TInputFile() {
+    ::_close(FDescriptor);
+}
+
+TEntry ExamineEntry(const std::string& name, bool followLinks) {
+    TEntry entry;
+    std::wstring wide;
+    try {
+        wide = Wide(name);
+    } catch (const Exception& e) {
+        entry.reason = e.Reason();
+        return entry;
+    }
+    // Opened without access, which no sharing rule refuses.
+    const THandle file{
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr)};
+    if (file.handle == INVALID_HANDLE_VALUE) {
+        entry.reason = Reason(::GetLastError());
+        return entry;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    using TKind = TEntry::TKind;
+    if (::GetFileType(file.handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.handle, &info)) {
+        entry.kind = TKind::Other;  // a device
+        return entry;
+    }
+    entry.identity = windows::IdentityOfHandle(file.handle);
+    entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    entry.kind = !followLinks && IsLink(file.handle)                  ? TKind::Link
+                 : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TKind::Folder
+                                                                      : TKind::RegularFile;
+    return entry;
+}
+
+TFolderListing ListFolder(const std::string& name) {
+    TFolderListing listing;
+    std::wstring pattern;
+    try {
+        pattern = Wide(JoinName(name, "*"));
+    } catch (const Exception& e) {
+        listing.openFailure = e.Reason();
+        return listing;
+    }
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        // A drive's root that holds nothing has no "." either.
+        if (::GetLastError() != ERROR_FILE_NOT_FOUND) listing.openFailure = Reason(::GetLastError());
+        return listing;
+    }
+    do {
+        const std::wstring entry = found.cFileName;
+        if (entry != L"." && entry != L"..") listing.names.push_back(Narrow(entry));
+    } while (::FindNextFileW(search, &found));
+    if (::GetLastError() != ERROR_NO_MORE_FILES) listing.readFailure = Reason(::GetLastError());
+    ::FindClose(search);
+    return listing;
+}
+
+std::string JoinName(const std::string& folder, const std::string& entry) {
+    const char last = folder.empty() ? '\\' : folder.back();
+    return last == '\\' || last == '/' || last == ':' ? folder + entry : folder + "\\" + entry;
+}
+
+}  // namespace norvane::cli

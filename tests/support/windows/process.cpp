@@ -1,0 +1,168 @@
+// Processes on Windows: CreateProcessW with the arguments quoted as the C
+// runtime splits them, pipes drained by threads, console events for signals.
+#include "support/process.h"
+
+#include <signal.h>
+#include <windows.h>
+
+#include <thread>
+
+#include "platform/windows/system.h"
+
+namespace norvane::test {
+namespace {
+
+// One argument quoted so that CommandLineToArgvW and the C runtime give it
+// back unchanged: backslashes are doubled only before a quote.
+std::wstring Quoted(const std::wstring& word) {
+    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::wstring CommandLine(const std::vector<std::string>& command) {
+    std::wstring line;
+    for (const std::string& word : command)
+        line += (line.empty() ? L"" : L" ") + Quoted(windows::Wide(word));
+    return line;
+}
+
+// A pipe whose end for the child is inheritable and whose end for us is not.
+struct TPipe {
+    HANDLE read = nullptr, write = nullptr;
+    explicit TPipe(bool childReads) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        ::CreatePipe(&read, &write, &inherit, 0);
+        ::SetHandleInformation(childReads ? write : read, HANDLE_FLAG_INHERIT, 0);
+    }
+};
+
+void Close(HANDLE& handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    handle = nullptr;
+}
+
+void Drain(HANDLE pipe, std::string* into) {
+    char buffer[65536];
+    DWORD n = 0;
+    while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        into->append(buffer, n);
+}
+
+// Starts the command with the three standard handles; the process handle, or
+// null when it cannot start.
+HANDLE Start(const std::vector<std::string>& command, HANDLE in, HANDLE out, HANDLE err, DWORD flags,
+             DWORD* processId) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION started{};
+    std::wstring line = CommandLine(command);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &started))
+        return nullptr;
+    ::CloseHandle(started.hThread);
+    *processId = started.dwProcessId;
+    return started.hProcess;
+}
+
+int WaitForExit(HANDLE process) {
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process, &code);
+    return static_cast<int>(code);
+}
+
+HANDLE OpenNull() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input) {
+    TPipe in(true), out(false), err(false);
+    DWORD id = 0;
+    // Without a console of its own, as a process started by a service: its
+    // prompts can never reach the test's console.
+    HANDLE process = Start(command, in.read, out.write, err.write, DETACHED_PROCESS, &id);
+    Close(in.read);
+    Close(out.write);
+    Close(err.write);
+    if (process == nullptr) {
+        Close(in.write);
+        Close(out.read);
+        Close(err.read);
+        return {-1, "", "cannot start " + command.front()};
+    }
+    ProcessResult result{0, "", ""};
+    std::thread outReader(Drain, out.read, &result.out), errReader(Drain, err.read, &result.err);
+    std::size_t fed = 0;
+    while (fed < input.size()) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(input.size() - fed, 1 << 20));
+        if (!::WriteFile(in.write, input.data() + fed, chunk, &n, nullptr)) break;
+        fed += n;
+    }
+    Close(in.write);
+    outReader.join();
+    errReader.join();
+    Close(out.read);
+    Close(err.read);
+    result.status = WaitForExit(process);
+    ::CloseHandle(process);
+    return result;
+}
+
+RunningProcess::RunningProcess(const std::vector<std::string>& command) {
+    HANDLE null = OpenNull();
+    DWORD id = 0;
+    // A console of its own, which the test joins to press Ctrl-C or Ctrl-Break on.
+    FId = reinterpret_cast<std::intptr_t>(Start(command, null, null, null, CREATE_NEW_CONSOLE, &id));
+    FGroup = id;
+    ::CloseHandle(null);
+}
+
+RunningProcess::~RunningProcess() {
+    if (!FWaited && FId != 0) {
+        ::TerminateProcess(reinterpret_cast<HANDLE>(FId), 137);
+        Wait();
+    }
+    if (FId != 0) ::CloseHandle(reinterpret_cast<HANDLE>(FId));
+}
+
+bool RunningProcess::Signal(int signal) {
+    if (signal != SIGINT && signal != SIGBREAK)
+        return ::TerminateProcess(reinterpret_cast<HANDLE>(FId), 128 + static_cast<UINT>(signal));
+    // Pressed on the process's console, which the test joins for the moment,
+    // letting the keys pass by itself.
+    ::FreeConsole();
+    const bool pressed = ::AttachConsole(FGroup) && ::SetConsoleCtrlHandler(nullptr, TRUE) &&
+                         ::GenerateConsoleCtrlEvent(signal == SIGINT ? CTRL_C_EVENT : CTRL_BREAK_EVENT, 0);
+    ::FreeConsole();
+    return pressed;
+}
+
+int RunningProcess::Wait() {
+    if (!FWaited && FId != 0) {
+        FStatus = WaitForExit(reinterpret_cast<HANDLE>(FId));
+        FWaited = true;
+    }
+    return FStatus;
+}
+
+}  // namespace norvane::test
