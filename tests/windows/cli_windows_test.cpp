@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,10 @@ protected:
         return test::RunProcess(command, input);
     }
     // What the desktop program's file command makes of the content under "secret".
-    std::string ViaSession(const std::string& content) {
-        const std::string name = File("via-session", content);
+    static std::string ViaSession(const std::string& content) {
+        const test::TempDir scratch;
+        const std::string name = scratch.Path("via-session");
+        test::WriteFile(name, content);
         TSession("secret").TransformInPlace(name, actEncipher);
         return test::ReadFile(name);
     }
@@ -95,6 +98,22 @@ TEST_F(CliOnWindows, RecursionWalksFoldersWithTheSystemsNames) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(test::ReadFile(one), "one");
     EXPECT_EQ(test::ReadFile(two), "two");
+}
+
+TEST_F(CliOnWindows, AtomicAndForcedOutputPutANewFileInPlaceAndLeaveNoOther) {
+    const std::string plain = test::PatternBytes(300000);
+    const std::string name = File("atomic.txt", plain), destination = File("existing.txt", "old");
+    auto result = Run({"encrypt", "--atomic", "-p", passwordFile, name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::ReadFile(name), ViaSession(plain));
+    result = Run({"decrypt", "-f", "-o", destination, "-p", passwordFile, name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::ReadFile(destination), plain);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"atomic.txt", "existing.txt", "password"}));
 }
 
 TEST_F(CliOnWindows, ANameDifferingOnlyInCaseIsTheSameFile) {
