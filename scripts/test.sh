@@ -13,10 +13,11 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${
 jobs=$(nproc)
 passed=0
 failed=0
-record() {  # record NAME COMMAND...: runs a stage and counts it
-  local name=$1; shift
+record() {  # record NAME COMMAND...: runs a stage, counts it and says how long it took
+  local name=$1 start=$SECONDS; shift
   echo "=== $name ==="
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $name failed"; fi
+  echo "=== $name: $((SECONDS - start)) s"
 }
 build() {
   local name=$1; shift
