@@ -121,7 +121,7 @@ std::string ZshAction(TValueKind kind, const char* valueName) {
     return std::string(":") + valueName + ":(" + Joined(ValueNames(kind)) + ")";
 }
 
-// One _arguments specification per option, with the options it excludes.
+// One _arguments entry per option, with the options it excludes.
 std::string ZshOptionSpecs(const TCommand& command) {
     std::string specs;
     for (const TOptionSpec& option : AllOptions(command)) {

@@ -67,7 +67,7 @@ std::map<std::string, CLI::Option*> AddCommand(CLI::App& app, const TCommand& co
     return options;
 }
 
-// The operands, checked against the command's operand specification.
+// The operands, checked against the operands the command takes.
 void CheckOperands(const TCommand& command, const std::vector<std::string>& operands) {
     if (command.operands.empty()) {
         if (!operands.empty()) throw UsageError("unexpected argument '" + operands.front() + "'", &command);
