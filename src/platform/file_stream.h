@@ -24,6 +24,8 @@ enum class TFileOpenMode {
 
 // The reason given when another program holds the file.
 inline constexpr const char* kFileInUseReason = "The file is in use by another program";
+// The reason given for a folder named where a file is expected, as POSIX words it.
+inline constexpr const char* kFolderReason = "Is a directory";
 
 // What makes two names the same file: device and inode (POSIX), volume and
 // file index (Windows).

@@ -72,6 +72,18 @@ TEST_F(WindowsFileRules, AFileAnotherHandleHoldsIsNeverRewritten) {
     }
 }
 
+TEST_F(WindowsFileRules, AFolderIsNamedForWhatItIs) {
+    std::filesystem::create_directory(test::PathOf(dir.Path("folder")));
+    for (TFileOpenMode mode : {TFileOpenMode::ReadShared, TFileOpenMode::ReadWriteExclusive}) {
+        try {
+            TFileStream(dir.Path("folder"), mode);
+            ADD_FAILURE() << "a folder was opened as a file";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Reason(), kFolderReason);
+        }
+    }
+}
+
 TEST_F(WindowsFileRules, ReadingKeepsWritersOutAndLetsReadersIn) {
     const std::string name = File("source.txt");
     {

@@ -65,7 +65,11 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
     FHandle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) {
         FHandle = nullptr;
-        FailOpen(mode, Reason(::GetLastError()));
+        const DWORD error = ::GetLastError();
+        // The system refuses a folder as if it were forbidden; say what it is.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        FailOpen(mode, folder ? kFolderReason : Reason(error));
     }
     if (::GetFileType(FHandle) != FILE_TYPE_DISK) FailOpen(mode, "not a regular file");
     // The read-only attribute refuses writing whoever asks, as the system
