@@ -1,5 +1,11 @@
 # Warnings and hardening for every target of the project.
 
+# The code uses GCC's and Clang's built-ins; on Windows it builds with
+# MinGW-w64 (cross or native, as in Qt's MinGW kit).
+if(MSVC)
+  message(FATAL_ERROR "NORVANE builds with GCC or Clang; on Windows use MinGW-w64 (Qt's MinGW kit has it)")
+endif()
+
 # Warnings as errors on our own code (the library, both programs, tests,
 # benchmarks and fuzz targets); third-party headers come in as system headers.
 set(NORVANE_WARNINGS
