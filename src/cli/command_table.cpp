@@ -8,7 +8,7 @@ namespace {
 
 using K = TValueKind;
 
-std::vector<TOptionSpec> FileCommandOptions() {
+std::vector<TOptionEntry> FileCommandOptions() {
     return {
         {'p', "password-file", K::Path, "PATH",
          "Read the password from PATH: a file, a pipe, /dev/fd/N, or - for standard input. It holds UTF-8 text "
@@ -35,10 +35,9 @@ std::vector<std::pair<const char*, const char*>> FileCommandExclusions() {
     return {{"password-file", "password-fd"}, {"output", "atomic"}, {"output", "recursive"}};
 }
 
-const TOperandSpec kFiles = {"FILE", K::Directory, 1, true,
-                             "The files; - is standard input, which needs --output."};
+const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
 
-std::vector<TOptionSpec> CipherTextOptions(const char* formatHelp) {
+std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
     return {
         {0, "cipher", K::Cipher, "NAME", "The block cipher (see list), regardless of case.", true},
         {0, "mode", K::Mode, "MODE",
@@ -62,17 +61,29 @@ const char* const kExitStatusText =
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {
-        {"encrypt", "[OPTION]... FILE...", "Encrypt files under a password",
+        {"encrypt",
+         "[OPTION]... FILE...",
+         "Encrypt files under a password",
          "Encrypts each FILE under a password and reports \"Encrypted - FILE\" on standard error. By default a "
          "file is rewritten in place: same name, same length, no copy kept. Without a password option the "
          "password is asked for twice on the terminal.",
-         FileCommandOptions(), {kFiles}, FileCommandExclusions(), RunFileCommand},
-        {"decrypt", "[OPTION]... FILE...", "Decrypt files under a password",
+         FileCommandOptions(),
+         {kFiles},
+         FileCommandExclusions(),
+         RunFileCommand},
+        {"decrypt",
+         "[OPTION]... FILE...",
+         "Decrypt files under a password",
          "Decrypts each FILE under a password and reports \"Decrypted - FILE\" on standard error. By default a "
          "file is rewritten in place: same name, same length, no copy kept. Without a password option the "
          "password is asked for on the terminal.",
-         FileCommandOptions(), {kFiles}, FileCommandExclusions(), RunFileCommand},
-        {"digest", "--hash NAME [OPTION]... [FILE]...", "Digest files with a hash",
+         FileCommandOptions(),
+         {kFiles},
+         FileCommandExclusions(),
+         RunFileCommand},
+        {"digest",
+         "--hash NAME [OPTION]... [FILE]...",
+         "Digest files with a hash",
          "Writes the digest of each FILE (standard input when none is given, or for -) as \"DIGEST  NAME\", "
          "one line each. With --check, reads such lines from SUMFILE, digests each named file again and "
          "reports \"NAME: OK\" or \"NAME: FAILED\".",
@@ -85,23 +96,43 @@ const std::vector<TCommand>& Commands() {
          {{"FILE", K::Path, 0, true, "The files; - or none is standard input."}},
          {},
          RunDigest},
-        {"encipher", "--cipher NAME --key-file PATH [OPTION]...", "Encipher standard input",
+        {"encipher",
+         "--cipher NAME --key-file PATH [OPTION]...",
+         "Encipher standard input",
          "Enciphers standard input with a block cipher and writes the result as one line of text in the chosen "
          "format. In the MAC modes (cmCTSMAC, cmCBCMAC, cmCFBMAC) it writes the MAC of the input instead: the "
          "feedback register after the run.",
-         CipherTextOptions("The text format of the result (default base64)."), {}, {}, RunCipherText},
-        {"decipher", "--cipher NAME --key-file PATH [OPTION]...", "Decipher standard input",
+         CipherTextOptions("The text format of the result (default base64)."),
+         {},
+         {},
+         RunCipherText},
+        {"decipher",
+         "--cipher NAME --key-file PATH [OPTION]...",
+         "Decipher standard input",
          "Reads one text in the chosen format from standard input (one trailing line end is dropped, except in "
          "the copy format), deciphers it and writes the bytes as they are. The MAC modes cannot decipher.",
-         CipherTextOptions("The text format of the input (default base64)."), {}, {}, RunCipherText},
-        {"list", "", "List the hashes, ciphers and text formats",
+         CipherTextOptions("The text format of the input (default base64)."),
+         {},
+         {},
+         RunCipherText},
+        {"list",
+         "",
+         "List the hashes, ciphers and text formats",
          "Lists the registered hash classes, cipher classes and text formats with the names that the options "
          "accept.",
-         {}, {}, {}, RunList},
-        {"selftest", "", "Check every algorithm against its known answer",
+         {},
+         {},
+         {},
+         RunList},
+        {"selftest",
+         "",
+         "Check every algorithm against its known answer",
          "Checks every registered hash and cipher against its known answer and the key chain against its known "
          "result for the empty password; prints one PASS or FAIL line per check.",
-         {}, {}, {}, RunSelftest},
+         {},
+         {},
+         {},
+         RunSelftest},
     };
     return commands;
 }
@@ -112,13 +143,13 @@ const TCommand* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<TOptionSpec>& CommonOptions() {
-    static const std::vector<TOptionSpec> options = {{'h', "help", K::Flag, "", "Show this help and exit."}};
+const std::vector<TOptionEntry>& CommonOptions() {
+    static const std::vector<TOptionEntry> options = {{'h', "help", K::Flag, "", "Show this help and exit."}};
     return options;
 }
 
-const std::vector<TOptionSpec>& ToolOptions() {
-    static const std::vector<TOptionSpec> options = {
+const std::vector<TOptionEntry>& ToolOptions() {
+    static const std::vector<TOptionEntry> options = {
         {'h', "help", K::Flag, "", "Show this help and exit."},
         {'V', "version", K::Flag, "", "Show the version and exit."},
     };

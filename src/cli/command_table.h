@@ -13,7 +13,7 @@
 
 namespace norvane::cli {
 
-struct TOptionSpec {
+struct TOptionEntry {
     char shortName;         // 0 for none
     const char* longName;   // without the dashes
     TValueKind value;       // TValueKind::Flag for none
@@ -22,7 +22,7 @@ struct TOptionSpec {
     bool required = false;
 };
 
-struct TOperandSpec {
+struct TOperandEntry {
     const char* name;  // "FILE"
     TValueKind value;
     std::size_t minimum;  // at least this many
@@ -38,8 +38,8 @@ struct TCommand {
     const char* synopsis;     // after "norvane-cli NAME "
     const char* summary;      // one line for the list of commands
     const char* description;  // the command's help, a paragraph
-    std::vector<TOptionSpec> options;
-    std::vector<TOperandSpec> operands;  // zero or one
+    std::vector<TOptionEntry> options;
+    std::vector<TOperandEntry> operands;                         // zero or one
     std::vector<std::pair<const char*, const char*>> exclusive;  // long names that exclude each other
     TCommandHandler handler;
 };
@@ -49,8 +49,8 @@ const std::vector<TCommand>& Commands();
 const TCommand* FindCommand(std::string_view name);
 
 // The options every command takes besides its own, and those of the tool itself.
-const std::vector<TOptionSpec>& CommonOptions();
-const std::vector<TOptionSpec>& ToolOptions();
+const std::vector<TOptionEntry>& CommonOptions();
+const std::vector<TOptionEntry>& ToolOptions();
 
 // What the exit statuses mean, as --help ends.
 extern const char* const kExitStatusText;

@@ -26,7 +26,7 @@ std::string Summary(const std::string& help) {
     return summary;
 }
 
-std::vector<std::string> OptionWords(const TOptionSpec& option) {
+std::vector<std::string> OptionWords(const TOptionEntry& option) {
     std::vector<std::string> words;
     if (option.shortName) words.push_back(std::string("-") + option.shortName);
     words.push_back(std::string("--") + option.longName);
@@ -34,8 +34,8 @@ std::vector<std::string> OptionWords(const TOptionSpec& option) {
 }
 
 // Every option of a command, its own and the common ones.
-std::vector<TOptionSpec> AllOptions(const TCommand& command) {
-    std::vector<TOptionSpec> options = command.options;
+std::vector<TOptionEntry> AllOptions(const TCommand& command) {
+    std::vector<TOptionEntry> options = command.options;
     options.insert(options.end(), CommonOptions().begin(), CommonOptions().end());
     return options;
 }
@@ -55,7 +55,7 @@ std::string CommandNames() {
 
 std::string BashValueCase(const TCommand& command) {
     std::string cases;
-    for (const TOptionSpec& option : command.options) {
+    for (const TOptionEntry& option : command.options) {
         if (option.value == TValueKind::Flag) continue;
         const std::string pattern = Joined(OptionWords(option), "|");
         if (CompletesFiles(option.value))
@@ -85,14 +85,15 @@ _norvane_cli() {
     done
     COMPREPLY=()
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W ')" + CommandNames() + R"( -h --help -V --version' -- "$cur"))
+        COMPREPLY=($(compgen -W ')" +
+                         CommandNames() + R"( -h --help -V --version' -- "$cur"))
         return
     fi
     case $command in
 )";
     for (const TCommand& command : Commands()) {
         std::vector<std::string> words;
-        for (const TOptionSpec& option : AllOptions(command))
+        for (const TOptionEntry& option : AllOptions(command))
             for (const std::string& word : OptionWords(option))
                 words.push_back(word);
         script += std::string("        ") + command.name + ")\n";
@@ -123,14 +124,14 @@ std::string ZshAction(TValueKind kind, const char* valueName) {
 
 // One _arguments entry per option, with the options it excludes.
 std::string ZshOptionSpecs(const TCommand& command) {
-    std::string specs;
-    for (const TOptionSpec& option : AllOptions(command)) {
+    std::string entries;
+    for (const TOptionEntry& option : AllOptions(command)) {
         std::vector<std::string> excluded = OptionWords(option);
         for (const auto& [first, second] : command.exclusive) {
             const std::string other = option.longName == std::string(first)    ? second
                                       : option.longName == std::string(second) ? first
                                                                                : "";
-            for (const TOptionSpec& each : command.options)
+            for (const TOptionEntry& each : command.options)
                 if (!other.empty() && each.longName == other)
                     for (const std::string& word : OptionWords(each))
                         excluded.push_back(word);
@@ -144,13 +145,13 @@ std::string ZshOptionSpecs(const TCommand& command) {
         std::string exclusion = "(";
         exclusion.append(option.longName == std::string("help") ? "- *" : Joined(excluded)).append(")");
         if (forms.size() == 1)
-            specs += "            '" + exclusion + forms[0] + help + "' \\\n";
+            entries += "            '" + exclusion + forms[0] + help + "' \\\n";
         else
-            specs += "            '" + exclusion + "'{" + Joined(forms, ",") + "}'" + help + "' \\\n";
+            entries += "            '" + exclusion + "'{" + Joined(forms, ",") + "}'" + help + "' \\\n";
     }
-    for (const TOperandSpec& operand : command.operands)
-        specs += std::string("            '") + (operand.many ? "*" : "1") + ":" + operand.name + ":_files' \\\n";
-    return specs;
+    for (const TOperandEntry& operand : command.operands)
+        entries += std::string("            '") + (operand.many ? "*" : "1") + ":" + operand.name + ":_files' \\\n";
+    return entries;
 }
 
 }  // namespace
@@ -187,15 +188,16 @@ case $state in
 std::string FishCompletion() {
     std::string script = std::string("# fish completion for norvane-cli, ") + kHeader + ".\n";
     script += "complete -c norvane-cli -f\n";
-    for (const TOptionSpec& option : ToolOptions())
+    for (const TOptionEntry& option : ToolOptions())
         script += std::string("complete -c norvane-cli -n __fish_use_subcommand -s ") + option.shortName + " -l " +
                   option.longName + " -d '" + Summary(option.help) + "'\n";
     for (const TCommand& command : Commands())
         script += std::string("complete -c norvane-cli -n __fish_use_subcommand -a ") + command.name + " -d '" +
                   Summary(command.summary) + "'\n";
     for (const TCommand& command : Commands()) {
-        const std::string when = std::string("complete -c norvane-cli -n '__fish_seen_subcommand_from ") + command.name + "'";
-        for (const TOptionSpec& option : AllOptions(command)) {
+        const std::string when =
+            std::string("complete -c norvane-cli -n '__fish_seen_subcommand_from ") + command.name + "'";
+        for (const TOptionEntry& option : AllOptions(command)) {
             std::string line = when;
             if (option.shortName) line += std::string(" -s ") + option.shortName;
             line += std::string(" -l ") + option.longName;

@@ -29,7 +29,7 @@ std::string Wrap(const std::string& text, std::size_t indent) {
     return result + line + "\n";
 }
 
-std::string OptionNames(const TOptionSpec& option) {
+std::string OptionNames(const TOptionEntry& option) {
     std::string names = option.shortName ? std::string("-") + option.shortName + ", " : std::string("    ");
     names += std::string("--") + option.longName;
     if (option.value != TValueKind::Flag) names += std::string(" ") + option.valueName;
@@ -56,24 +56,25 @@ std::string UsageLine(const TCommand* command) {
 std::string HelpText(const TCommand* command) {
     std::string text = UsageLine(command);
     if (!command) {
-        text += Wrap("Encrypts and decrypts files in place under a password, and runs the hashes, ciphers and "
-                     "text formats of NORVANE.",
-                     0);
+        text += Wrap(
+            "Encrypts and decrypts files in place under a password, and runs the hashes, ciphers and "
+            "text formats of NORVANE.",
+            0);
         text += "\nCommands:\n";
         for (const TCommand& each : Commands())
             text += Entry(each.name, each.summary);
         text += "\nOptions:\n";
-        for (const TOptionSpec& option : ToolOptions())
+        for (const TOptionEntry& option : ToolOptions())
             text += Entry(OptionNames(option), option.help);
         text += "\n'norvane-cli COMMAND --help' shows the options of a command.\n\n";
         return text + kExitStatusText;
     }
     text += Wrap(command->description, 0);
-    for (const TOperandSpec& operand : command->operands)
+    for (const TOperandEntry& operand : command->operands)
         text += "\nOperands:\n" + Entry(operand.name, operand.help);
     text += "\nOptions:\n";
     for (const auto* options : {&command->options, &CommonOptions()})
-        for (const TOptionSpec& option : *options)
+        for (const TOptionEntry& option : *options)
             text += Entry(OptionNames(option), option.help + std::string(option.required ? " Required." : ""));
     return text + "\n" + kExitStatusText;
 }

@@ -13,7 +13,7 @@
 namespace norvane::cli {
 namespace {
 
-std::string CliNames(const TOptionSpec& option) {
+std::string CliNames(const TOptionEntry& option) {
     std::string names = option.shortName ? std::string("-") + option.shortName + "," : std::string();
     return names + "--" + option.longName;
 }
@@ -28,7 +28,7 @@ bool LooksLikeOption(const std::string& word) {
 std::optional<std::string> UnknownOption(const TCommand& command, const std::vector<std::string>& words) {
     auto known = [&](const std::string& word) {
         for (const auto* options : {&command.options, &CommonOptions()})
-            for (const TOptionSpec& option : *options) {
+            for (const TOptionEntry& option : *options) {
                 const std::string longName = std::string("--") + option.longName;
                 if (word == longName || word.rfind(longName + "=", 0) == 0) return true;
                 if (word.size() >= 2 && word[1] == option.shortName) return true;
@@ -46,21 +46,21 @@ std::map<std::string, CLI::Option*> AddCommand(CLI::App& app, const TCommand& co
                                                std::vector<std::string>& operandValues) {
     CLI::App* sub = app.add_subcommand(command.name, command.summary);
     std::map<std::string, CLI::Option*> options;
-    for (const TOptionSpec& spec : command.options) {
+    for (const TOptionEntry& entry : command.options) {
         CLI::Option* option = nullptr;
-        if (spec.value == TValueKind::Flag) {
+        if (entry.value == TValueKind::Flag) {
             // A flag takes no value: "--atomic=no" is an error, not a way to switch it off.
-            option = sub->add_flag(CliNames(spec), spec.help)->disable_flag_override();
+            option = sub->add_flag(CliNames(entry), entry.help)->disable_flag_override();
         } else {
-            const TValueKind kind = spec.value;
-            option = sub->add_option(CliNames(spec), spec.help)
-                         ->type_name(spec.valueName)
+            const TValueKind kind = entry.value;
+            option = sub->add_option(CliNames(entry), entry.help)
+                         ->type_name(entry.valueName)
                          ->check(CLI::Validator([kind](std::string& value) { return CheckValue(kind, value); }, ""));
         }
-        if (spec.required) option->required();
-        options[spec.longName] = option;
+        if (entry.required) option->required();
+        options[entry.longName] = option;
     }
-    for (const TOperandSpec& operand : command.operands)
+    for (const TOperandEntry& operand : command.operands)
         options[operand.name] = sub->add_option(operand.name, operandValues, operand.help);
     for (const auto& [first, second] : command.exclusive)
         options.at(first)->excludes(options.at(second));
@@ -73,9 +73,9 @@ void CheckOperands(const TCommand& command, const std::vector<std::string>& oper
         if (!operands.empty()) throw UsageError("unexpected argument '" + operands.front() + "'", &command);
         return;
     }
-    const TOperandSpec& spec = command.operands.front();
-    if (operands.size() < spec.minimum) throw UsageError(std::string("no ") + spec.name + " given", &command);
-    if (!spec.many && operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "'", &command);
+    const TOperandEntry& operand = command.operands.front();
+    if (operands.size() < operand.minimum) throw UsageError(std::string("no ") + operand.name + " given", &command);
+    if (!operand.many && operands.size() > 1) throw UsageError("unexpected argument '" + operands[1] + "'", &command);
 }
 
 }  // namespace
@@ -126,13 +126,13 @@ TParsedLine ParseCommandLine(int argc, char** argv) {
     }
 
     TInvocation invocation(*command);
-    for (const TOptionSpec& spec : command->options) {
-        const CLI::Option* option = options.at(spec.longName);
+    for (const TOptionEntry& entry : command->options) {
+        const CLI::Option* option = options.at(entry.longName);
         if (option->count() == 0) continue;
-        if (spec.value == TValueKind::Flag)
-            invocation.SetFlag(spec.longName);
+        if (entry.value == TValueKind::Flag)
+            invocation.SetFlag(entry.longName);
         else
-            invocation.SetValue(spec.longName, option->results().back());
+            invocation.SetValue(entry.longName, option->results().back());
     }
     for (const std::string& word : operandValues)
         invocation.AddOperand(word);
