@@ -69,21 +69,21 @@ int RunCipherText(const TInvocation& invocation) {
     return kSuccess;
 }
 
+// One registry's classes under a title, each with what its manager says of it.
+template <class TManager, class TRegistry>
+void PrintClasses(const char* title, const TRegistry& registry) {
+    std::printf("%s:\n", title);
+    for (const auto& entry : registry.Entries()) {
+        TManager manager;
+        manager.SetAlgorithmClass(entry.algorithmClass);
+        std::printf("  %-20s %-26s %s\n", entry.algorithmClass->Name, manager.Algorithm().c_str(),
+                    manager.Description().c_str());
+    }
+}
+
 int RunList(const TInvocation&) {
-    std::printf("Hash classes:\n");
-    for (const auto& entry : HashRegistry().Entries()) {
-        THashManager manager;
-        manager.SetAlgorithmClass(entry.algorithmClass);
-        std::printf("  %-20s %-26s %s\n", entry.algorithmClass->Name, manager.Algorithm().c_str(),
-                    manager.Description().c_str());
-    }
-    std::printf("Cipher classes:\n");
-    for (const auto& entry : CipherRegistry().Entries()) {
-        TCipherManager manager;
-        manager.SetAlgorithmClass(entry.algorithmClass);
-        std::printf("  %-20s %-26s %s\n", entry.algorithmClass->Name, manager.Algorithm().c_str(),
-                    manager.Description().c_str());
-    }
+    PrintClasses<THashManager>("Hash classes", HashRegistry());
+    PrintClasses<TCipherManager>("Cipher classes", CipherRegistry());
     std::printf("Text formats:\n");
     for (const TStringFormat* format : StringFormatRegistry())
         std::printf("  %-6d %-7s %s\n", format->FormatCode(), FormatShortName(format->FormatCode()),
