@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/messages.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "managers/component_classes.h"
@@ -45,8 +46,7 @@ void RegisterStartup() {
 }
 
 std::string ErrorBoxText(const std::string& message, const std::string& reason) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += ".";
+    std::string text = Sentence(message);
     if (!reason.empty()) text += "\n" + reason;
     return text;
 }

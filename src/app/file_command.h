@@ -13,6 +13,7 @@
 #include "app/key_stream.h"
 #include "core/protection.h"
 #include "managers/cipher_manager.h"
+#include "platform/folder.h"
 
 namespace norvane {
 
@@ -37,15 +38,22 @@ public:
 // Bytes read, transformed and written back at a time.
 inline constexpr std::int64_t kFileCommandChunk = 256 * 1024;
 
+// After a restore, where the restored file is when that is not where it was
+// (a sentence), or "".
+using TRestoredWhere = std::function<std::string()>;
+
 // Transforms the stream in place (the same as the file below, for any stream);
 // `name` names it in messages. The transformed bytes are flushed before the
 // command counts as done, and so are the restored ones. `confirm`, when given,
 // runs after the flush and before success: raising there fails the command
-// like a write error would, and the stream is restored.
+// like a write error would, and the stream is restored. The failure's message
+// says what became of the stream: left unchanged, cut or grown by another
+// program meanwhile, `where` it is now, or which bytes are still transformed.
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr,
-                                          const std::function<void()>& confirm = {});
+                                          const std::function<void()>& confirm = {},
+                                          const TRestoredWhere& where = {});
 
 // Transforms the whole source into the destination (a separate stream) from
 // offset 0; on cancel or failure the destination holds a part and is the
@@ -63,8 +71,16 @@ TFileCommandResult TransformStream(TStream& source, TStream& destination, const 
 // `keyStream`, when given, is the managers' combined key stream kept across
 // the files of a batch (TFileKeyStream::ForManagers of the same managers);
 // without it the command builds its own when every cipher runs in cmOFB.
+// A sparse file is refused before any byte is touched when its disk has too
+// little free space to fill its holes.
 TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
                                         TProcessAction action, TFileCommandObserver* observer = nullptr,
                                         TFileKeyStream* keyStream = nullptr);
+// The same for a file at a place, reached without following a link, which
+// must be the file `expected` (one found by a folder walk).
+TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                         std::span<TCipherManager* const> managers, TProcessAction action,
+                                         TFileCommandObserver* observer = nullptr,
+                                         TFileKeyStream* keyStream = nullptr);
 
 }  // namespace norvane

@@ -1,15 +1,89 @@
 // Which destinations may be replaced, and the steps of a replacement over the
-// platform's temporary file, hold and rename.
+// platform's held folder, hold, new file and its putting in place.
 #include "app/file_replace.h"
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
+#include "app/messages.h"
 #include "platform/file_stream.h"
-#include "platform/file_system.h"
 
 namespace norvane {
+
+TFilePlace PlaceOfName(const std::string& name) {
+    const TNameTarget target = ExamineName(name);
+    return {std::make_shared<const TFolder>(FolderOf(target.finalName)), LeafOf(target.finalName), name};
+}
+
+TReplacement::TReplacement(TFilePlace destination, TReplaceTarget target, std::optional<TFileIdentity> source,
+                           const TFileStream* like)
+    : FPlace(std::move(destination)), FTarget(target) {
+    const TFolderEntry entry = FPlace.folder->Examine(FPlace.leaf);
+    using TKind = TFolderEntry::TKind;
+    const std::string& shown = FPlace.shown;
+    FExisted = entry.kind != TKind::Missing;
+    if (FExisted && entry.kind != TKind::RegularFile) throw EFCreateError(shown, "not a regular file");
+    if (FExisted) FIdentity = entry.identity;
+    if (target == TReplaceTarget::Source) {
+        if (FIdentity != source) throw EFCreateError(shown, "another file was put in its place");
+        if (entry.links > 1)
+            throw EFCreateError(shown, "it has " + std::to_string(entry.links) +
+                                           " names (hard links), and the others would keep the old content; "
+                                           "rewrite it in place, without --atomic");
+    } else {
+        if (FIdentity && FIdentity == source) throw EFCreateError(shown, "input and output are the same file");
+        if (FIdentity && target == TReplaceTarget::NewFile) throw EFCreateError(shown, std::strerror(EEXIST));
+        // The source is held already; another destination is held as a source would be.
+        if (FIdentity) FHold = std::make_unique<TFileHold>(*FPlace.folder, FPlace.leaf, *FIdentity, shown);
+    }
+    FNew = std::make_unique<TTemporaryFile>(*FPlace.folder, shown);
+    const std::uint32_t permissions = FExisted ? entry.permissions : NewFilePermissions();
+    FNew->TakePermissions(permissions, target == TReplaceTarget::Source ? like : nullptr);
+}
+
+TReplacement::~TReplacement() = default;
+
+void TReplacement::PutInPlace() {
+    // The name must still lead to what was there; a file put there meanwhile is not replaced.
+    if (FPlace.folder->IdentityOf(FPlace.leaf) != FIdentity)
+        throw EFCreateError(FPlace.shown, "another file was put in its place during the run; it was not touched");
+    FHold.reset();
+    FNew->PutInPlace(FPlace.leaf, FTarget != TReplaceTarget::NewFile);
+}
+
+std::string TReplacement::DiscardNewFile() {
+    return FNew->Discard();
+}
+
+std::string TReplacement::Fate() const {
+    return FExisted ? FPlace.shown + " was left unchanged." : "Nothing was written to " + FPlace.shown + ".";
+}
+
+std::string TReplacement::Discard() {
+    const std::string left = DiscardNewFile();
+    return left.empty() ? Fate() : Fate() + " But " + Sentence(left);
+}
+
+TFileCommandResult ReplaceWith(TReplacement& replacement, const std::function<TFileCommandResult()>& work,
+                               const std::function<void()>& beforePutting) {
+    try {
+        if (work() == TFileCommandResult::Cancelled) {
+            // Said by the caller, unless removing the new file failed.
+            if (const std::string left = replacement.DiscardNewFile(); !left.empty())
+                throw EFileCommandError("The run was interrupted. " + replacement.Fate() + " But " + Sentence(left));
+            return TFileCommandResult::Cancelled;
+        }
+        if (beforePutting) beforePutting();
+        replacement.PutInPlace();
+    } catch (const EFolderFlushError&) {
+        throw;  // in place already: nothing to discard
+    } catch (const EFileCommandError&) {
+        throw;
+    } catch (...) {
+        throw EFileCommandError(Sentence(MessageOf(std::current_exception())) + " " + replacement.Discard());
+    }
+    return TFileCommandResult::Completed;
+}
 
 TFileCommandResult TransformFileReplacing(const std::string& sourceName, const std::string& destinationName,
                                           TReplaceTarget target, std::span<TCipherManager* const> managers,
@@ -18,38 +92,28 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
     const bool replacesSource = target == TReplaceTarget::Source;
     auto source = std::make_unique<TFileStream>(
         sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
-    const TFileIdentity sourceIdentity = source->Identity();
+    TReplacement replacement(PlaceOfName(destinationName), target, source->Identity(),
+                             replacesSource ? source.get() : nullptr);
+    return ReplaceWith(
+        replacement,
+        [&] {
+            return TransformStream(*source, replacement.Result(), sourceName, managers, action, observer, keyStream);
+        },
+        [&] { source.reset(); });
+}
 
-    // The source is held already; another destination is examined and held as a source would be.
-    const TNameTarget destination = ExamineName(destinationName);
-    std::unique_ptr<TFileHold> hold;
-    if (!replacesSource) {
-        using TKind = TNameTarget::TKind;
-        if (destination.kind == TKind::Other) throw EFCreateError(destinationName, "not a regular file");
-        if (destination.identity == sourceIdentity)
-            throw EFCreateError(destinationName, "input and output are the same file");
-        if (destination.kind == TKind::RegularFile && target == TReplaceTarget::NewFile)
-            throw EFCreateError(destinationName, std::strerror(EEXIST));
-        if (destination.identity) hold = std::make_unique<TFileHold>(destination.finalName, *destination.identity);
-    } else if (destination.identity != sourceIdentity) {
-        throw EFCreateError(destinationName, "another file was put in its place");
-    }
-
-    TTemporaryFile temporary(destination.finalName);
-    temporary.TakePermissions(destination.permissions, replacesSource ? source.get() : nullptr);
-    if (TransformStream(*source, temporary.Stream(), sourceName, managers, action, observer, keyStream) ==
-        TFileCommandResult::Cancelled)
-        return TFileCommandResult::Cancelled;
-    // The name must still lead to what was there; a file put there meanwhile is not replaced.
-    if (IdentityOfFile(destination.finalName) != destination.identity)
-        throw EFCreateError(destinationName, "another file was put in its place during the run; it was not touched");
-    // A file held open cannot be replaced on every system: the holds end just
-    // before the rename (a run that rewrites the old file in place meanwhile
-    // finds its name leading elsewhere and restores it).
-    hold.reset();
-    source.reset();
-    temporary.RenameTo(destination.finalName, target != TReplaceTarget::NewFile);
-    return TFileCommandResult::Completed;
+TFileCommandResult TransformPlaceReplacing(const TFilePlace& file, const TFileIdentity& expected,
+                                           std::span<TCipherManager* const> managers, TProcessAction action,
+                                           TFileCommandObserver* observer, TFileKeyStream* keyStream) {
+    auto source = std::make_unique<TFileStream>(*file.folder, file.leaf, TFileOpenMode::ReadWriteExclusive, file.shown);
+    if (source->Identity() != expected) throw EFOpenError(file.shown, kNotTheListedFileReason);
+    TReplacement replacement(file, TReplaceTarget::Source, expected, source.get());
+    return ReplaceWith(
+        replacement,
+        [&] {
+            return TransformStream(*source, replacement.Result(), file.shown, managers, action, observer, keyStream);
+        },
+        [&] { source.reset(); });
 }
 
 }  // namespace norvane

@@ -48,6 +48,12 @@ TFileCommandResult TSession::TransformReplacing(const std::string& source, const
     return TransformFileReplacing(source, destination, target, CommandOrder(), action, observer, KeyStream());
 }
 
+TFileCommandResult TSession::TransformPlace(const TFilePlace& place, const TFileIdentity& expected, bool replacing,
+                                            TProcessAction action, TFileCommandObserver* observer) {
+    return replacing ? TransformPlaceReplacing(place, expected, CommandOrder(), action, observer, KeyStream())
+                     : TransformPlaceInPlace(place, expected, CommandOrder(), action, observer, KeyStream());
+}
+
 TFileCommandResult TSession::TransformStreams(TStream& source, TStream& destination, const std::string& name,
                                               TProcessAction action, TFileCommandObserver* observer) {
     return TransformStream(source, destination, name, CommandOrder(), action, observer, KeyStream());

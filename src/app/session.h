@@ -57,6 +57,10 @@ public:
                                           TFileCommandObserver* observer = nullptr);
     TFileCommandResult TransformStreams(TStream& source, TStream& destination, const std::string& name,
                                         TProcessAction action, TFileCommandObserver* observer = nullptr);
+    // A file found by a folder walk, in place or replaced as a whole: reached
+    // without following a link, and only while it is the file `expected`.
+    TFileCommandResult TransformPlace(const TFilePlace& place, const TFileIdentity& expected, bool replacing,
+                                      TProcessAction action, TFileCommandObserver* observer = nullptr);
 
     // Keeps the key stream's first `bytes` between file commands, so that a
     // batch of files generates them once.

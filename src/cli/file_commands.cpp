@@ -68,9 +68,15 @@ struct TOutcome {
     std::string unchanged;  // what to name as left unchanged after an interrupt
 };
 
-TOutcome TransformOne(TSession& session, const TFileCommand& command, const std::string& file,
-                      TProgressLine& progress) {
+TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTarget& operand,
+                      TWalkedPlaces& walkedPlaces, TProgressLine& progress) {
     const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
+    const std::string& file = operand.name;
+    if (operand.walked) {
+        const bool atomic = command.invocation.Has("atomic");
+        return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, atomic, action, &progress),
+                file};
+    }
     if (command.output == kStandard) {
         TDescriptorOutput out(kStandardOutput, "standard output");
         if (file == kStandard) return {TransformStandardInput(session, out, &progress), ""};
@@ -94,6 +100,13 @@ TInterruptWord InterruptWord(const TFileCommand& command) {
     if (command.output == kStandard) return TInterruptWord::Stopping;
     if (!command.output.empty() || command.invocation.Has("atomic")) return TInterruptWord::Discarding;
     return TInterruptWord::Restoring;
+}
+
+// "Encrypted - FILE", as each file is done.
+void ReportDone(const TFileCommand& command, const std::string& shown, bool statusLines) {
+    if (!statusLines) return;
+    std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", shown.c_str());
+    std::fflush(stderr);
 }
 
 int Interrupted() {
@@ -130,10 +143,10 @@ int RunFileCommand(const TInvocation& invocation) {
 
     // Every file of a batch is XORed with the same key stream from offset 0:
     // its first bytes are generated once and kept for the files after the first.
-    const std::vector<std::string>& files = targets.files;
+    const std::vector<TTarget>& files = targets.files;
     std::int64_t largest = 0;
-    for (const std::string& file : files) {
-        const TEntry entry = ExamineEntry(file, true);
+    for (const TTarget& file : files) {
+        const TEntry entry = ExamineEntry(file.name, true);
         if (entry.kind != TEntry::TKind::Missing) largest = std::max(largest, entry.size);
     }
     if (files.size() > 1) session->KeepKeyStream(std::min(largest, kBatchKeepLimit));
@@ -141,8 +154,10 @@ int RunFileCommand(const TInvocation& invocation) {
     // The result on standard output is the data: no status line, no progress around it.
     const bool statusLines = !command.quiet && command.output != kStandard;
     std::size_t done = 0, failed = targets.failures;
+    bool unflushed = false;  // a file was put in place, but its folder was not flushed
+    TWalkedPlaces walkedPlaces;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& file = files[i];
+        const std::string& file = files[i].name;
         const std::string shown = file == kStandard ? "standard input" : file;
         if (InterruptSignal() != 0) {
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
@@ -151,7 +166,15 @@ int RunFileCommand(const TInvocation& invocation) {
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
-            outcome = TransformOne(*session, command, file, progress);
+            outcome = TransformOne(*session, command, files[i], walkedPlaces, progress);
+        } catch (const EFolderFlushError& e) {
+            // The file is done; only its folder's flush failed.
+            progress.Clear();
+            ReportDone(command, shown, statusLines);
+            Complain(e.Message());
+            ++done;
+            unflushed = true;
+            continue;
         } catch (const Exception& e) {
             progress.Clear();
             // A reader of standard output that went away is no failure to report.
@@ -166,15 +189,12 @@ int RunFileCommand(const TInvocation& invocation) {
             return Interrupted();
         }
         ++done;
-        if (statusLines) {
-            std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", shown.c_str());
-            std::fflush(stderr);
-        }
+        ReportDone(command, shown, statusLines);
     }
     if (recursive && !command.quiet)
         std::fprintf(stderr, "%zu %s %s, %zu failed\n", done, done == 1 ? "file" : "files",
                      command.encrypt ? "encrypted" : "decrypted", failed);
-    return failed == 0 ? kSuccess : kFailure;
+    return failed == 0 && !unflushed ? kSuccess : kFailure;
 }
 
 }  // namespace norvane::cli

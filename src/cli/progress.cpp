@@ -34,18 +34,6 @@ std::string PlaceText(std::size_t index, std::size_t count) {
 
 }  // namespace
 
-std::string ByteCountText(double bytes) {
-    static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    std::size_t unit = 0;
-    while (bytes >= 1024 && unit + 1 < std::size(units)) {
-        bytes /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
-    return text;
-}
-
 TProgressLine::TProgressLine(std::string name, std::size_t index, std::size_t count, bool show,
                              TInterruptWord onInterrupt)
     : FName(std::move(name)),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/file_command.h"
+#include "app/messages.h"
 
 namespace norvane::cli {
 
@@ -34,8 +35,5 @@ private:
     bool FDrawn = false, FInterrupted = false;
     std::chrono::steady_clock::time_point FStart, FLastDrawn;
 };
-
-// "12.5 MiB" and the like, for sizes and rates.
-std::string ByteCountText(double bytes);
 
 }  // namespace norvane::cli

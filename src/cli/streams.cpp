@@ -1,13 +1,10 @@
 // Standard input and output for the file commands, and standard input
-// written to a new file over the platform's temporary file, hold and rename.
+// written to a file as the engine replaces files.
 #include "cli/streams.h"
-
-#include <cerrno>
-#include <cstring>
 
 #include "cli/system.h"
 #include "cli/terminal.h"
-#include "platform/file_system.h"
+#include "app/file_replace.h"
 
 namespace norvane::cli {
 
@@ -63,27 +60,11 @@ TFileCommandResult TransformStandardInput(TSession& session, TStream& destinatio
     }
 }
 
-TFileCommandResult TransformStandardInputTo(TSession& session, const std::string& destinationName, bool replace,
+TFileCommandResult TransformStandardInputTo(TSession& session, const std::string& destination, bool replace,
                                             TFileCommandObserver* observer) {
-    const TNameTarget destination = ExamineName(destinationName);
-    if (destination.kind == TNameTarget::TKind::Other) throw EFCreateError(destinationName, "not a regular file");
-    if (destination.kind == TNameTarget::TKind::RegularFile && !replace)
-        throw EFCreateError(destinationName, std::strerror(EEXIST));
-    if (destination.identity && IdentityOfDescriptor(kStandardInput) == destination.identity)
-        throw EFCreateError(destinationName, "input and output are the same file");
-    std::unique_ptr<TFileHold> hold;
-    if (destination.identity) hold = std::make_unique<TFileHold>(destination.finalName, *destination.identity);
-
-    TTemporaryFile temporary(destination.finalName);
-    temporary.TakePermissions(destination.permissions, nullptr);
-    if (TransformStandardInput(session, temporary.Stream(), observer) == TFileCommandResult::Cancelled)
-        return TFileCommandResult::Cancelled;
-    // The name must still lead to what was there; a file put there meanwhile is not replaced.
-    if (IdentityOfFile(destination.finalName) != destination.identity)
-        throw EFCreateError(destinationName, "another file was put in its place during the run; it was not touched");
-    hold.reset();
-    temporary.RenameTo(destination.finalName, replace);
-    return TFileCommandResult::Completed;
+    TReplacement replacement(PlaceOfName(destination), replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile,
+                             IdentityOfDescriptor(kStandardInput));
+    return ReplaceWith(replacement, [&] { return TransformStandardInput(session, replacement.Result(), observer); });
 }
 
 }  // namespace norvane::cli

@@ -32,10 +32,8 @@ private:
 // session's key stream; the observer sees a total of -1.
 TFileCommandResult TransformStandardInput(TSession& session, TStream& destination, TFileCommandObserver* observer);
 
-// Transforms standard input into `destination` as the engine replaces files:
-// a new file beside it, renamed over it once on the disk, the destination
-// refused when it is no regular file, held meanwhile and left alone when
-// another file was put there. Without `replace` an existing file is never replaced.
+// Transforms standard input into `destination` as the engine replaces files
+// (TReplacement). Without `replace` an existing file is never replaced.
 TFileCommandResult TransformStandardInputTo(TSession& session, const std::string& destination, bool replace,
                                             TFileCommandObserver* observer);
 

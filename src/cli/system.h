@@ -1,7 +1,7 @@
 // What the commands need of the system besides the files of the platform
 // layer: the arguments as UTF-8, reads and writes of descriptors that an
-// interrupt can end, terminals, what a name is and the names in a folder. One
-// implementation per system (posix/, windows/).
+// interrupt can end, terminals, and what a name is. One implementation per
+// system (posix/, windows/).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/folder.h"
 
 namespace norvane::cli {
 
@@ -57,21 +58,9 @@ private:
 };
 
 // What a name is, links followed or not (`followLinks`).
-struct TEntry {
-    enum class TKind { Missing, RegularFile, Folder, Link, Other } kind = TKind::Missing;
-    TFileIdentity identity;
-    std::int64_t size = 0;  // of a regular file
-    std::string reason;     // why it could not be examined, for Missing
-};
+using TEntry = TFolderEntry;
 TEntry ExamineEntry(const std::string& name, bool followLinks);
 
-// The names in a folder, without "." and "..", in no particular order; what
-// could be read when a read fails part-way.
-struct TFolderListing {
-    std::vector<std::string> names;
-    std::string openFailure, readFailure;  // the system's reasons; empty when it went well
-};
-TFolderListing ListFolder(const std::string& name);
 // The name of `entry` in `folder`, joined with the system's separator.
 std::string JoinName(const std::string& folder, const std::string& entry);
 

@@ -2,6 +2,7 @@
 // three ways the processing runs need.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,13 +27,15 @@ enum class TFileOpenMode {
 inline constexpr const char* kFileInUseReason = "The file is in use by another program";
 // The reason given for a folder named where a file is expected, as POSIX words it.
 inline constexpr const char* kFolderReason = "Is a directory";
+// The reason given for a symbolic link met where links are not followed.
+inline constexpr const char* kLinkNotFollowedReason = "a symbolic link, which is not followed here";
 
 // What makes two names the same file: device and inode (POSIX), volume and
 // file index (Windows).
 struct TFileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    bool operator==(const TFileIdentity&) const = default;
+    auto operator<=>(const TFileIdentity&) const = default;
 };
 
 // The system's handle of an open file.
@@ -45,12 +48,19 @@ using TNativeHandle = int;
 // The identity of the file a name leads to, or none when it cannot be examined.
 std::optional<TFileIdentity> IdentityOfFile(const std::string& name);
 
+class TFolder;
+
 class TFileStream : public TStream {
 public:
     // Opens `name` (bytes as the file system has them). Failures raise
     // EFOpenError, or EFCreateError for CreateExclusive. With CreateExclusive
     // an existing file whose identity is `mustNotBe` is never cut or written.
     TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe = std::nullopt);
+    // Opens `leaf` in `folder` (for ReadWriteExclusive or ReadShared), a
+    // symbolic link (Windows: a reparse point) refused unless `followLink`;
+    // `shown` names it in messages.
+    TFileStream(const TFolder& folder, const std::string& leaf, TFileOpenMode mode, std::string shown,
+                bool followLink = false);
     // Takes over an open handle of a regular file; `name` names it in messages.
     TFileStream(TNativeHandle handle, std::string name) : FName(std::move(name)), FHandle(handle) {}
     ~TFileStream() override;
@@ -68,8 +78,20 @@ public:
     TFileIdentity Identity() const;
     // Writes what the system holds of the file's data to the disk; raises EWriteError.
     void Flush() override;
+    // Where the file is now, as the system names it (it may have been renamed
+    // since it was opened); none when it has no name any more or the system
+    // cannot tell.
+    std::optional<std::string> CurrentName() const;
+    // The bytes of the disk that rewriting every byte would take beyond what
+    // the file holds now (the holes of a sparse file), and the bytes free for
+    // this process on its file system; 0 and -1 where the system cannot tell.
+    std::int64_t UnallocatedBytes() const;
+    std::int64_t FreeSpace() const;
 
 private:
+    // Opens `name`, or `name` in `folder` when one is given.
+    void Open(const TFolder* folder, const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe,
+              bool followLink);
     [[noreturn]] void FailOpen(TFileOpenMode mode, const std::string& reason);
     // One read or write of the system at an offset: the bytes moved (0 only
     // at the end of the file when reading); raises with the system's reason.

@@ -1,7 +1,7 @@
 // What the file commands need of the file system beyond one open file: the
 // folder part of a name, whether names ignore letter case, what a name leads
-// to, a hold on an existing file, and a temporary file renamed into place. One implementation per platform (posix/,
-// windows/).
+// to, a hold on an existing file, and a new file put in place of another.
+// One implementation per platform (posix/, windows/).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/exceptions.h"
 #include "platform/file_stream.h"
+#include "platform/folder.h"
 
 namespace norvane {
 
@@ -23,6 +25,9 @@ inline constexpr bool kFileNamesIgnoreCase = true;
 #else
 inline constexpr bool kFileNamesIgnoreCase = false;
 #endif
+
+// The permission bits of a new file, as the process's umask grants them (POSIX).
+std::uint32_t NewFilePermissions();
 
 // What a name leads to, links followed.
 struct TNameTarget {
@@ -39,8 +44,9 @@ TNameTarget ExamineName(const std::string& name);
 // holding it exclusively is refused), that still lets it be replaced.
 class TFileHold {
 public:
-    // Raises EFCreateError(name, reason); also when the name no longer leads to `identity`.
-    TFileHold(const std::string& name, const TFileIdentity& identity);
+    // Holds `leaf` in `folder`; raises EFCreateError(shown, reason), also when
+    // it no longer leads to `identity`.
+    TFileHold(const TFolder& folder, const std::string& leaf, const TFileIdentity& identity, const std::string& shown);
     ~TFileHold();
     TFileHold(const TFileHold&) = delete;
     TFileHold& operator=(const TFileHold&) = delete;
@@ -49,10 +55,21 @@ private:
     TNativeHandle FHandle;
 };
 
-// A new file beside `destination`, removed unless it was renamed into place.
+// The folder flush after a file was put in place failed: the new file is
+// there, but a crash may still bring the old one back.
+class EFolderFlushError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A new file in a folder that nobody else sees until it is put in place:
+// unnamed where the system can make one (Linux), otherwise under a hidden
+// name that only its owner may read, removed on every path that does not put
+// it in place.
 class TTemporaryFile {
 public:
-    explicit TTemporaryFile(const std::string& destination);
+    // `shown` names the file it will become, in messages.
+    TTemporaryFile(const TFolder& folder, const std::string& shown);
     ~TTemporaryFile();
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -61,14 +78,21 @@ public:
     // The permission bits and, where the process may, the owner of `like`
     // (POSIX); nothing to do where files take their folder's permissions.
     void TakePermissions(std::uint32_t permissions, const TFileStream* like);
-    // Flushes, renames over `destination` (or to it only where nothing is,
-    // without `replace`) and makes the rename durable.
-    void RenameTo(const std::string& destination, bool replace);
+    // Flushes, puts the file at `leaf` (over what is there only with
+    // `replace`) and flushes the folder. Raises EFCreateError(shown, reason)
+    // when it is not in place, EFolderFlushError when it is but the folder
+    // flush failed.
+    void PutInPlace(const std::string& leaf, bool replace);
+    // Removes the file now; what is left behind, when that fails, in words
+    // ("" when nothing is).
+    std::string Discard();
 
 private:
-    std::string FName;
+    const TFolder& FFolder;
+    std::string FShown;
+    std::string FName;  // the hidden name; empty for an unnamed file
     std::unique_ptr<TFileStream> FStream;
-    bool FRenamed = false;
+    bool FDone = false;
 };
 
 }  // namespace norvane

@@ -351,7 +351,7 @@ TEST(ErrorBox, FullStopAfterALetterOrDigit) {
     EXPECT_EQ(ErrorBoxText("Cannot open file x1"), "Cannot open file x1.");
     EXPECT_EQ(ErrorBoxText("Done."), "Done.");
     EXPECT_EQ(ErrorBoxText("Cannot open file "), "Cannot open file ");
-    EXPECT_EQ(ErrorBoxText("ends with -"), "ends with -");
+    EXPECT_EQ(ErrorBoxText("Really?"), "Really?");
     EXPECT_EQ(ErrorBoxText(""), "");
 }
 

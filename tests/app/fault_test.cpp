@@ -66,7 +66,11 @@ TEST_F(Faults, AStreamThatShrinksOrGrowsIsAFailureAndRestored) {
             ADD_FAILURE() << c.label << ": reported success";
         } catch (const EFileCommandError& e) {
             EXPECT_NE(e.Message().find("size changed"), std::string::npos) << e.Message();
-            EXPECT_NE(e.Message().find("left unchanged"), std::string::npos) << e.Message();
+            // The file is not as it was: its length is another program's doing.
+            EXPECT_NE(e.Message().find("Another program changed its length from " + std::to_string(content.size()) +
+                                       " to " + std::to_string(c.newSize) + " bytes meanwhile"),
+                      std::string::npos)
+                << e.Message();
         }
         // Never extended or cut by the command; what remains of the old bytes is as it was.
         EXPECT_EQ(stream.Size(), c.newSize) << c.label;
@@ -170,8 +174,7 @@ TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.err.find("Cannot write file"), std::string::npos) << result.err;
     EXPECT_TRUE(test::ReadFile(name) == content);
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-        EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }
 
 // The system refuses the key stream's second thread: the stream is generated

@@ -54,8 +54,7 @@ protected:
     }
     // No temporary file is left in the folder.
     void ExpectNoTemporaryFile() {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-            EXPECT_NE(entry.path().filename().string().rfind(".norvane-", 0), 0u) << entry.path();
+        EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
     }
     // The message of the failure the command raises, or "" for success.
     std::string Failure(const std::function<void()>& command) {
@@ -185,6 +184,11 @@ TEST_F(Replace, AFilePutInPlaceDuringTheRunIsLeftAlone) {
         });
         const std::string failure = Failure([&] { c.run(&renameOver); });
         EXPECT_NE(failure.find("put in its place"), std::string::npos) << c.label << ": " << failure;
+        if (std::string(c.label) == "in place") {
+            EXPECT_NE(failure.find("The file that was rewritten was restored; it is now named " + dir.Path("moved") + "."),
+                      std::string::npos)
+                << failure;
+        }
         EXPECT_EQ(test::ReadFile(c.name), "the newer version") << c.label;
         EXPECT_TRUE(test::ReadFile(dir.Path("moved")) == original) << c.label;
         ASSERT_EQ(::rename(dir.Path("moved").c_str(), c.name.c_str()), 0);

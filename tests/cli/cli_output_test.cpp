@@ -105,8 +105,7 @@ TEST_F(Output, StandardInputAndStandardOutput) {
     struct stat info {};
     ::lstat(dir.Path("link").c_str(), &info);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))  // no temporary left
-        EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 
     // Standard input that cannot be read is a failure, and writes no file.
     result = Shell("$CLI encrypt -p password -o new - <.");

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "cli/cli_fixture.h"
@@ -27,27 +27,10 @@ protected:
     const std::string content = test::PatternBytes(8 << 20, 21);
 
     // Starts norvane-cli with standard error going to the file "log".
-    pid_t Start(const std::vector<std::string>& arguments) {
+    std::unique_ptr<test::RunningProcess> Start(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{NORVANE_CLI_PATH};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        const std::string log = dir.Path("log");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(err, 2);
-            std::vector<char*> argv;
-            for (std::string& word : command)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return child;
-    }
-    static int Wait(pid_t child) {
-        int raw = 0;
-        ::waitpid(child, &raw, 0);
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return std::make_unique<test::RunningProcess>(command, dir.Path("log"));
     }
     // Waits until the condition holds (or 20 seconds pass).
     static bool Until(const std::function<bool()>& condition) {
@@ -58,11 +41,7 @@ protected:
         }
         return true;
     }
-    bool TemporaryFileGrows() const {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-            if (entry.path().filename().string().rfind(".norvane-", 0) == 0 && entry.file_size() > 0) return true;
-        return false;
-    }
+    bool NewFileGrows(const test::RunningProcess& run) const { return run.NewFileSize(dir.Root().string()) > 0; }
     std::string Head(const std::string& name) const { return ReadFile(name).substr(0, 4096); }
 };
 
@@ -71,10 +50,12 @@ TEST_F(Races, AFileRenamedOverTheOneRewrittenIsLeftAlone) {
     for (const char* mode : {"--quiet", "--atomic"}) {
         const std::string name = File("f", content);
         const std::string newer = File("newer", "the newer version");
-        const pid_t run = Start({"encrypt", mode, "-p", passwordFile, name});
-        ASSERT_TRUE(Until([&] { return std::string(mode) == "--atomic" ? TemporaryFileGrows() : Head(name) != content.substr(0, 4096); }));
+        const auto run = Start({"encrypt", mode, "-p", passwordFile, name});
+        ASSERT_TRUE(Until([&] {
+            return std::string(mode) == "--atomic" ? NewFileGrows(*run) : Head(name) != content.substr(0, 4096);
+        }));
         ASSERT_EQ(::rename(newer.c_str(), name.c_str()), 0);
-        EXPECT_EQ(Wait(run), 1) << mode;
+        EXPECT_EQ(run->Wait(), 1) << mode;
         EXPECT_EQ(ReadFile(name), "the newer version") << mode;
         const std::string log = ReadFile(dir.Path("log"));
         EXPECT_EQ(log.find("Encrypted - "), std::string::npos) << log;
@@ -86,10 +67,10 @@ TEST_F(Races, AFileRenamedOverTheOneRewrittenIsLeftAlone) {
 TEST_F(Races, AnOutputThatAppearsMeanwhileIsNotReplaced) {
     const std::string source = File("source", content);
     const std::string output = dir.Path("output");
-    const pid_t run = Start({"encrypt", "-p", passwordFile, "-o", output, source});
-    ASSERT_TRUE(Until([&] { return TemporaryFileGrows(); }));
+    const auto run = Start({"encrypt", "-p", passwordFile, "-o", output, source});
+    ASSERT_TRUE(Until([&] { return NewFileGrows(*run); }));
     test::WriteFile(output, "put there meanwhile");
-    EXPECT_EQ(Wait(run), 1);
+    EXPECT_EQ(run->Wait(), 1);
     EXPECT_EQ(ReadFile(output), "put there meanwhile");
     EXPECT_NE(ReadFile(dir.Path("log")).find("Cannot create file " + output), std::string::npos)
         << ReadFile(dir.Path("log"));
@@ -99,10 +80,10 @@ TEST_F(Races, AnOutputThatAppearsMeanwhileIsNotReplaced) {
 // A destination that another run holds while it rewrites it is refused.
 TEST_F(Races, AnOutputAnotherRunHoldsIsRefused) {
     const std::string busy = File("busy", content), other = File("other", "other input");
-    const pid_t run = Start({"encrypt", "-q", "-p", passwordFile, busy});
+    const auto run = Start({"encrypt", "-q", "-p", passwordFile, busy});
     ASSERT_TRUE(Until([&] { return Head(busy) != content.substr(0, 4096); }));
     const auto second = Run({"decrypt", "-p", passwordFile, "-f", "-o", busy, other});
-    EXPECT_EQ(Wait(run), 0);
+    EXPECT_EQ(run->Wait(), 0);
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err.find("norvane-cli: Cannot create file " + busy + ": "), 0u) << second.err;
     EXPECT_TRUE(ReadFile(busy) == ViaApplication(content));

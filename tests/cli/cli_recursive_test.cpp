@@ -33,6 +33,7 @@ TEST_F(Recursive, EveryRegularFileOnceLinksSkipped) {
     EXPECT_EQ(result.status, 1) << result.err;
     // In sorted order; the hard link is the file already done; the links and the FIFO are skipped.
     EXPECT_EQ(result.err,
+              "norvane-cli: skipped tree/b/hard-a: another name of tree/a, which is transformed once\n"
               "norvane-cli: skipped tree/b/link-to-file: a symbolic link\n"
               "norvane-cli: skipped tree/fifo: not a regular file\n"
               "norvane-cli: skipped tree/link-to-folder: a symbolic link\n"
@@ -49,7 +50,8 @@ TEST_F(Recursive, EveryRegularFileOnceLinksSkipped) {
     // The same folder named twice, and a file inside it named again: still once each.
     const auto again = Shell("$CLI decrypt -r -q -p password tree tree/ tree/a");
     EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.err, "norvane-cli: skipped tree/b/link-to-file: a symbolic link\n"
+    EXPECT_EQ(again.err, "norvane-cli: skipped tree/b/hard-a: another name of tree/a, which is transformed once\n"
+                         "norvane-cli: skipped tree/b/link-to-file: a symbolic link\n"
                          "norvane-cli: skipped tree/fifo: not a regular file\n"
                          "norvane-cli: skipped tree/link-to-folder: a symbolic link\n"
                          "norvane-cli: Cannot open file tree/locked: Permission denied\n");

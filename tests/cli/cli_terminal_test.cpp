@@ -72,8 +72,7 @@ TEST_F(Terminal, AHangupRestores) {
         terminal.HangUp();
         EXPECT_EQ(terminal.Wait(), 128 + SIGHUP) << mode;
         EXPECT_TRUE(ReadFile(large) == content) << mode;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-            EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
     }
 }
 

@@ -133,8 +133,7 @@ TEST_F(Cli, OutputToAnotherFile) {
         EXPECT_EQ(result.err, "norvane-cli: Cannot create file " + self + ": input and output are the same file\n");
         EXPECT_EQ(ReadFile(source), content);
     }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))  // no temporary left
-        EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }
 
 TEST_F(Cli, AtomicReplacementKeepsPermissionsAndLeavesNoTemporary) {
@@ -147,8 +146,7 @@ TEST_F(Cli, AtomicReplacementKeepsPermissionsAndLeavesNoTemporary) {
     struct stat info {};
     ::stat(name.c_str(), &info);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-        EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos);
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }
 
 // Every terminating signal that can be caught restores the file in place, or
@@ -163,17 +161,14 @@ TEST_F(Cli, InterruptInTheMiddleLeavesTheFileAsItWas) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             auto started = [&] {
                 if (std::string(mode) == "--quiet") return ReadHead(name, 4096) != content.substr(0, 4096);
-                for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-                    if (entry.path().filename().string().rfind(".norvane-", 0) == 0 && entry.file_size() > 0) return true;
-                return false;
+                return process.NewFileSize(dir.Root().string()) > 0;
             };
             while (!started() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             process.Signal(signal);
             EXPECT_EQ(process.Wait(), 128 + signal) << mode << " signal " << signal;
             EXPECT_TRUE(ReadFile(name) == content) << mode << " signal " << signal;
-            for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
-                EXPECT_EQ(entry.path().filename().string().rfind(".norvane-", 0), std::string::npos) << entry.path();
+            EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
         }
     }
 }

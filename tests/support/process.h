@@ -16,16 +16,22 @@ struct ProcessResult {
 // feeding `input` on standard input.
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input = "");
 
-// A program left running with no standard input and its output discarded.
+// A program left running with no standard input and its output discarded,
+// or its standard error written to the file `errorFile`.
 class RunningProcess {
 public:
-    explicit RunningProcess(const std::vector<std::string>& command);
+    explicit RunningProcess(const std::vector<std::string>& command, const std::string& errorFile = "");
     ~RunningProcess();
     // POSIX: sends the signal. Windows: SIGINT and SIGBREAK are Ctrl-C and
     // Ctrl-Break pressed on the process's own console; any other ends it.
     // False when the system could not deliver it.
     bool Signal(int signal);
     int Wait();  // as ProcessResult::status
+#ifndef _WIN32
+    // The size of the largest new file that the process has open in `folder`
+    // and that has no name yet (or a hidden ".norvane-" one); -1 when none.
+    std::int64_t NewFileSize(const std::string& folder) const;
+#endif
 
 private:
     std::intptr_t FId;         // POSIX: the process id; Windows: its handle

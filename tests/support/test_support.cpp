@@ -50,6 +50,13 @@ std::string ReadOnlyFileReason() {
 }
 #endif
 
+std::vector<std::string> NewFilesLeftIn(const std::filesystem::path& folder) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".norvane-", 0) == 0) left.push_back(entry.path().string());
+    return left;
+}
+
 std::string TempDir::Path(const std::string& name) const {
     const std::u8string text = (FRoot / PathOf(name)).u8string();
     return std::string(text.begin(), text.end());

@@ -32,6 +32,9 @@ private:
 std::string MissingFileReason();
 std::string ReadOnlyFileReason();
 
+// The names of the unfinished new files (".norvane-...") left in a folder.
+std::vector<std::string> NewFilesLeftIn(const std::filesystem::path& folder);
+
 // Names are UTF-8 text, as inside the program, on every system.
 std::filesystem::path PathOf(const std::string& name);
 std::string ReadFile(const std::string& name);

@@ -1,8 +1,7 @@
 // POSIX: read(2) and write(2) after a poll that an interrupt ends, isatty,
-// fstat, stat and lstat, opendir and readdir.
+// fstat, stat and lstat.
 #include "cli/system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -10,20 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "cli/terminal.h"
 #include "platform/exceptions.h"
+#include "platform/posix/identity.h"
 
 namespace norvane::cli {
-namespace {
-
-TFileIdentity IdentityOf(const struct stat& info) {
-    return TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-}  // namespace
-
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
@@ -69,7 +60,7 @@ bool IsTerminal(int descriptor) {
 std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor) {
     struct stat info {};
     if (::fstat(descriptor, &info) != 0) return std::nullopt;
-    return IdentityOf(info);
+    return posix::IdentityOf(info);
 }
 
 TInputFile::TInputFile(const std::string& name) {
@@ -86,36 +77,13 @@ TInputFile::~TInputFile() {
 }
 
 TEntry ExamineEntry(const std::string& name, bool followLinks) {
-    TEntry entry;
     struct stat info {};
     if ((followLinks ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info)) != 0) {
+        TEntry entry;
         entry.reason = std::strerror(errno);
         return entry;
     }
-    using TKind = TEntry::TKind;
-    entry.kind = S_ISREG(info.st_mode)   ? TKind::RegularFile
-                 : S_ISDIR(info.st_mode) ? TKind::Folder
-                 : S_ISLNK(info.st_mode) ? TKind::Link
-                                         : TKind::Other;
-    entry.identity = IdentityOf(info);
-    entry.size = info.st_size;
-    return entry;
-}
-
-TFolderListing ListFolder(const std::string& name) {
-    TFolderListing listing;
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(name.c_str()), ::closedir);
-    if (!directory) {
-        listing.openFailure = std::strerror(errno);
-        return listing;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(directory.get())) {
-        const std::string entryName = entry->d_name;
-        if (entryName != "." && entryName != "..") listing.names.push_back(entryName);
-    }
-    if (errno != 0) listing.readFailure = std::strerror(errno);
-    return listing;
+    return posix::EntryOf(info);
 }
 
 std::string JoinName(const std::string& folder, const std::string& entry) {

@@ -4,12 +4,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/folder.h"
+#include "platform/posix/identity.h"
 
 namespace norvane {
 namespace {
@@ -27,17 +32,28 @@ bool IsReadOnly(const struct stat& info) {
 std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
     struct stat info {};
     if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) return std::nullopt;
-    return TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return posix::IdentityOf(info);
 }
 
 TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
     : FName(name) {
+    Open(nullptr, name, mode, mustNotBe, true);
+}
+
+TFileStream::TFileStream(const TFolder& folder, const std::string& leaf, TFileOpenMode mode, std::string shown,
+                         bool followLink)
+    : FName(std::move(shown)) {
+    Open(&folder, leaf, mode, std::nullopt, followLink);
+}
+
+void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpenMode mode,
+                       std::optional<TFileIdentity> mustNotBe, bool followLink) {
     // A name with a zero byte would name another file than the one asked for.
     if (name.empty()) FailOpen(mode, Reason(ENOENT));
     if (name.find('\0') != std::string::npos) FailOpen(mode, "the name holds a zero byte");
 
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass below.
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
     int lock = LOCK_EX;
     switch (mode) {
         case TFileOpenMode::ReadWriteExclusive:
@@ -51,17 +67,15 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
             flags |= O_RDWR | O_CREAT;
             break;
     }
-    FHandle = ::open(name.c_str(), flags, 0666);
-    if (FHandle < 0) FailOpen(mode, Reason(errno));
+    FHandle = ::openat(folder ? folder->Handle() : AT_FDCWD, name.c_str(), flags, 0666);
+    if (FHandle < 0) FailOpen(mode, errno == ELOOP && !followLink ? kLinkNotFollowedReason : Reason(errno));
 
     struct stat info {};
     if (::fstat(FHandle, &info) != 0) FailOpen(mode, Reason(errno));
     if (S_ISDIR(info.st_mode)) FailOpen(mode, Reason(EISDIR));
     if (!S_ISREG(info.st_mode)) FailOpen(mode, "not a regular file");
     if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode, Reason(EACCES));
-    if (mustNotBe &&
-        *mustNotBe == TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)})
-        FailOpen(mode, "it is the source file");
+    if (mustNotBe && *mustNotBe == posix::IdentityOf(info)) FailOpen(mode, "it is the source file");
     if (::flock(FHandle, lock | LOCK_NB) != 0) FailOpen(mode, errno == EWOULDBLOCK ? kFileInUseReason : Reason(errno));
     if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, Reason(errno));
     ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
@@ -112,7 +126,36 @@ void TFileStream::Flush() {
 TFileIdentity TFileStream::Identity() const {
     struct stat info {};
     ::fstat(FHandle, &info);
-    return TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return posix::IdentityOf(info);
+}
+
+std::optional<std::string> TFileStream::CurrentName() const {
+    // Linux names an open file's place under /proc, with " (deleted)" after
+    // the name of one that has no name any more.
+    std::string name(PATH_MAX, '\0');
+    const ssize_t length =
+        ::readlink(("/proc/self/fd/" + std::to_string(FHandle)).c_str(), name.data(), name.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= name.size()) return std::nullopt;
+    name.resize(static_cast<std::size_t>(length));
+    struct stat byName {};
+    if (name.empty() || name[0] != '/' || ::stat(name.c_str(), &byName) != 0 || posix::IdentityOf(byName) != Identity())
+        return std::nullopt;
+    return name;
+}
+
+std::int64_t TFileStream::UnallocatedBytes() const {
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) return 0;
+    const std::int64_t allocated = static_cast<std::int64_t>(info.st_blocks) * 512;
+    return std::max<std::int64_t>(0, info.st_size - allocated);
+}
+
+std::int64_t TFileStream::FreeSpace() const {
+    struct statvfs info {};
+    if (::fstatvfs(FHandle, &info) != 0) return -1;
+    // The blocks kept for the superuser are free to a process that has its rights.
+    const auto blocks = ::geteuid() == 0 ? info.f_bfree : info.f_bavail;
+    return static_cast<std::int64_t>(blocks) * static_cast<std::int64_t>(info.f_frsize);
 }
 
 }  // namespace norvane

@@ -1,5 +1,6 @@
-// POSIX: lstat and realpath for what a name leads to, flock for holds,
-// mkstemp, fchmod/fchown, rename or renameat2 and a synced folder.
+// POSIX: lstat and realpath for what a name leads to, flock for holds, an
+// unnamed file (O_TMPFILE) linked into place, or a hidden one renamed there,
+// fchmod/fchown, and a synced folder.
 #include "platform/file_system.h"
 
 #include <fcntl.h>
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <random>
+
 #include "platform/exceptions.h"
+#include "platform/posix/identity.h"
 
 namespace norvane {
 namespace {
@@ -21,14 +25,22 @@ std::string Reason(int error) {
     return std::strerror(error);
 }
 
-// Permission bits for a new file, as the process's umask grants them.
-std::uint32_t DefaultPermissions() {
+// A hidden name for a file being made: ".norvane-" and six random letters or digits.
+std::string HiddenName(std::random_device& random) {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string name = ".norvane-";
+    for (int i = 0; i < 6; ++i)
+        name += kDigits[random() % (sizeof kDigits - 1)];
+    return name;
+}
+
+}  // namespace
+
+std::uint32_t NewFilePermissions() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
-
-}  // namespace
 
 std::string FolderOf(const std::string& name) {
     const auto slash = name.rfind('/');
@@ -38,7 +50,7 @@ std::string FolderOf(const std::string& name) {
 TNameTarget ExamineName(const std::string& name) {
     TNameTarget target;
     target.finalName = name;
-    target.permissions = DefaultPermissions();
+    target.permissions = NewFilePermissions();
     struct stat info {};
     if (::lstat(name.c_str(), &info) != 0) {
         if (errno != ENOENT) throw EFCreateError(name, Reason(errno));
@@ -63,40 +75,61 @@ TNameTarget ExamineName(const std::string& name) {
         return target;
     }
     target.kind = TNameTarget::TKind::RegularFile;
-    target.identity = TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    target.identity = posix::IdentityOf(info);
     target.permissions = info.st_mode & 0777;
     return target;
 }
 
-TFileHold::TFileHold(const std::string& name, const TFileIdentity& identity)
-    : FHandle(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-    if (FHandle < 0) throw EFCreateError(name, Reason(errno));
+TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFileIdentity& identity,
+                     const std::string& shown)
+    : FHandle(::openat(folder.Handle(), leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW)) {
+    if (FHandle < 0) throw EFCreateError(shown, errno == ELOOP ? kLinkNotFollowedReason : Reason(errno));
     const int error = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
     struct stat info {};
-    const bool same =
-        ::fstat(FHandle, &info) == 0 &&
-        TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} == identity;
+    const bool same = ::fstat(FHandle, &info) == 0 && posix::IdentityOf(info) == identity;
     if (error == 0 && same) return;
     ::close(FHandle);
-    if (error != 0) throw EFCreateError(name, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
-    throw EFCreateError(name, "another file was put in its place");
+    if (error != 0) throw EFCreateError(shown, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
+    throw EFCreateError(shown, "another file was put in its place");
 }
 
 TFileHold::~TFileHold() {
     ::close(FHandle);
 }
 
-TTemporaryFile::TTemporaryFile(const std::string& destination) {
-    const std::string folder = FolderOf(destination);
-    FName = (folder.empty() ? std::string("./") : folder) + ".norvane-XXXXXX";
-    const int handle = ::mkstemp(FName.data());
-    if (handle < 0) throw EFCreateError(destination, Reason(errno));
-    FStream = std::make_unique<TFileStream>(handle, FName);
+TTemporaryFile::TTemporaryFile(const TFolder& folder, const std::string& shown) : FFolder(folder), FShown(shown) {
+    // Unnamed until it is complete, so that no end of the process, not even
+    // SIGKILL, can leave it behind; readable by its owner only meanwhile.
+    // It gets its name through /proc (a link of its descriptor), so without
+    // /proc it is made with a hidden name instead.
+    int handle = ::access("/proc/self/fd", X_OK) == 0 ? ::openat(folder.Handle(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
+                                                      : (errno = EOPNOTSUPP, -1);
+    if (handle < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throw EFCreateError(shown, Reason(errno));
+    if (handle < 0) {  // a file system without unnamed files: a hidden name, made anew until it is free
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && handle < 0; ++attempt) {
+            FName = HiddenName(random);
+            handle = ::openat(folder.Handle(), FName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (handle < 0 && errno != EEXIST) throw EFCreateError(shown, Reason(errno));
+        }
+        if (handle < 0) throw EFCreateError(shown, Reason(EEXIST));
+    }
+    FStream = std::make_unique<TFileStream>(handle, shown);
 }
 
 TTemporaryFile::~TTemporaryFile() {
+    (void)Discard();
+}
+
+std::string TTemporaryFile::Discard() {
     FStream.reset();
-    if (!FRenamed) ::unlink(FName.c_str());
+    if (FDone || FName.empty()) return "";
+    FDone = true;
+    if (::unlinkat(FFolder.Handle(), FName.c_str(), 0) == 0 || errno == ENOENT) return "";
+    const std::string& folder = FFolder.Shown();
+    const std::string name = folder.empty() ? FName : folder.back() == '/' ? folder + FName : folder + "/" + FName;
+    return "the unfinished new file " + name + " could not be removed: " + Reason(errno);
 }
 
 void TTemporaryFile::TakePermissions(std::uint32_t permissions, const TFileStream* like) {
@@ -106,21 +139,40 @@ void TTemporaryFile::TakePermissions(std::uint32_t permissions, const TFileStrea
     struct stat owner {};
     if (like != nullptr && ::fstat(like->Handle(), &owner) == 0) (void)!::fchown(handle, owner.st_uid, owner.st_gid);
     if (::fchmod(handle, static_cast<mode_t>(permissions & 0777)) != 0)
-        throw EFCreateError(FName, "cannot set its permissions: " + Reason(errno));
+        throw EFCreateError(FShown, "cannot set the new file's permissions: " + Reason(errno));
 }
 
-void TTemporaryFile::RenameTo(const std::string& destination, bool replace) {
+void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
     FStream->Flush();
-    const int renamed = replace ? ::rename(FName.c_str(), destination.c_str())
-                                : ::renameat2(AT_FDCWD, FName.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
-    if (renamed != 0) throw EFCreateError(destination, Reason(errno));
-    FRenamed = true;
-    // The rename itself reaches the disk with the folder.
-    const std::string folder = FolderOf(destination);
-    const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = directory < 0 ? errno : ::fsync(directory) != 0 ? errno : 0;
-    if (directory >= 0) ::close(directory);
-    if (error != 0) throw EWriteError("Cannot write file " + destination + ": " + Reason(error));
+    const int folder = FFolder.Handle();
+    if (FName.empty()) {
+        // An unnamed file gets a name by a link; a link never replaces, so a
+        // replacement links a hidden name first and renames that over `leaf`.
+        std::random_device random;
+        std::string linked = replace ? HiddenName(random) : leaf;
+        const std::string self = "/proc/self/fd/" + std::to_string(FStream->Handle());
+        int error = 0;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            error = ::linkat(AT_FDCWD, self.c_str(), folder, linked.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            if (error != EEXIST || !replace) break;
+            linked = HiddenName(random);
+        }
+        if (error != 0) throw EFCreateError(FShown, Reason(error));
+        if (replace) FName = linked;
+        else FDone = true;
+    }
+    if (!FDone) {
+        const int renamed = replace ? ::renameat(folder, FName.c_str(), folder, leaf.c_str())
+                                    : ::renameat2(folder, FName.c_str(), folder, leaf.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0) throw EFCreateError(FShown, Reason(errno));
+        FDone = true;
+    }
+    FStream.reset();
+    // The new name reaches the disk with the folder.
+    if (const std::string error = FFolder.Flush(); !error.empty())
+        throw EFolderFlushError(FShown + " was replaced, but its folder could not be flushed to the disk (" + error +
+                                "), so a crash now may bring the old file back; running the command on it again would "
+                                "undo it");
 }
 
 }  // namespace norvane

@@ -5,8 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace norvane::test {
 namespace {
@@ -80,14 +84,14 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     return result;
 }
 
-RunningProcess::RunningProcess(const std::vector<std::string>& command) {
+RunningProcess::RunningProcess(const std::vector<std::string>& command, const std::string& errorFile) {
     std::vector<char*> argv = Argv(command);
     FId = ::fork();
     if (FId == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
-        ::dup2(null, 2);
+        ::dup2(errorFile.empty() ? null : ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ::setsid();
         ::execvp(argv[0], argv.data());
         ::_exit(127);
@@ -113,6 +117,24 @@ int RunningProcess::Wait() {
         FWaited = true;
     }
     return FStatus;
+}
+
+std::int64_t RunningProcess::NewFileSize(const std::string& folder) const {
+    // Its open files, as /proc lists them: a file made with O_TMPFILE shows
+    // as "FOLDER/#INODE (deleted)" and has no link.
+    std::int64_t largest = -1;
+    std::error_code error;
+    const std::string descriptors = "/proc/" + std::to_string(FId) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+        std::error_code failed;
+        const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+        if (failed || target.rfind(folder + "/", 0) != 0) continue;
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const bool unnamed = info.st_nlink == 0, hidden = target.find("/.norvane-") != std::string::npos;
+        if (unnamed || hidden) largest = std::max<std::int64_t>(largest, info.st_size);
+    }
+    return largest;
 }
 
 }  // namespace norvane::test

@@ -128,12 +128,17 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     return result;
 }
 
-RunningProcess::RunningProcess(const std::vector<std::string>& command) {
+RunningProcess::RunningProcess(const std::vector<std::string>& command, const std::string& errorFile) {
     HANDLE null = OpenNull();
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE error = errorFile.empty() ? null
+                                     : ::CreateFileW(windows::Wide(errorFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD id = 0;
     // A console of its own, which the test joins to press Ctrl-C or Ctrl-Break on.
-    FId = reinterpret_cast<std::intptr_t>(Start(command, null, null, null, CREATE_NEW_CONSOLE, &id));
+    FId = reinterpret_cast<std::intptr_t>(Start(command, null, null, error, CREATE_NEW_CONSOLE, &id));
     FGroup = id;
+    if (error != null && error != INVALID_HANDLE_VALUE) ::CloseHandle(error);
     ::CloseHandle(null);
 }
 

@@ -1,0 +1,96 @@
+// POSIX: a folder as a descriptor opened with O_DIRECTORY; its entries
+// examined with fstatat, listed with fdopendir, and reached with openat and
+// O_NOFOLLOW.
+#include "platform/folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/exceptions.h"
+#include "platform/posix/identity.h"
+
+namespace norvane {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+// Why an entry reached without following links could not be opened as a folder.
+std::string NoFollowReason(int error) {
+    return error == ELOOP ? kLinkNotFollowedReason : std::strerror(error);
+}
+
+}  // namespace
+
+std::string LeafOf(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+TFolder::TFolder(const std::string& path) : FShown(path), FSystemPath(path.empty() ? "." : path) {
+    FHandle = path.find('\0') != std::string::npos ? -1 : ::open(FSystemPath.c_str(), kFolderFlags);
+    if (FHandle < 0) throw EFOpenError(path, path.find('\0') != std::string::npos ? "the name holds a zero byte"
+                                                                                    : std::strerror(errno));
+}
+
+TFolder::TFolder(const TFolder& parent, const std::string& leaf, std::string shown)
+    : FShown(std::move(shown)), FSystemPath(parent.FSystemPath + "/" + leaf) {
+    FHandle = ::openat(parent.FHandle, leaf.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (FHandle < 0) throw EFOpenError(FShown, NoFollowReason(errno));
+}
+
+TFolder::~TFolder() {
+    ::close(FHandle);
+}
+
+TFileIdentity TFolder::Identity() const {
+    struct stat info {};
+    ::fstat(FHandle, &info);
+    return posix::IdentityOf(info);
+}
+
+TFolderEntry TFolder::Examine(const std::string& leaf, bool followLink) const {
+    TFolderEntry entry;
+    struct stat info {};
+    if (::fstatat(FHandle, leaf.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        entry.reason = std::strerror(errno);
+        return entry;
+    }
+    return posix::EntryOf(info);
+}
+
+std::optional<TFileIdentity> TFolder::IdentityOf(const std::string& leaf, bool followLink) const {
+    const TFolderEntry entry = Examine(leaf, followLink);
+    if (entry.kind == TFolderEntry::TKind::Missing) return std::nullopt;
+    return entry.identity;
+}
+
+TFolderListing TFolder::List() const {
+    TFolderListing listing;
+    // The listing reads through a descriptor of its own, from the start.
+    const int copy = ::openat(FHandle, ".", kFolderFlags);
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(copy < 0 ? nullptr : ::fdopendir(copy), ::closedir);
+    if (!directory) {
+        listing.openFailure = std::strerror(errno);
+        if (copy >= 0) ::close(copy);
+        return listing;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") listing.names.push_back(name);
+    }
+    if (errno != 0) listing.readFailure = std::strerror(errno);
+    return listing;
+}
+
+std::string TFolder::Flush() const {
+    return ::fsync(FHandle) == 0 ? std::string() : std::strerror(errno);
+}
+
+}  // namespace norvane
