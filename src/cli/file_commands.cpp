@@ -146,8 +146,8 @@ int RunFileCommand(const TInvocation& invocation) {
     const std::vector<TTarget>& files = targets.files;
     std::int64_t largest = 0;
     for (const TTarget& file : files) {
-        const TEntry entry = ExamineEntry(file.name, true);
-        if (entry.kind != TEntry::TKind::Missing) largest = std::max(largest, entry.size);
+        const TFolderEntry entry = ExaminePath(file.name, true);
+        if (entry.kind != TFolderEntry::TKind::Missing) largest = std::max(largest, entry.size);
     }
     if (files.size() > 1) session->KeepKeyStream(std::min(largest, kBatchKeepLimit));
 

@@ -57,10 +57,6 @@ private:
     int FDescriptor = -1;
 };
 
-// What a name is, links followed or not (`followLinks`).
-using TEntry = TFolderEntry;
-TEntry ExamineEntry(const std::string& name, bool followLinks);
-
 // The name of `entry` in `folder`, joined with the system's separator.
 std::string JoinName(const std::string& folder, const std::string& entry);
 

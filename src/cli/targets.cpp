@@ -23,7 +23,7 @@ public:
     explicit TWalk(TTargets& targets) : FTargets(targets) {}
 
     void Operand(const std::string& name) {
-        const TEntry entry = ExamineEntry(name, true);
+        const TFolderEntry entry = ExaminePath(name, true);
         if (entry.kind != TKind::Folder) {
             if (entry.kind == TKind::Missing || Once(entry.identity, name))
                 FTargets.files.push_back({name, std::nullopt});  // the file command reports what is wrong with it

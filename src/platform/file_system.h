@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
@@ -76,7 +77,8 @@ public:
 
     TFileStream& Stream() { return *FStream; }
     // The permission bits and, where the process may, the owner of `like`
-    // (POSIX); nothing to do where files take their folder's permissions.
+    // (POSIX), given to the file as it is put in place; nothing to do where
+    // files take their folder's permissions.
     void TakePermissions(std::uint32_t permissions, const TFileStream* like);
     // Flushes, puts the file at `leaf` (over what is there only with
     // `replace`) and flushes the folder. Raises EFCreateError(shown, reason)
@@ -93,6 +95,8 @@ private:
     std::string FName;  // the hidden name; empty for an unnamed file
     std::unique_ptr<TFileStream> FStream;
     bool FDone = false;
+    std::uint32_t FPermissions = 0600;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> FOwner;  // user and group
 };
 
 }  // namespace norvane

@@ -29,6 +29,9 @@ struct TFolderEntry {
     std::string reason;             // why it could not be examined, for Missing
 };
 
+// What a name is, a symbolic link at its end followed or not.
+TFolderEntry ExaminePath(const std::string& name, bool followLink);
+
 // The names in a folder, without "." and "..", in no particular order; what
 // could be read when a read fails part-way.
 struct TFolderListing {

@@ -86,8 +86,11 @@ class TFlushedStream : public TMemoryStream {
 public:
     int flushes = 0;
     int failingFlush = 0;  // the flush that fails, counted from 1; 0: none
+    bool keepFailing = false;  // and every flush after it
     void Flush() override {
-        if (++flushes == failingFlush) throw EWriteError("Cannot write file flushed: Input/output error");
+        ++flushes;
+        if (flushes == failingFlush || (keepFailing && failingFlush > 0 && flushes > failingFlush))
+            throw EWriteError("Cannot write file flushed: Input/output error");
     }
     std::string Bytes() {
         return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
@@ -111,6 +114,24 @@ TEST_F(Faults, SuccessOnlyOnceTheBytesAreFlushedAndAFailingFlushRestores) {
     }
     EXPECT_TRUE(failing.Bytes() == content);
     EXPECT_EQ(failing.flushes, 2);  // the restore is flushed too
+}
+
+// The restore's own flush fails: every byte is back, which is what the
+// message says (not that the file was cut).
+TEST_F(Faults, ARestoreWhoseFlushFailsSaysEveryByteIsBack) {
+    TFlushedStream stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    stream.failingFlush = 1;
+    stream.keepFailing = true;  // the restore's flush too
+    try {
+        TransformStreamInPlace(stream, "flushed", Order(), actEncipher);
+        ADD_FAILURE() << "reported success";
+    } catch (const EFileCommandError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file flushed: Input/output error. The file could not be restored: Cannot "
+                               "write file flushed: Input/output error. Every byte is restored, but maybe not on the "
+                               "disk yet.");
+    }
+    EXPECT_TRUE(stream.Bytes() == content);
 }
 
 // A restore that stops because the file was cut meanwhile says what is true
@@ -172,7 +193,9 @@ TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {
                           std::string("ulimit -f 64 && exec '") + NORVANE_CLI_PATH +
                               "' encrypt --atomic --password-file '" + dir.Path("pw") + "' '" + name + "'"});
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_NE(result.err.find("Cannot write file"), std::string::npos) << result.err;
+    // The file is named, not the new file's, and what became of it is said.
+    EXPECT_EQ(result.err, "norvane-cli: Cannot write file " + name + ": File too large. " + name +
+                              " was left unchanged.\n");
     EXPECT_TRUE(test::ReadFile(name) == content);
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }

@@ -196,6 +196,16 @@ TEST_F(Replace, AFilePutInPlaceDuringTheRunIsLeftAlone) {
     ExpectNoTemporaryFile();
 }
 
+// The file deleted while it is rewritten in place: it is restored all the
+// same, and the message says it has no name any more.
+TEST_F(Replace, AFileDeletedDuringTheRunIsSaidToHaveNoName) {
+    TMeanwhile remove([&] { ASSERT_EQ(::unlink(source.c_str()), 0); });
+    const std::string failure = Failure([&] { session.TransformInPlace(source, actEncipher, &remove); });
+    EXPECT_EQ(failure, "Cannot write file " + source +
+                           ": it was renamed or deleted while it was rewritten. The file that was rewritten was "
+                           "restored, but it has no name any more.");
+}
+
 // What an atomic replacement keeps: the permission bits, not the set-user-ID,
 // set-group-ID and sticky bits (a rewritten file is no longer what they were given to).
 TEST_F(Replace, AtomicKeepsThePermissionBitsAndDropsTheSpecialOnes) {

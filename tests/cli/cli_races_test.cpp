@@ -113,5 +113,59 @@ TEST_F(Races, AtomicThroughALinkTooLongToResolveKeepsTheLink) {
     }
 }
 
+// -r lists the files, then waits for the password (here from a FIFO, which
+// holds the run there): whoever may write below the folder replaces a listed
+// file, or a folder, with a symbolic link to a file the run must not touch.
+// The run never follows it, whether it rewrites in place or replaces, and
+// whether the tree is root's own or another user's (who then makes the swap).
+TEST_F(Races, RecursiveNeverFollowsALinkSwappedInAfterTheWalk) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as another user";
+    struct Case {
+        const char* mode;
+        bool folder;  // the folder of the file is swapped, not the file
+        bool otherOwner;
+    };
+    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
+    const std::string fifo = dir.Path("pw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.Path("outside"));
+    const std::string secret = File("outside/file", "root's own");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    for (const Case& c : {Case{"--quiet", false, false}, Case{"--atomic", false, false}, Case{"--quiet", true, false},
+                          Case{"--atomic", true, false}, Case{"--quiet", false, true}, Case{"--atomic", true, true}}) {
+        const std::string label = std::string(c.mode) + (c.folder ? " folder" : " file") + (c.otherOwner ? " other" : "");
+        std::filesystem::remove_all(dir.Path("tree"));
+        std::filesystem::create_directories(dir.Path("tree/sub"));
+        File("tree/sub/file", "listed");
+        const std::string other = File("tree/other", "also listed");
+        if (c.otherOwner) {
+            ASSERT_EQ(Shell("chown -R 65534:65534 tree").status, 0);
+        }
+
+        const auto run = Start({"encrypt", "-r", c.mode, "--password-file", fifo, dir.Path("tree")});
+        // The FIFO opens for writing once the run opens it for reading, after the walk.
+        int writer = -1;
+        ASSERT_TRUE(Until([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; })) << label;
+        const std::string swap = c.folder ? "mv tree/sub tree/away && ln -s ../outside tree/sub"
+                                          : "rm tree/sub/file && ln -s ../../outside/file tree/sub/file";
+        const std::string as = c.otherOwner ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+        ASSERT_EQ(Shell(as + "sh -c " + test::Quote(swap)).status, 0) << label;
+        ASSERT_EQ(::write(writer, "secret", 6), 6);
+        ::close(writer);
+
+        EXPECT_EQ(run->Wait(), 1) << label;
+        EXPECT_EQ(ReadFile(secret), "root's own") << label;
+        EXPECT_EQ(ReadFile(other), ViaApplication("also listed")) << label;
+        const std::string log = ReadFile(dir.Path("log"));
+        const std::string reason =
+            c.folder ? "its folder " + dir.Path("tree/sub") + " cannot be reached: a symbolic link" : "a symbolic link";
+        EXPECT_NE(log.find("Cannot open file " + dir.Path("tree/sub/file") + ": " + reason), std::string::npos)
+            << label << ": " << log;
+        if (c.folder) {
+            EXPECT_EQ(ReadFile(dir.Path("tree/away/file")), "listed") << label;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace norvane

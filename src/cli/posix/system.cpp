@@ -76,16 +76,6 @@ TInputFile::~TInputFile() {
     ::close(FDescriptor);
 }
 
-TEntry ExamineEntry(const std::string& name, bool followLinks) {
-    struct stat info {};
-    if ((followLinks ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info)) != 0) {
-        TEntry entry;
-        entry.reason = std::strerror(errno);
-        return entry;
-    }
-    return posix::EntryOf(info);
-}
-
 std::string JoinName(const std::string& folder, const std::string& entry) {
     return folder.back() == '/' ? folder + entry : folder + "/" + entry;
 }

@@ -1,6 +1,6 @@
 // Windows: the wide command line, ReadFile and WriteFile on the handles of the
-// C runtime's descriptors, pipes polled so that an interrupt ends a wait,
-// consoles, handles opened for what a name is, and FindFirstFileExW.
+// C runtime's descriptors, pipes polled so that an interrupt ends a wait, and
+// consoles.
 #include "cli/system.h"
 
 #include <fcntl.h>
@@ -36,14 +36,6 @@ struct THandle {
         if (IsValid(handle)) ::CloseHandle(handle);
     }
 };
-
-// Links the recursion never follows: symbolic links and junctions.
-bool IsLink(HANDLE handle) {
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
-    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
-}
 
 }  // namespace
 
@@ -131,63 +123,6 @@ TInputFile::TInputFile(const std::string& name) {
 
 TInputFile::~TInputFile() {
     ::_close(FDescriptor);
-}
-
-TEntry ExamineEntry(const std::string& name, bool followLinks) {
-    TEntry entry;
-    std::wstring wide;
-    try {
-        wide = Wide(name);
-    } catch (const Exception& e) {
-        entry.reason = e.Reason();
-        return entry;
-    }
-    // Opened without access, which no sharing rule refuses.
-    const THandle file{
-        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr)};
-    if (file.handle == INVALID_HANDLE_VALUE) {
-        entry.reason = Reason(::GetLastError());
-        return entry;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    using TKind = TEntry::TKind;
-    if (::GetFileType(file.handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file.handle, &info)) {
-        entry.kind = TKind::Other;  // a device
-        return entry;
-    }
-    entry.identity = windows::IdentityOfHandle(file.handle);
-    entry.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    entry.kind = !followLinks && IsLink(file.handle)                  ? TKind::Link
-                 : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? TKind::Folder
-                                                                      : TKind::RegularFile;
-    return entry;
-}
-
-TFolderListing ListFolder(const std::string& name) {
-    TFolderListing listing;
-    std::wstring pattern;
-    try {
-        pattern = Wide(JoinName(name, "*"));
-    } catch (const Exception& e) {
-        listing.openFailure = e.Reason();
-        return listing;
-    }
-    WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) {
-        // A drive's root that holds nothing has no "." either.
-        if (::GetLastError() != ERROR_FILE_NOT_FOUND) listing.openFailure = Reason(::GetLastError());
-        return listing;
-    }
-    do {
-        const std::wstring entry = found.cFileName;
-        if (entry != L"." && entry != L"..") listing.names.push_back(Narrow(entry));
-    } while (::FindNextFileW(search, &found));
-    if (::GetLastError() != ERROR_NO_MORE_FILES) listing.readFailure = Reason(::GetLastError());
-    ::FindClose(search);
-    return listing;
 }
 
 std::string JoinName(const std::string& folder, const std::string& entry) {

@@ -133,16 +133,18 @@ std::string TTemporaryFile::Discard() {
 }
 
 void TTemporaryFile::TakePermissions(std::uint32_t permissions, const TFileStream* like) {
-    const int handle = FStream->Handle();
-    // The owner first (where the process may), then the bits: changing the
-    // owner would clear them again.
+    FPermissions = permissions & 0777;
     struct stat owner {};
-    if (like != nullptr && ::fstat(like->Handle(), &owner) == 0) (void)!::fchown(handle, owner.st_uid, owner.st_gid);
-    if (::fchmod(handle, static_cast<mode_t>(permissions & 0777)) != 0)
-        throw EFCreateError(FShown, "cannot set the new file's permissions: " + Reason(errno));
+    if (like != nullptr && ::fstat(like->Handle(), &owner) == 0) FOwner = {owner.st_uid, owner.st_gid};
 }
 
 void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
+    // The owner first (where the process may), then the bits, which changing
+    // the owner would clear again; until now only the owner could read it.
+    const int handle = FStream->Handle();
+    if (FOwner) (void)!::fchown(handle, static_cast<uid_t>(FOwner->first), static_cast<gid_t>(FOwner->second));
+    if (::fchmod(handle, static_cast<mode_t>(FPermissions)) != 0)
+        throw EFCreateError(FShown, "cannot set the new file's permissions: " + Reason(errno));
     FStream->Flush();
     const int folder = FFolder.Handle();
     if (FName.empty()) {

@@ -20,9 +20,12 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
-// Why an entry reached without following links could not be opened as a folder.
-std::string NoFollowReason(int error) {
-    return error == ELOOP ? kLinkNotFollowedReason : std::strerror(error);
+// Why `leaf` in `folder`, reached without following links, could not be
+// opened as a folder: a link is said to be one (O_DIRECTORY finds it no folder).
+std::string NoFollowReason(int folder, const std::string& leaf, int error) {
+    struct stat info {};
+    const bool link = ::fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+    return link || error == ELOOP ? kLinkNotFollowedReason : std::strerror(error);
 }
 
 }  // namespace
@@ -30,6 +33,16 @@ std::string NoFollowReason(int error) {
 std::string LeafOf(const std::string& name) {
     const auto slash = name.rfind('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+TFolderEntry ExaminePath(const std::string& name, bool followLink) {
+    struct stat info {};
+    if ((followLink ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info)) != 0) {
+        TFolderEntry entry;
+        entry.reason = std::strerror(errno);
+        return entry;
+    }
+    return posix::EntryOf(info);
 }
 
 TFolder::TFolder(const std::string& path) : FShown(path), FSystemPath(path.empty() ? "." : path) {
@@ -41,7 +54,7 @@ TFolder::TFolder(const std::string& path) : FShown(path), FSystemPath(path.empty
 TFolder::TFolder(const TFolder& parent, const std::string& leaf, std::string shown)
     : FShown(std::move(shown)), FSystemPath(parent.FSystemPath + "/" + leaf) {
     FHandle = ::openat(parent.FHandle, leaf.c_str(), kFolderFlags | O_NOFOLLOW);
-    if (FHandle < 0) throw EFOpenError(FShown, NoFollowReason(errno));
+    if (FHandle < 0) throw EFOpenError(FShown, NoFollowReason(parent.FHandle, leaf, errno));
 }
 
 TFolder::~TFolder() {

@@ -5,7 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
+#include "platform/file_system.h"
+#include "platform/folder.h"
 #include "platform/windows/system.h"
 
 namespace norvane {
@@ -41,6 +45,17 @@ std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
 
 TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
     : FName(name) {
+    Open(nullptr, name, mode, mustNotBe, true);
+}
+
+TFileStream::TFileStream(const TFolder& folder, const std::string& leaf, TFileOpenMode mode, std::string shown,
+                         bool followLink)
+    : FName(std::move(shown)) {
+    Open(&folder, leaf, mode, std::nullopt, followLink);
+}
+
+void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpenMode mode,
+                       std::optional<TFileIdentity> mustNotBe, bool followLink) {
     // A name with a zero byte would name another file than the one asked for.
     if (name.empty()) FailOpen(mode, Reason(ERROR_FILE_NOT_FOUND));
     if (name.find('\0') != std::string::npos) FailOpen(mode, "the name holds a zero byte");
@@ -58,18 +73,22 @@ TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optio
     }
     std::wstring wide;
     try {
-        wide = Wide(name);
+        wide = Wide(folder ? windows::JoinPath(folder->SystemPath(), name) : name);
     } catch (const Exception& e) {
         FailOpen(mode, e.Reason());
     }
+    // A link is refused unless it may be followed; a file put there after
+    // this look is told apart by its identity, which the caller checks.
+    if (!followLink && ExaminePath(windows::Narrow(wide), false).kind == TFolderEntry::TKind::Link)
+        FailOpen(mode, kLinkNotFollowedReason);
     FHandle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) {
         FHandle = nullptr;
         const DWORD error = ::GetLastError();
         // The system refuses a folder as if it were forbidden; say what it is.
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
-        const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-        FailOpen(mode, folder ? kFolderReason : Reason(error));
+        const bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        FailOpen(mode, isFolder ? kFolderReason : Reason(error));
     }
     if (::GetFileType(FHandle) != FILE_TYPE_DISK) FailOpen(mode, "not a regular file");
     // The read-only attribute refuses writing whoever asks, as the system
@@ -130,6 +149,26 @@ void TFileStream::Flush() {
 
 TFileIdentity TFileStream::Identity() const {
     return IdentityOfHandle(FHandle);
+}
+
+std::optional<std::string> TFileStream::CurrentName() const {
+    const std::string name = windows::FinalNameOf(FHandle, "");
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::int64_t TFileStream::UnallocatedBytes() const {
+    FILE_STANDARD_INFO info{};
+    if (!::GetFileInformationByHandleEx(FHandle, FileStandardInfo, &info, sizeof info)) return 0;
+    return std::max<std::int64_t>(0, info.EndOfFile.QuadPart - info.AllocationSize.QuadPart);
+}
+
+std::int64_t TFileStream::FreeSpace() const {
+    const std::optional<std::string> name = CurrentName();
+    ULARGE_INTEGER available{};
+    if (!name || !::GetDiskFreeSpaceExW(windows::Wide(FolderOf(*name)).c_str(), &available, nullptr, nullptr))
+        return -1;
+    return static_cast<std::int64_t>(available.QuadPart);
 }
 
 }  // namespace norvane

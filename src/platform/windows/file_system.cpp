@@ -1,6 +1,6 @@
 // Windows: attributes and the final path of a handle for what a name leads
-// to, a handle that denies writers for holds, a temporary file created new,
-// and MoveFileExW written through for the replacement.
+// to, a handle that denies writers for holds, a hidden new file, and
+// MoveFileExW written through to put it in place.
 #include "platform/file_system.h"
 
 #include <windows.h>
@@ -13,8 +13,9 @@
 namespace norvane {
 namespace {
 
+using windows::FinalNameOf;
 using windows::IdentityOfHandle;
-using windows::Narrow;
+using windows::JoinPath;
 using windows::Reason;
 using windows::Wide;
 
@@ -26,19 +27,13 @@ struct THandle {
     }
 };
 
-// The name a link finally leads to, without the "\\?\" the system puts before it.
-std::string FinalNameOf(HANDLE handle, const std::string& fallback) {
-    std::wstring name(MAX_PATH, L'\0');
-    DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
-    if (length >= name.size()) {
-        name.resize(length + 1);
-        length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
-    }
-    if (length == 0 || length >= name.size()) return fallback;
-    name.resize(length);
-    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) return Narrow(L"\\\\" + name.substr(8));
-    if (name.rfind(L"\\\\?\\", 0) == 0) return Narrow(name.substr(4));
-    return Narrow(name);
+// A hidden name for a file being made: ".norvane-" and six random letters or digits.
+std::string HiddenName(std::random_device& random) {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = ".norvane-";
+    for (int i = 0; i < 6; ++i)
+        name += kDigits[random() % 36];
+    return name;
 }
 
 }  // namespace
@@ -88,54 +83,71 @@ TNameTarget ExamineName(const std::string& name) {
     return target;
 }
 
-TFileHold::TFileHold(const std::string& name, const TFileIdentity& identity) {
+std::uint32_t NewFilePermissions() {
+    return 0;  // a new file takes its folder's permissions
+}
+
+TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFileIdentity& identity,
+                     const std::string& shown) {
     // Others may read it and it may be replaced, but nobody may write it meanwhile.
-    FHandle = ::CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (FHandle == INVALID_HANDLE_VALUE) throw EFCreateError(name, Reason(::GetLastError()));
+    FHandle = ::CreateFileW(Wide(JoinPath(folder.SystemPath(), leaf)).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (FHandle == INVALID_HANDLE_VALUE) throw EFCreateError(shown, Reason(::GetLastError()));
     if (IdentityOfHandle(FHandle) == identity) return;
     ::CloseHandle(FHandle);
-    throw EFCreateError(name, "another file was put in its place");
+    throw EFCreateError(shown, "another file was put in its place");
 }
 
 TFileHold::~TFileHold() {
     ::CloseHandle(FHandle);
 }
 
-TTemporaryFile::TTemporaryFile(const std::string& destination) {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+TTemporaryFile::TTemporaryFile(const TFolder& folder, const std::string& shown) : FFolder(folder), FShown(shown) {
+    // Hidden, shared with nobody, and removed on every path that does not
+    // put it in place.
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        FName = FolderOf(destination) + ".norvane-";
-        for (int i = 0; i < 6; ++i)
-            FName += kDigits[random() % 36];
-        const HANDLE handle = ::CreateFileW(Wide(FName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        FName = HiddenName(random);
+        const HANDLE handle =
+            ::CreateFileW(Wide(JoinPath(folder.SystemPath(), FName)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            FStream = std::make_unique<TFileStream>(handle, FName);
+            FStream = std::make_unique<TFileStream>(handle, shown);
             return;
         }
-        if (::GetLastError() != ERROR_FILE_EXISTS) throw EFCreateError(destination, Reason(::GetLastError()));
+        if (::GetLastError() != ERROR_FILE_EXISTS) throw EFCreateError(shown, Reason(::GetLastError()));
     }
-    throw EFCreateError(destination, Reason(ERROR_FILE_EXISTS));
+    throw EFCreateError(shown, Reason(ERROR_FILE_EXISTS));
 }
 
 TTemporaryFile::~TTemporaryFile() {
+    (void)Discard();
+}
+
+std::string TTemporaryFile::Discard() {
     FStream.reset();
-    if (!FRenamed) ::DeleteFileW(Wide(FName).c_str());
+    if (FDone) return "";
+    FDone = true;
+    const std::string name = JoinPath(FFolder.SystemPath(), FName);
+    if (::DeleteFileW(Wide(name).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) return "";
+    return "the unfinished new file " + name + " could not be removed: " + Reason(::GetLastError());
 }
 
 void TTemporaryFile::TakePermissions(std::uint32_t, const TFileStream*) {
     // A new file takes its folder's permissions, as the replaced one did.
 }
 
-void TTemporaryFile::RenameTo(const std::string& destination, bool replace) {
+void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
     FStream->Flush();
     FStream.reset();  // a file open here cannot be moved
+    const std::string destination = JoinPath(FFolder.SystemPath(), leaf);
+    // The new file is visible once in place.
+    const std::wstring name = Wide(JoinPath(FFolder.SystemPath(), FName));
+    ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExW(Wide(FName).c_str(), Wide(destination).c_str(), flags))
-        throw EFCreateError(destination, Reason(::GetLastError()));
-    FRenamed = true;
+    if (!::MoveFileExW(name.c_str(), Wide(destination).c_str(), flags))
+        throw EFCreateError(FShown, Reason(::GetLastError()));
+    FDone = true;
 }
 
 }  // namespace norvane

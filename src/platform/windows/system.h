@@ -18,5 +18,13 @@ std::string Narrow(const std::wstring& utf16);
 std::string Reason(unsigned long error);
 // The volume and file index of an open file.
 TFileIdentity IdentityOfHandle(void* handle);
+// Whether an open file (opened without following it) is a link that a folder
+// walk never follows: a symbolic link or a junction.
+bool IsLink(void* handle);
+// The name an open file has now, without the "\\?\" the system puts before
+// it; `fallback` when the system cannot tell.
+std::string FinalNameOf(void* handle, const std::string& fallback);
+// `leaf` in `folder`, joined with the system's separator.
+std::string JoinPath(const std::string& folder, const std::string& leaf);
 
 }  // namespace norvane::windows

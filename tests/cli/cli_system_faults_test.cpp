@@ -1,0 +1,173 @@
+// What the system does to a run of norvane-cli from outside: the process
+// killed outright, its folder made unwritable, no /proc, a folder flush that
+// fails after the rename, a sparse file on a nearly full disk, a file with two
+// names. Nothing of a result is left where it was not asked for, and every
+// message says what is true of the file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cli/cli_fixture.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+
+class SystemFaults : public test::CliTest {
+protected:
+    // Large enough that a run is still at work when the test steps in.
+    const std::string content = test::PatternBytes(8 << 20, 41);
+
+    // Waits until the condition holds (or 20 seconds pass, a guard against a hang).
+    static bool Until(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    std::vector<std::string> Entries(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// SIGKILL in the middle of a replacing decrypt leaves no part of the plain
+// text anywhere: the new file had no name yet.
+TEST_F(SystemFaults, AKillOutrightLeavesNoPartOfTheResult) {
+    const std::string name = File("letter", content);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--atomic"}, {"-o", dir.Path("out")}}) {
+        std::vector<std::string> command{CliPath(), "decrypt", "-q", "-p", passwordFile};
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back(name);
+        test::RunningProcess run(command);
+        ASSERT_TRUE(Until([&] { return run.NewFileSize(dir.Root().string()) > 0; })) << options[0];
+        run.Signal(SIGKILL);
+        EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+        EXPECT_EQ(Entries(dir.Root().string()), (std::vector<std::string>{"letter", "password"})) << options[0];
+        EXPECT_TRUE(ReadFile(name) == content);
+    }
+}
+
+// A folder made unwritable while the new file is written: the run fails,
+// names the file, says it is unchanged, and leaves nothing behind.
+TEST_F(SystemFaults, AFolderMadeUnwritableMidRunLeavesNothingAndSaysSo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the tool as a user whom permissions bind";
+    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
+    std::filesystem::create_directories(dir.Path("box"));
+    const std::string name = File("box/letter", content), password = File("box/password", "secret");
+    ASSERT_EQ(Shell("chown -R 65534:65534 box").status, 0);
+    test::RunningProcess run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", CliPath(), "decrypt",
+                              "--atomic", "-p", password, name},
+                             dir.Path("log"));
+    ASSERT_TRUE(Until([&] { return run.NewFileSize(dir.Path("box")) > 0; }));
+    ASSERT_EQ(::chmod(dir.Path("box").c_str(), 0555), 0);
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(ReadFile(dir.Path("log")), "norvane-cli: Cannot create file " + name + ": Permission denied. " + name +
+                                             " was left unchanged.\n");
+    EXPECT_EQ(Entries(dir.Path("box")), (std::vector<std::string>{"letter", "password"}));
+    EXPECT_TRUE(ReadFile(name) == content);
+}
+
+// Where the new file cannot be unnamed (here: no /proc to link it through),
+// it has a hidden name that only its owner may read until it is complete, and
+// it is removed when the run fails or is interrupted.
+TEST_F(SystemFaults, AHiddenNewFileOnlyItsOwnerMayReadIsRemovedOnEveryFailure) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace without /proc";
+    const std::string name = File("letter", content);
+    ::chmod(name.c_str(), 0644);
+    const std::string withoutProc = "unshare --mount --propagation private sh -c 'umount -l /proc && ";
+    // A file size limit fails the writing of the new file.
+    const auto limited = Shell(withoutProc + "ulimit -f 64 && exec \"$0\" decrypt --atomic -p password letter' \"$CLI\"");
+    EXPECT_EQ(limited.status, 1) << limited.err;
+    EXPECT_NE(limited.err.find("letter was left unchanged."), std::string::npos) << limited.err;
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
+
+    // An interrupt, once the hidden file is there: it was never readable by others.
+    test::RunningProcess run({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                              "umount -l /proc && exec \"$0\" decrypt --atomic -q -p \"$1\" \"$2\"", CliPath(),
+                              passwordFile, name});
+    std::string hidden;
+    ASSERT_TRUE(Until([&] {
+        const auto left = test::NewFilesLeftIn(dir.Root());
+        if (left.empty() || std::filesystem::file_size(left.front()) == 0) return false;
+        hidden = left.front();
+        return true;
+    }));
+    struct stat info {};
+    ASSERT_EQ(::stat(hidden.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 128 + SIGTERM);
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
+    EXPECT_TRUE(ReadFile(name) == content);
+}
+
+// The new file is in place when the flush of its folder fails: that is said,
+// with the status line, and not as a failure to write the file.
+TEST_F(SystemFaults, AFolderFlushThatFailsAfterTheRenameSaysTheFileWasReplaced) {
+    const std::string name = File("letter", "dear reader");
+    const auto result = Shell("LD_PRELOAD=" + test::Quote(NORVANE_FAILING_FOLDER_SYNC) +
+                              " ASAN_OPTIONS=verify_asan_link_order=0 \"$CLI\" encrypt --atomic -p password letter");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Encrypted - letter\nnorvane-cli: letter was replaced, but its folder could not be flushed to "
+                          "the disk (Input/output error), so a crash now may bring the old file back; running the "
+                          "command on it again would undo it\n");
+    EXPECT_EQ(ReadFile(name), ViaApplication("dear reader"));
+}
+
+// A sparse file whose holes do not fit on its disk is refused before any byte
+// is touched; it keeps its holes.
+TEST_F(SystemFaults, ASparseFileThatWouldFillTheDiskIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to mount a small file system";
+    const std::string small = dir.Path("small");
+    std::filesystem::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    const std::string name = small + "/sparse";
+    test::WriteFile(name, "a start of real bytes");
+    std::filesystem::resize_file(name, 8 << 20);
+    struct stat before {};
+    ASSERT_EQ(::stat(name.c_str(), &before), 0);
+
+    const auto result = Run({"encrypt", "-p", passwordFile, name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.find("norvane-cli: Cannot open file " + name + ": it is a sparse file, and rewriting it takes "),
+              0u)
+        << result.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_blocks, before.st_blocks);
+    EXPECT_EQ(ReadFile(name).substr(0, 21), "a start of real bytes");
+}
+
+// --atomic on a file with two names would leave the other with the old
+// content: it is refused, and both names keep it.
+TEST_F(SystemFaults, AtomicRefusesAFileWithTwoNames) {
+    const std::string name = File("letter", "dear reader");
+    ASSERT_EQ(::link(name.c_str(), dir.Path("copy").c_str()), 0);
+    const auto result = Run({"encrypt", "--atomic", "-p", passwordFile, name});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot create file " + name +
+                              ": it has 2 names (hard links), and the others would keep the old content; rewrite it "
+                              "in place, without --atomic\n");
+    EXPECT_EQ(ReadFile(name), "dear reader");
+    EXPECT_EQ(ReadFile(dir.Path("copy")), "dear reader");
+}
+
+}  // namespace
+}  // namespace norvane
