@@ -10,8 +10,10 @@
 #include "cli/progress.h"
 #include "cli/streams.h"
 #include "cli/system.h"
+#include "cli/system_texts.h"
 #include "cli/targets.h"
 #include "cli/terminal.h"
+#include "platform/exceptions.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
 
@@ -39,7 +41,7 @@ void CheckUsage(const TInvocation& invocation) {
     if (hasStandardInput && !invocation.Has("output"))
         throw UsageError("FILE - (standard input) needs --output; there is no file to rewrite in place", command);
     if (invocation.Has("raw-password") && !invocation.Has("password-file") && !invocation.Has("password-fd"))
-        throw UsageError("--raw-password needs --password-file or --password-fd", command);
+        throw UsageError(kRawPasswordNeedsSource, command);
     if (hasStandardInput && PasswordFromStandardInput(invocation))
         throw UsageError("standard input cannot carry both the password and the data", command);
 }
@@ -63,10 +65,39 @@ void CheckOutput(const std::string& input, const std::string& output, bool force
     if (!force) throw Exception(output + " exists; use --force to replace it");
 }
 
+// The operands that cannot be transformed are reported and dropped before the
+// password is asked for, as the file command would report them: names that
+// lead nowhere or cannot be a file on the system (Windows: characters it
+// refuses, a device's reserved name), devices and pipes, and folders without
+// --recursive.
+void DropUnusable(TTargets& targets) {
+    std::vector<std::string> usable;
+    for (std::string& file : targets.files) {
+        TEntry entry;
+        entry.kind = TEntry::TKind::RegularFile;
+        if (file != kStandard) entry = ExamineEntry(file, true);
+        const char* reason = entry.kind == TEntry::TKind::Missing  ? entry.reason.c_str()
+                             : entry.kind == TEntry::TKind::Folder ? kFolderReason
+                             : entry.kind == TEntry::TKind::Other  ? "not a regular file"
+                                                                   : nullptr;
+        if (reason == nullptr) {
+            usable.push_back(std::move(file));
+        } else {
+            Complain(EFOpenError(file, reason).MessageWithReason());
+            ++targets.failures;
+        }
+    }
+    targets.files = std::move(usable);
+}
+
 struct TOutcome {
     TFileCommandResult result;
-    std::string unchanged;  // what to name as left unchanged after an interrupt
+    std::string afterInterrupt;  // what to say of the file after an interrupt
 };
+
+std::string LeftUnchanged(const std::string& name) {
+    return name + " was left unchanged";
+}
 
 TOutcome TransformOne(TSession& session, const TFileCommand& command, const std::string& file,
                       TProgressLine& progress) {
@@ -80,14 +111,17 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const std:
     if (!command.output.empty()) {
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
+        const std::string afterInterrupt = ExamineName(command.output).kind == TNameTarget::TKind::Nothing
+                                               ? "nothing was written to " + command.output
+                                               : LeftUnchanged(command.output);
         if (file == kStandard)
-            return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
+            return {TransformStandardInputTo(session, command.output, replace, &progress), afterInterrupt};
         const TReplaceTarget target = replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile;
-        return {session.TransformReplacing(file, command.output, target, action, &progress), command.output};
+        return {session.TransformReplacing(file, command.output, target, action, &progress), afterInterrupt};
     }
     if (command.invocation.Has("atomic"))
-        return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), file};
-    return {session.TransformInPlace(file, action, &progress), file};
+        return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), LeftUnchanged(file)};
+    return {session.TransformInPlace(file, action, &progress), LeftUnchanged(file)};
 }
 
 TInterruptWord InterruptWord(const TFileCommand& command) {
@@ -111,12 +145,21 @@ int RunFileCommand(const TInvocation& invocation) {
 
     const bool recursive = invocation.Has("recursive");
     TTargets targets = CollectTargets(operands, recursive);
+    DropUnusable(targets);
     if (!recursive) {
         if (const auto twice = NamedTwice(targets.files)) {
             Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
             return kFailure;
         }
     }
+    const auto finish = [&](std::size_t done, std::size_t failed) {
+        if (recursive && !command.quiet)
+            std::fprintf(stderr, "%zu %s %s, %zu failed\n", done, done == 1 ? "file" : "files",
+                         command.encrypt ? "encrypted" : "decrypted", failed);
+        return failed == 0 ? kSuccess : kFailure;
+    };
+    // Without a file left there is nothing to ask the password for.
+    if (targets.files.empty()) return finish(0, targets.failures);
 
     CatchInterrupts();
     std::optional<TSession> session;
@@ -162,7 +205,7 @@ int RunFileCommand(const TInvocation& invocation) {
         }
         progress.Clear();
         if (outcome.result == TFileCommandResult::Cancelled) {
-            if (!outcome.unchanged.empty()) Complain(outcome.unchanged + " was left unchanged");
+            if (!outcome.afterInterrupt.empty()) Complain(outcome.afterInterrupt);
             return Interrupted();
         }
         ++done;
@@ -171,10 +214,7 @@ int RunFileCommand(const TInvocation& invocation) {
             std::fflush(stderr);
         }
     }
-    if (recursive && !command.quiet)
-        std::fprintf(stderr, "%zu %s %s, %zu failed\n", done, done == 1 ? "file" : "files",
-                     command.encrypt ? "encrypted" : "decrypted", failed);
-    return failed == 0 ? kSuccess : kFailure;
+    return finish(done, failed);
 }
 
 }  // namespace norvane::cli

@@ -136,7 +136,7 @@ SecureString PromptPassword(bool confirm) {
     if (confirm && !(ReadHidden(tty, "Repeat password: ") == password)) throw Exception("the two passwords differ");
     // The terminal's text is UTF-8.
     std::optional<SecureString> bytes = Utf8ToWindows1252(password);
-    if (!bytes) throw Exception("the password holds a character outside Windows-1252; it cannot be used");
+    if (!bytes) throw Exception(OutsideWindows1252Refusal());
     return std::move(*bytes);
 }
 
