@@ -48,7 +48,8 @@ void CheckUsage(const TInvocation& invocation) {
 
 // The output named by --output is refused before the password is asked for,
 // as the engine would refuse it: something other than a regular file, the
-// input itself under another name, an existing file without --force, or a
+// input itself under another name, an existing file without --force, one that
+// cannot be held for replacing (read-only, or held by another program), or a
 // terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
     if (output == kStandard) {
@@ -63,6 +64,7 @@ void CheckOutput(const std::string& input, const std::string& output, bool force
         input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
     if (!force) throw Exception(output + " exists; use --force to replace it");
+    const TFileHold hold(target.finalName, *target.identity);
 }
 
 // The operands that cannot be transformed are reported and dropped before the
@@ -154,8 +156,9 @@ int RunFileCommand(const TInvocation& invocation) {
     }
     const auto finish = [&](std::size_t done, std::size_t failed) {
         if (recursive && !command.quiet)
-            std::fprintf(stderr, "%zu %s %s, %zu failed\n", done, done == 1 ? "file" : "files",
-                         command.encrypt ? "encrypted" : "decrypted", failed);
+            WriteText(stderr, std::to_string(done) + (done == 1 ? " file " : " files ") +
+                                  (command.encrypt ? "encrypted, " : "decrypted, ") + std::to_string(failed) +
+                                  " failed\n");
         return failed == 0 ? kSuccess : kFailure;
     };
     // Without a file left there is nothing to ask the password for.
@@ -210,7 +213,7 @@ int RunFileCommand(const TInvocation& invocation) {
         }
         ++done;
         if (statusLines) {
-            std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", shown.c_str());
+            WriteText(stderr, (command.encrypt ? "Encrypted - " : "Decrypted - ") + shown + "\n");
             std::fflush(stderr);
         }
     }

@@ -184,8 +184,13 @@ int InterruptSignal() {
     return interruptSignal.load();
 }
 
+void NoteReaderGone() {
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, kReaderGoneSignal);
+}
+
 bool ReaderWentAway() {
-    return false;
+    return InterruptSignal() == kReaderGoneSignal;
 }
 
 SecureString PromptPassword(bool confirm) {

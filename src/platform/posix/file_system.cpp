@@ -76,9 +76,12 @@ TFileHold::TFileHold(const std::string& name, const TFileIdentity& identity)
     const bool same =
         ::fstat(FHandle, &info) == 0 &&
         TFileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)} == identity;
-    if (error == 0 && same) return;
+    // A read-only file is not replaced, as it is not rewritten in place.
+    const bool readOnly = same && (info.st_mode & 0222) == 0;
+    if (error == 0 && same && !readOnly) return;
     ::close(FHandle);
     if (error != 0) throw EFCreateError(name, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
+    if (readOnly) throw EFCreateError(name, Reason(EACCES));
     throw EFCreateError(name, "another file was put in its place");
 }
 

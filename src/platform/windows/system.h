@@ -18,5 +18,8 @@ std::string Narrow(const std::wstring& utf16);
 std::string Reason(unsigned long error);
 // The volume and file index of an open file.
 TFileIdentity IdentityOfHandle(void* handle);
+// Whether the name is a device's (CON, NUL, COM1, "aux.txt", "\\.\PIPE\..."):
+// the system turns it into one, whatever folder it is given in.
+bool IsDeviceName(const std::wstring& name);
 
 }  // namespace norvane::windows
