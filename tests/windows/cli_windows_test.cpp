@@ -267,15 +267,16 @@ TEST_F(CliOnWindows, AReplacedFileKeepsItsAttributesAndAccess) {
         PACL dacl = nullptr;
         BOOL present = FALSE, defaulted = FALSE;
         ::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
-        const bool aclsKept = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
-                                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                                      nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                                nullptr);
         const std::wstring before = aclOf(name);
+        // Where the system keeps the list as set (Wine derives it from the POSIX permission bits instead).
+        const bool aclsKept = !before.empty() && before != aclOf(source);
         const auto result = Run(arguments);
         ASSERT_EQ(result.status, 0) << arguments[1] << result.err;
         EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kept, kept) << arguments[1];
-        // Where the system keeps access control lists at all.
-        if (aclsKept && !before.empty()) {
+        if (aclsKept) {
             EXPECT_EQ(aclOf(name), before) << arguments[1];
         }
         ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -336,8 +337,14 @@ TEST_F(CliOnWindows, LongNamesWork) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(test::ReadFile(name), ViaSession(plain));
     result = Run({"decrypt", "--atomic", "-p", passwordFile, name});
-    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(test::ReadFile(name), plain);
+    // Taken apart by the system's own calls, which the C++ library's folder walk cannot follow so deep.
+    ::DeleteFileW(windows::Wide(name).c_str());
+    for (std::string inner = folder; inner.size() > dir.Path("").size();) {
+        ::RemoveDirectoryW(windows::Wide(inner).c_str());
+        inner.erase(inner.find_last_of('\\', inner.size() - 2) + 1);
+    }
 }
 
 // Ctrl-C and Ctrl-Break in the middle of a large file put it back and end
