@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds norvane-cli.exe and the tests for 64-bit Windows with MinGW-w64
 # (into build/windows), checks that the program needs no DLL beyond the
-# system's, runs the tests under Wine, then moves files of the key chain's
-# vectors between the Linux and the Windows tool.
+# system's, runs the tests under Wine on a virtual display, then moves files
+# of the key chain's vectors and password files between the Linux and the
+# Windows tool.
 #   --build-only  stops once build/windows/src/norvane-cli.exe is built
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,10 @@ fi
 # Wine keeps its own Windows installation in the build folder, quietly.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 step "the tests under Wine (the long random soak runs on Linux only)"
-wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*
+# On a virtual display, where Wine gives a console of its own a screen that
+# the console tests read back.
+xvfb-run -a wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*
+wineserver -w
 
 step "files move between the Linux and the Windows tool"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

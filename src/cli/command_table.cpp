@@ -2,20 +2,24 @@
 #include "cli/command_table.h"
 
 #include "cli/commands.h"
+#include "cli/system_texts.h"
 
 namespace norvane::cli {
 namespace {
 
 using K = TValueKind;
 
+// Whether the option or the pair of options is one this system offers.
+bool Offered(std::string_view longName) {
+    return kPasswordDescriptors || longName != "password-fd";
+}
+
 std::vector<TOptionEntry> FileCommandOptions() {
-    return {
-        {'p', "password-file", K::Path, "PATH",
-         "Read the password from PATH: a file, a pipe, /dev/fd/N, or - for standard input. It holds UTF-8 text "
-         "(less one trailing line end), converted to Windows-1252 as a typed password is."},
+    std::vector<TOptionEntry> options = {
+        {'p', "password-file", K::Path, "PATH", kPasswordFileHelp},
         {0, "password-fd", K::Descriptor, "N", "Read the password from the open file descriptor N."},
         {0, "raw-password", K::Flag, "",
-         "Take the bytes of the password file or descriptor as they stand, without the UTF-8 conversion."},
+         "Take the bytes of the password source as they stand, without decoding or conversion."},
         {'o', "output", K::Path, "PATH",
          "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An existing "
          "PATH is refused unless --force is given."},
@@ -29,10 +33,15 @@ std::vector<TOptionEntry> FileCommandOptions() {
          "below it are skipped."},
         {'q', "quiet", K::Flag, "", "Write no status lines and no progress."},
     };
+    std::erase_if(options, [](const TOptionEntry& option) { return !Offered(option.longName); });
+    return options;
 }
 
 std::vector<std::pair<const char*, const char*>> FileCommandExclusions() {
-    return {{"password-file", "password-fd"}, {"output", "atomic"}, {"output", "recursive"}};
+    std::vector<std::pair<const char*, const char*>> exclusions = {
+        {"password-file", "password-fd"}, {"output", "atomic"}, {"output", "recursive"}};
+    std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
+    return exclusions;
 }
 
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
@@ -51,13 +60,6 @@ std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
 }
 
 }  // namespace
-
-const char* const kExitStatusText =
-    "Exit status:\n"
-    "  0      success\n"
-    "  1      a file or an input failed; the other files were still processed\n"
-    "  2      usage error; nothing was done\n"
-    "  128+N  interrupted by signal N, after restoring the file in progress\n";
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands = {

@@ -52,7 +52,7 @@ const TCommand* FindCommand(std::string_view name);
 const std::vector<TOptionEntry>& CommonOptions();
 const std::vector<TOptionEntry>& ToolOptions();
 
-// What the exit statuses mean, as --help ends.
+// What the exit statuses mean, as --help ends (each system says its own).
 extern const char* const kExitStatusText;
 
 // One parsed command line: the command, the options given and the operands.

@@ -174,7 +174,9 @@ int CheckList(const THashClass& hashClass, std::int32_t format, const std::strin
             verdict = "FAILED open or read";
             ++unreadable;
         }
-        std::printf("%s%s: %s\n", escaped ? "\\" : "", printed.c_str(), verdict.c_str());
+        std::string report(escaped ? 1 : 0, '\\');
+        report.append(printed).append(": ").append(verdict).append("\n");
+        WriteText(stdout, report);
     }
     if (checked == 0) {
         Complain(sumFile + ": no properly formatted lines found");
@@ -215,9 +217,9 @@ int RunDigest(const TInvocation& invocation) {
         bool escaped = false;
         const std::string printed = PrintedName(input, "\\\n\r", escaped);
         const SecureString text = BytesToText(digest, format);
-        if (escaped) std::fputc('\\', stdout);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::printf("  %s\n", printed.c_str());
+        std::string line(escaped ? 1 : 0, '\\');
+        line.append(text.view()).append("  ").append(printed).append("\n");
+        WriteText(stdout, line);
     }
     return status;
 }

@@ -10,9 +10,12 @@
 #include "cli/progress.h"
 #include "cli/streams.h"
 #include "cli/system.h"
+#include "cli/system_texts.h"
 #include "cli/targets.h"
 #include "cli/terminal.h"
+#include "platform/exceptions.h"
 #include "platform/file_stream.h"
+#include "app/file_replace.h"
 #include "platform/file_system.h"
 
 namespace norvane::cli {
@@ -39,14 +42,15 @@ void CheckUsage(const TInvocation& invocation) {
     if (hasStandardInput && !invocation.Has("output"))
         throw UsageError("FILE - (standard input) needs --output; there is no file to rewrite in place", command);
     if (invocation.Has("raw-password") && !invocation.Has("password-file") && !invocation.Has("password-fd"))
-        throw UsageError("--raw-password needs --password-file or --password-fd", command);
+        throw UsageError(kRawPasswordNeedsSource, command);
     if (hasStandardInput && PasswordFromStandardInput(invocation))
         throw UsageError("standard input cannot carry both the password and the data", command);
 }
 
 // The output named by --output is refused before the password is asked for,
 // as the engine would refuse it: something other than a regular file, the
-// input itself under another name, an existing file without --force, or a
+// input itself under another name, an existing file without --force, one that
+// cannot be held for replacing (read-only, or held by another program), or a
 // terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
     if (output == kStandard) {
@@ -61,12 +65,44 @@ void CheckOutput(const std::string& input, const std::string& output, bool force
         input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
     if (!force) throw Exception(output + " exists; use --force to replace it");
+    const TFilePlace place = PlaceOfName(output);
+    const TFileHold hold(*place.folder, place.leaf, *target.identity, output);
+}
+
+// The operands that cannot be transformed are reported and dropped before the
+// password is asked for, as the file command would report them: names that
+// lead nowhere or cannot be a file on the system (Windows: characters it
+// refuses, a device's reserved name), devices and pipes, and folders without
+// --recursive.
+void DropUnusable(TTargets& targets) {
+    using TKind = TFolderEntry::TKind;
+    std::vector<TTarget> usable;
+    for (TTarget& file : targets.files) {
+        TFolderEntry entry;
+        entry.kind = TKind::RegularFile;
+        if (file.name != kStandard && !file.walked) entry = ExaminePath(file.name, true);
+        const char* reason = entry.kind == TKind::Missing  ? entry.reason.c_str()
+                             : entry.kind == TKind::Folder ? kFolderReason
+                             : entry.kind == TKind::Other  ? "not a regular file"
+                                                           : nullptr;
+        if (reason == nullptr) {
+            usable.push_back(std::move(file));
+        } else {
+            Complain(EFOpenError(file.name, reason).MessageWithReason());
+            ++targets.failures;
+        }
+    }
+    targets.files = std::move(usable);
 }
 
 struct TOutcome {
     TFileCommandResult result;
-    std::string unchanged;  // what to name as left unchanged after an interrupt
+    std::string afterInterrupt;  // what to say of the file after an interrupt
 };
+
+std::string LeftUnchanged(const std::string& name) {
+    return name + " was left unchanged";
+}
 
 TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTarget& operand,
                       TWalkedPlaces& walkedPlaces, TProgressLine& progress) {
@@ -75,7 +111,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
     if (operand.walked) {
         const bool atomic = command.invocation.Has("atomic");
         return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, atomic, action, &progress),
-                file};
+                LeftUnchanged(file)};
     }
     if (command.output == kStandard) {
         TDescriptorOutput out(kStandardOutput, "standard output");
@@ -86,14 +122,17 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
     if (!command.output.empty()) {
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
+        const std::string afterInterrupt = ExamineName(command.output).kind == TNameTarget::TKind::Nothing
+                                               ? "nothing was written to " + command.output
+                                               : LeftUnchanged(command.output);
         if (file == kStandard)
-            return {TransformStandardInputTo(session, command.output, replace, &progress), command.output};
+            return {TransformStandardInputTo(session, command.output, replace, &progress), afterInterrupt};
         const TReplaceTarget target = replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile;
-        return {session.TransformReplacing(file, command.output, target, action, &progress), command.output};
+        return {session.TransformReplacing(file, command.output, target, action, &progress), afterInterrupt};
     }
     if (command.invocation.Has("atomic"))
-        return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), file};
-    return {session.TransformInPlace(file, action, &progress), file};
+        return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), LeftUnchanged(file)};
+    return {session.TransformInPlace(file, action, &progress), LeftUnchanged(file)};
 }
 
 TInterruptWord InterruptWord(const TFileCommand& command) {
@@ -105,7 +144,7 @@ TInterruptWord InterruptWord(const TFileCommand& command) {
 // "Encrypted - FILE", as each file is done.
 void ReportDone(const TFileCommand& command, const std::string& shown, bool statusLines) {
     if (!statusLines) return;
-    std::fprintf(stderr, "%s - %s\n", command.encrypt ? "Encrypted" : "Decrypted", shown.c_str());
+    WriteText(stderr, (command.encrypt ? "Encrypted - " : "Decrypted - ") + shown + "\n");
     std::fflush(stderr);
 }
 
@@ -124,12 +163,22 @@ int RunFileCommand(const TInvocation& invocation) {
 
     const bool recursive = invocation.Has("recursive");
     TTargets targets = CollectTargets(operands, recursive);
+    DropUnusable(targets);
     if (!recursive) {
         if (const auto twice = NamedTwice(targets.files)) {
             Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
             return kFailure;
         }
     }
+    const auto finish = [&](std::size_t done, std::size_t failed) {
+        if (recursive && !command.quiet)
+            WriteText(stderr, std::to_string(done) + (done == 1 ? " file " : " files ") +
+                                  (command.encrypt ? "encrypted, " : "decrypted, ") + std::to_string(failed) +
+                                  " failed\n");
+        return failed == 0 ? kSuccess : kFailure;
+    };
+    // Without a file left there is nothing to ask the password for.
+    if (targets.files.empty()) return finish(0, targets.failures);
 
     CatchInterrupts();
     std::optional<TSession> session;
@@ -185,16 +234,14 @@ int RunFileCommand(const TInvocation& invocation) {
         }
         progress.Clear();
         if (outcome.result == TFileCommandResult::Cancelled) {
-            if (!outcome.unchanged.empty()) Complain(outcome.unchanged + " was left unchanged");
+            if (!outcome.afterInterrupt.empty()) Complain(outcome.afterInterrupt);
             return Interrupted();
         }
         ++done;
         ReportDone(command, shown, statusLines);
     }
-    if (recursive && !command.quiet)
-        std::fprintf(stderr, "%zu %s %s, %zu failed\n", done, done == 1 ? "file" : "files",
-                     command.encrypt ? "encrypted" : "decrypted", failed);
-    return failed == 0 && !unflushed ? kSuccess : kFailure;
+    const int status = finish(done, failed);
+    return unflushed ? kFailure : status;
 }
 
 }  // namespace norvane::cli

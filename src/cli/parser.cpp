@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/cli.h"
+#include "cli/system.h"
 #include "norvane/version.h"
 
 namespace norvane::cli {
@@ -82,6 +83,11 @@ void CheckOperands(const TCommand& command, const std::vector<std::string>& oper
 
 TParsedLine ParseCommandLine(int argc, char** argv) {
     std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    // The system's own ways of asking for help ("-?", "/?" on Windows) are --help.
+    for (std::string& word : words) {
+        if (word == "--") break;
+        if (IsSystemHelpWord(word)) word = "--help";
+    }
     // CLI11 drops operands after "--" once the list already holds some, so the
     // words after the mark are taken apart here; CLI11 never takes "--" for a value.
     std::vector<std::string> afterMark;

@@ -6,21 +6,44 @@
 #include "cli/secret_input.h"
 #include "cli/system.h"
 #include "cli/terminal.h"
+#include "core/password_text.h"
 #include "core/windows1252.h"
 #include "platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {
 
-SecureString ReadPasswordSource(const TInvocation& invocation, std::string& source) {
+// The file's or descriptor's bytes, line end included; `source` names it.
+SecureString ReadPasswordSource(const TInvocation& invocation, TLineEnd lineEnd, std::string& source) {
     if (invocation.Has("password-fd")) {
         const int descriptor = std::stoi(invocation.Value("password-fd"));
-        source = "descriptor " + std::to_string(descriptor);
-        return ReadSecretDescriptor(descriptor, "password");
+        source = SecretSourceName(descriptor);
+        return ReadSecretDescriptor(descriptor, "password", kMaxSecretBytes, lineEnd);
     }
     const std::string name = invocation.Value("password-file");
-    source = name == "-" ? "standard input" : name;
-    return ReadSecretFile(name, "password");
+    source = SecretSourceName(name);
+    return ReadSecretFile(name, "password", kMaxSecretBytes, lineEnd);
+}
+
+// Why the text in `source` cannot be a password.
+std::string Refusal(TPasswordTextFault fault, const std::string& source) {
+    const std::string text = "the password in " + source;
+    switch (fault) {
+        case TPasswordTextFault::NotUtf8:
+            return text + " is not UTF-8 text; --raw-password takes its bytes as they stand";
+        case TPasswordTextFault::NotText:
+            return text + " is not text: neither UTF-8 nor UTF-16 with a byte-order mark";
+        case TPasswordTextFault::ZeroByte:
+            return text +
+                   " holds a zero byte: it looks like UTF-16 without a byte-order mark; save it as UTF-8, "
+                   "or as UTF-16 with a byte-order mark";
+        case TPasswordTextFault::NotUtf16:
+            return text + " begins with UTF-16's byte-order mark but is not UTF-16 text";
+        case TPasswordTextFault::OutsideCodePage:
+        case TPasswordTextFault::None:
+            break;
+    }
+    return OutsideWindows1252Refusal(source);
 }
 
 }  // namespace
@@ -37,17 +60,17 @@ SecureString ObtainPassword(const TInvocation& invocation, bool confirm) {
         return typed;
     }
     std::string source;
-    SecureString text = ReadPasswordSource(invocation, source);
-    std::optional<SecureString> bytes;
+    SecureString bytes;
     if (invocation.Has("raw-password")) {
-        bytes = std::move(text);
-    } else if (!(bytes = Utf8ToWindows1252(text))) {
-        const std::string remedy = "; --raw-password takes its bytes as they stand";
-        if (!IsUtf8(text)) throw Exception("the password in " + source + " is not UTF-8 text" + remedy);
-        throw Exception("the password in " + source + " holds a character outside Windows-1252" + remedy);
+        bytes = ReadPasswordSource(invocation, TLineEnd::Dropped, source);
+    } else {
+        TPasswordText text = DecodePasswordText(ReadPasswordSource(invocation, TLineEnd::KeptForDecoding, source));
+        if (text.fault != TPasswordTextFault::None) throw Exception(Refusal(text.fault, source));
+        if (text.bytes.size() > kMaxSecretBytes) throw SecretTooLong(source, "password", kMaxSecretBytes);
+        bytes = std::move(text.bytes);
     }
-    if (bytes->empty()) Warn("the password is empty");
-    return std::move(*bytes);
+    if (bytes.empty()) Warn("the password is empty");
+    return bytes;
 }
 
 }  // namespace norvane::cli

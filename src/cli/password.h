@@ -1,6 +1,7 @@
 // Where the password of encrypt and decrypt comes from, and its bytes: a
-// password file or descriptor holds UTF-8 text, converted to Windows-1252 as
-// a typed password is, unless --raw-password takes its bytes as they stand.
+// password file or descriptor holds text (UTF-8, or UTF-16 with a byte-order
+// mark), converted to Windows-1252 as a typed password is, unless
+// --raw-password takes its bytes as they stand.
 #pragma once
 
 #include "cli/command_table.h"

@@ -2,6 +2,7 @@
 // time left; drawn after half a second, so that short files show nothing.
 #include "cli/progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/cli.h"
@@ -32,6 +33,12 @@ std::string PlaceText(std::size_t index, std::size_t count) {
     return text;
 }
 
+// The columns the text takes: one a character of UTF-8.
+std::size_t Columns(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 }  // namespace
 
 TProgressLine::TProgressLine(std::string name, std::size_t index, std::size_t count, bool show,
@@ -39,6 +46,7 @@ TProgressLine::TProgressLine(std::string name, std::size_t index, std::size_t co
     : FName(std::move(name)),
       FPlace(PlaceText(index, count)),
       FShow(show && IsTerminal(kStandardError)),
+      FEscapes(FShow && TakesLineEscapes(kStandardError)),
       FOnInterrupt(onInterrupt),
       FStart(std::chrono::steady_clock::now()) {}
 
@@ -47,8 +55,16 @@ TProgressLine::~TProgressLine() {
 }
 
 void TProgressLine::Clear() {
-    if (FDrawn) std::fputs("\r\033[K", stderr);
+    if (FDrawn) {
+        std::string clear = "\r";
+        if (FEscapes)
+            clear.append("\033[K");
+        else
+            clear.append(FColumns, ' ').append("\r");
+        WriteText(stderr, clear);
+    }
     FDrawn = false;
+    FColumns = 0;
 }
 
 bool TProgressLine::Progress(std::int64_t done, std::int64_t total) {
@@ -73,7 +89,16 @@ bool TProgressLine::Progress(std::int64_t done, std::int64_t total) {
     if (total >= 0) line += " of " + ByteCountText(static_cast<double>(total));
     line += "  " + ByteCountText(rate) + "/s";
     if (total >= 0 && rate > 0) line += "  " + DurationText(static_cast<double>(total - done) / rate) + " left";
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    // Without the escape, spaces cover what is left of a longer line before.
+    const std::size_t columns = Columns(line);
+    std::string drawn = "\r";
+    drawn.append(line);
+    if (FEscapes)
+        drawn.append("\033[K");
+    else
+        drawn.append(FColumns - std::min(FColumns, columns), ' ');
+    WriteText(stderr, drawn);
+    FColumns = std::max(FColumns, columns);
     std::fflush(stderr);
     return true;
 }

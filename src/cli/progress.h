@@ -1,5 +1,6 @@
 // The progress of one file on standard error while it is a terminal: one line
-// redrawn at most ten times a second, and the message when an interrupt stops it.
+// redrawn at most ten times a second (by escape where the terminal takes it,
+// else covered with spaces), and the message when an interrupt stops it.
 #pragma once
 
 #include <chrono>
@@ -31,7 +32,9 @@ public:
 private:
     std::string FName, FPlace;
     bool FShow;
+    bool FEscapes;  // the terminal clears a line's rest by escape; else spaces cover it
     TInterruptWord FOnInterrupt;
+    std::size_t FColumns = 0;  // of the longest line drawn
     bool FDrawn = false, FInterrupted = false;
     std::chrono::steady_clock::time_point FStart, FLastDrawn;
 };

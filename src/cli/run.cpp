@@ -8,6 +8,8 @@
 #include "app/application.h"
 #include "cli/cli.h"
 #include "cli/parser.h"
+#include "cli/system.h"
+#include "cli/terminal.h"
 #include "norvane/version.h"
 #include "platform/exceptions.h"
 
@@ -18,6 +20,8 @@ namespace {
 // write it (a full disk, a closed descriptor) shows only when it is flushed.
 int FlushStandardOutput(int status) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    // A reader that went away ends the tool quietly, as SIGPIPE ends it on POSIX.
+    if (ReaderWentAway() || ReaderGone(kStandardOutput)) return 128 + kReaderGoneSignal;
     Complain(std::string("Cannot write standard output: ") + std::strerror(errno));
     return status == kSuccess ? kFailure : status;
 }
@@ -26,10 +30,10 @@ int Dispatch(int argc, char** argv) {
     const TParsedLine line = ParseCommandLine(argc, argv);
     switch (line.kind) {
         case TParsedLine::TKind::Help:
-            std::fputs(HelpText(line.command).c_str(), stdout);
+            WriteText(stdout, HelpText(line.command));
             return kSuccess;
         case TParsedLine::TKind::Version:
-            std::printf("norvane-cli %s\n", NORVANE_VERSION);
+            WriteText(stdout, std::string("norvane-cli ") + NORVANE_VERSION + "\n");
             return kSuccess;
         case TParsedLine::TKind::Run:
             break;
@@ -40,11 +44,11 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 void Complain(const std::string& message) {
-    std::fprintf(stderr, "norvane-cli: %s\n", message.c_str());
+    WriteText(stderr, "norvane-cli: " + message + "\n");
 }
 
 void Warn(const std::string& message) {
-    std::fprintf(stderr, "norvane-cli: warning: %s\n", message.c_str());
+    WriteText(stderr, "norvane-cli: warning: " + message + "\n");
 }
 
 int RunCli(int argc, char** argv) {
@@ -54,7 +58,7 @@ int RunCli(int argc, char** argv) {
         status = Dispatch(argc, argv);
     } catch (const UsageError& e) {
         Complain(e.what());
-        std::fputs(UsageHint(e.Command()).c_str(), stderr);
+        WriteText(stderr, UsageHint(e.Command()));
         status = kUsageError;
     } catch (const Exception& e) {
         Complain(e.MessageWithReason());

@@ -1,11 +1,14 @@
-// Reads into memory that is wiped as it grows; the trailing line end dropped.
+// Reads into memory that is wiped as it grows; the trailing line end dropped,
+// or kept for a text that is decoded first.
 #include "cli/secret_input.h"
 
 #include "cli/system.h"
-#include "platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {
+
+// Room for a text of `limit` bytes in UTF-16: twice the bytes, the byte-order mark and "\r\n".
+constexpr std::size_t kUtf16Overhead = 2 + 4;
 
 std::string SizeText(std::size_t bytes) {
     return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
@@ -18,12 +21,12 @@ void DropLineEnd(SecureString& bytes) {
     }
 }
 
-}  // namespace
-
-SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what, std::size_t limit,
-                        bool dropLineEnd) {
+// Reads at most `room` bytes (after the line end was dropped, with `dropLineEnd`);
+// more fails as a secret longer than `limit`.
+SecureString ReadUpTo(int descriptor, const std::string& source, const std::string& what, std::size_t limit,
+                      std::size_t room, bool dropLineEnd) {
     // Room for the line end and one byte more, which shows that there is more.
-    const std::size_t most = limit + (dropLineEnd ? 2 : 0) + 1;
+    const std::size_t most = room + (dropLineEnd ? 2 : 0) + 1;
     SecureBytes chunk(std::min<std::size_t>(64 * 1024, most));
     SecureString bytes;
     while (bytes.size() < most) {
@@ -36,20 +39,43 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
         bytes.append(reinterpret_cast<const char*>(chunk.data()), n);
     }
     if (dropLineEnd) DropLineEnd(bytes);
-    if (bytes.size() > limit) throw EReadError("Cannot read " + source, what + " longer than " + SizeText(limit));
+    if (bytes.size() > room) throw SecretTooLong(source, what, limit);
     return bytes;
 }
 
-SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit) {
-    if (name == "-") return ReadSecretDescriptor(kStandardInput, what, limit);
-    const TInputFile file(name);
-    return ReadSecret(file.Descriptor(), "file " + name, what, limit, true);
+SecureString ReadBounded(int descriptor, const std::string& source, const std::string& what, std::size_t limit,
+                         TLineEnd lineEnd) {
+    if (lineEnd == TLineEnd::Dropped) return ReadUpTo(descriptor, source, what, limit, limit, true);
+    return ReadUpTo(descriptor, source, what, limit, 2 * limit + kUtf16Overhead, false);
 }
 
-SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit) {
-    const std::string source =
-        descriptor == kStandardInput ? "standard input" : "descriptor " + std::to_string(descriptor);
-    return ReadSecret(descriptor, source, what, limit, true);
+}  // namespace
+
+SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what, std::size_t limit,
+                        bool dropLineEnd) {
+    return ReadUpTo(descriptor, source, what, limit, limit, dropLineEnd);
+}
+
+SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit, TLineEnd lineEnd) {
+    if (name == "-") return ReadSecretDescriptor(kStandardInput, what, limit, lineEnd);
+    const TInputFile file(name);
+    return ReadBounded(file.Descriptor(), SecretSourceName(name), what, limit, lineEnd);
+}
+
+SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit, TLineEnd lineEnd) {
+    return ReadBounded(descriptor, SecretSourceName(descriptor), what, limit, lineEnd);
+}
+
+std::string SecretSourceName(const std::string& name) {
+    return name == "-" ? SecretSourceName(kStandardInput) : "file " + name;
+}
+
+std::string SecretSourceName(int descriptor) {
+    return descriptor == kStandardInput ? "standard input" : "descriptor " + std::to_string(descriptor);
+}
+
+EReadError SecretTooLong(const std::string& source, const std::string& what, std::size_t limit) {
+    return EReadError("Cannot read " + source, what + " longer than " + SizeText(limit));
 }
 
 }  // namespace norvane::cli

@@ -5,12 +5,23 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/exceptions.h"
 #include "platform/secure_memory.h"
 
 namespace norvane::cli {
 
 // The longest password or key text the tool reads.
 inline constexpr std::size_t kMaxSecretBytes = 64 * 1024;
+
+// What becomes of one trailing line end ("\n" or "\r\n") of a file or descriptor.
+enum class TLineEnd {
+    // Not part of the bytes.
+    Dropped,
+    // Kept, for a text that is decoded before its line end is dropped: room
+    // is left beyond the limit for UTF-16 (twice the bytes, its byte-order
+    // mark and line end), and the caller bounds the decoded text (SecretTooLong).
+    KeptForDecoding,
+};
 
 // Reads the descriptor to its end (not to the size it reports).
 // `source` names it in messages ("file pw.txt", "standard input") and `what`
@@ -20,9 +31,18 @@ inline constexpr std::size_t kMaxSecretBytes = 64 * 1024;
 SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what,
                         std::size_t limit = kMaxSecretBytes, bool dropLineEnd = false);
 
-// The bytes of a file ("-": standard input), without one trailing "\n" or "\r\n".
-SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit = kMaxSecretBytes);
-// The bytes of an open descriptor, without one trailing line end; it stays open.
-SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit = kMaxSecretBytes);
+// The bytes of a file ("-": standard input).
+SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit = kMaxSecretBytes,
+                            TLineEnd lineEnd = TLineEnd::Dropped);
+// The bytes of an open descriptor; it stays open.
+SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit = kMaxSecretBytes,
+                                  TLineEnd lineEnd = TLineEnd::Dropped);
+// How the two above name their source in messages: "file NAME", "standard
+// input", "descriptor N".
+std::string SecretSourceName(const std::string& name);
+std::string SecretSourceName(int descriptor);
+
+// The failure of a secret longer than `limit`.
+EReadError SecretTooLong(const std::string& source, const std::string& what, std::size_t limit);
 
 }  // namespace norvane::cli

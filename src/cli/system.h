@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_stream.h"
@@ -37,8 +39,22 @@ std::size_t ReadSome(int descriptor, void* buffer, std::size_t count, const std:
 // EWriteError("Cannot write " + name, reason), "interrupted" as above.
 std::size_t WriteSome(int descriptor, const void* buffer, std::size_t count, const std::string& name);
 
+// Whether the word asks for help in the system's own way, besides -h and
+// --help: "-?" and "/?" on Windows (where "/?" can never name a file); none on POSIX.
+bool IsSystemHelpWord(const std::string& word);
+
+// Writes UTF-8 text to a standard stream (stdout, stderr): to a console as its
+// characters (Windows: WriteConsoleW, whatever the console's code page),
+// elsewhere as the bytes, through the stream's buffer.
+void WriteText(std::FILE* stream, std::string_view text);
+
 // Whether the descriptor is a terminal (Windows: a console).
 bool IsTerminal(int descriptor);
+// Whether the terminal on the descriptor takes the escape that clears the
+// rest of a line (Windows: a console with virtual-terminal processing on).
+bool TakesLineEscapes(int descriptor);
+// Whether the descriptor is a pipe whose reader went away.
+bool ReaderGone(int descriptor);
 // The identity of the file open on the descriptor, when it is a regular file.
 std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor);
 

@@ -26,8 +26,13 @@ void PrepareProcess();
 void CatchInterrupts();
 // The number of the first interrupt that arrived, or 0.
 int InterruptSignal();
-// Whether that interrupt says that the reader of standard output went away
-// (SIGPIPE). Never on Windows, where writing to such a pipe fails as an error.
+// The number of SIGPIPE, which Windows lacks: the interrupt of a reader of
+// standard output that went away, and 128 + it the status, on both systems.
+inline constexpr int kReaderGoneSignal = 13;
+// Records that the reader of standard output went away, as SIGPIPE does on
+// POSIX (Windows: a write to a pipe whose reader closed it).
+void NoteReaderGone();
+// Whether that interrupt says that the reader of standard output went away.
 bool ReaderWentAway();
 
 // Asks for the password on the terminal (Windows: the console) without echo,

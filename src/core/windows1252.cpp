@@ -104,4 +104,9 @@ SecureString Windows1252ToUtf8(std::string_view bytes) {
     return text;
 }
 
+std::string OutsideWindows1252Refusal(const std::string& source) {
+    return "the password" + (source.empty() ? std::string() : " in " + source) +
+           " holds a character outside Windows-1252; it cannot be used";
+}
+
 }  // namespace norvane

@@ -20,4 +20,8 @@ std::optional<SecureString> Utf16ToWindows1252(std::u16string_view utf16);
 // The UTF-8 text of Windows-1252 bytes.
 SecureString Windows1252ToUtf8(std::string_view bytes);
 
+// The one refusal of a password that holds a character the code page lacks;
+// `source` names where it came from ("file pw.txt"), empty for a typed one.
+std::string OutsideWindows1252Refusal(const std::string& source = {});
+
 }  // namespace norvane

@@ -42,7 +42,10 @@ struct TNameTarget {
 TNameTarget ExamineName(const std::string& name);
 
 // A hold on an existing regular file, taken as a source's is (another run
-// holding it exclusively is refused), that still lets it be replaced.
+// holding it exclusively is refused), that still lets it be replaced. A
+// read-only file is refused, as in place: one rule for every way of putting a
+// file in place (Windows: so is a file another program has open without
+// letting it be replaced).
 class TFileHold {
 public:
     // Holds `leaf` in `folder`; raises EFCreateError(shown, reason), also when

@@ -114,11 +114,40 @@ TEST_F(Output, StandardInputAndStandardOutput) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
 }
 
-// A reader that stops early: the pipe's signal ends the run with 141, quietly for the file.
-TEST_F(Output, AReaderThatStopsEndsTheRun) {
+// A reader that stops early ends the run with 141, SIGPIPE's status, and
+// quietly: also where the signal is ignored and the write fails instead.
+TEST_F(Output, AReaderThatStopsEndsTheRunQuietly) {
     File("in", test::PatternBytes(4 << 20, 7));
-    const auto result = Shell("$CLI decrypt -p password -o - in | head -c 10 >/dev/null; echo \"${PIPESTATUS[0]}\"");
-    EXPECT_EQ(result.out, "141\n") << result.err;
+    File("key", "k");
+    for (const char* ignore : {"", "trap '' PIPE; "}) {
+        for (const char* command :
+             {"$CLI decrypt -p password -o - in", "$CLI decipher --cipher IDEA --format copy --key-file key <in"}) {
+            const auto result = Shell(std::string(ignore) + command +
+                                      " 2>err | head -c 10 >/dev/null; echo \"${PIPESTATUS[0]}\"; cat err");
+            EXPECT_EQ(result.out, "141\n") << ignore << command;
+        }
+    }
+}
+
+// A read-only file is never replaced: not in place, not by --atomic, not as --output.
+TEST_F(Output, AReadOnlyFileIsRefusedEveryWay) {
+    const std::string in = File("in", "plain"), readOnly = File("read-only", "keep");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{readOnly}, "Cannot open file " + readOnly},
+        {{"--atomic", readOnly}, "Cannot open file " + readOnly},
+        {{"-f", "-o", readOnly, in}, "Cannot create file " + readOnly},
+    };
+    for (const auto& [operands, says] : cases) {
+        std::vector<std::string> arguments = {"encrypt", "-p", passwordFile};
+        arguments.insert(arguments.end(), operands.begin(), operands.end());
+        const auto result = Run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "norvane-cli: " + says + ": Permission denied\n");
+    }
+    // From standard input too.
+    EXPECT_EQ(Shell("$CLI encrypt -p password -f -o read-only - <in").status, 1);
+    EXPECT_EQ(ReadFile(readOnly), "keep");
 }
 
 // Binary output is not written to a terminal unless asked for.

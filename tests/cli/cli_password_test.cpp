@@ -91,20 +91,30 @@ TEST_F(Passwords, Utf8TextEqualsTheTypedPassword) {
     EXPECT_EQ(ReadFile(dir.Path("out2")), expected);
 }
 
+// Refused with the reason; --raw-password is named only where the bytes could
+// be a Windows-1252 text, the one case where taking them as they stand may be right.
 TEST_F(Passwords, TextThatCannotBeAPasswordIsRefused) {
     File("in", "plain");
     struct Case {
         const char* what;
         std::string bytes;
         const char* problem;
+        bool namesRawPassword;
     };
     const Case cases[] = {
-        {"Windows-1252 bytes", "caf\xE9", "is not UTF-8 text"},
-        {"an overlong form", "\xC0\xAF", "is not UTF-8 text"},
-        {"a cut sequence", "\xE2\x82", "is not UTF-8 text"},
-        {"a surrogate", "\xED\xA0\x80", "is not UTF-8 text"},
-        {"a character outside the code page", "\xC4\x81", "holds a character outside Windows-1252"},
-        {"an emoji", "\xF0\x9F\x94\x91", "holds a character outside Windows-1252"},
+        {"Windows-1252 bytes", "caf\xE9", "is not UTF-8 text", true},
+        {"an overlong form", "\xC0\xAF", "is not UTF-8 text", true},
+        {"a cut sequence", "\xE2\x82", "is not UTF-8 text", true},
+        {"a surrogate", "\xED\xA0\x80", "is not UTF-8 text", true},
+        {"binary bytes", "\x01\x02\xC0\x90", "is not text", false},
+        {"a character outside the code page", "\xC4\x81", "holds a character outside Windows-1252", false},
+        {"an emoji", "\xF0\x9F\x94\x91", "holds a character outside Windows-1252", false},
+        {"UTF-16 without a byte-order mark", std::string("s\0e\0c\0r\0e\0t\0\r\0\n\0", 16),
+         "holds a zero byte: it looks like UTF-16 without a byte-order mark", false},
+        {"an odd number of bytes after UTF-16's mark",
+         "\xFF\xFE"
+         "abc",
+         "is not UTF-16 text", false},
     };
     for (const Case& c : cases) {
         File("pw", c.bytes);
@@ -112,9 +122,48 @@ TEST_F(Passwords, TextThatCannotBeAPasswordIsRefused) {
         const auto result = Run({"encrypt", "-p", dir.Path("pw"), dir.Path("in")});
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_NE(result.err.find(c.problem), std::string::npos) << c.what << ": " << result.err;
-        EXPECT_NE(result.err.find("--raw-password"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("--raw-password") != std::string::npos, c.namesRawPassword) << result.err;
         EXPECT_EQ(Snapshot(), after) << c.what;
     }
+}
+
+// What Notepad and other editors save: UTF-8 with a byte-order mark and UTF-16
+// with one, line end and all, give the key of the same text in plain UTF-8.
+// --raw-password still takes any bytes as they stand.
+TEST_F(Passwords, FilesFromWindowsEditorsGiveTheKeyOfTheirText) {
+    const std::string content = test::PatternBytes(700, 3);
+    File("in", content);
+    // "café€" in Windows-1252 (the code page's published table), and in the
+    // encodings Unicode defines for U+0063 U+0061 U+0066 U+00E9 U+20AC.
+    const std::string expected = ViaApplication(content, "caf\xE9\x80");
+    struct Source {
+        const char* what;
+        std::string bytes;
+    };
+    const Source sources[] = {
+        {"UTF-8", "caf\xC3\xA9\xE2\x82\xAC\r\n"},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\xE2\x82\xAC\r\n"},
+        {"UTF-16LE with its mark", std::string("\xFF\xFE"
+                                               "c\0a\0f\0\xE9\0\xAC\x20\r\0\n\0",
+                                               16)},
+        {"UTF-16BE with its mark", std::string("\xFE\xFF\0c\0a\0f\0\xE9\x20\xAC\0\n", 14)},
+    };
+    for (const Source& source : sources) {
+        File("pw", source.bytes);
+        std::filesystem::remove(dir.Path("out"));
+        const auto result = Run({"encrypt", "-q", "-p", dir.Path("pw"), "-o", dir.Path("out"), dir.Path("in")});
+        EXPECT_EQ(result.status, 0) << source.what << ": " << result.err;
+        EXPECT_EQ(ReadFile(dir.Path("out")), expected) << source.what;
+    }
+    const std::string utf16 = std::string("s\0e\0c\0r\0e\0t\0\r\0\n\0", 16);
+    File("pw", utf16);
+    std::filesystem::remove(dir.Path("out"));
+    EXPECT_EQ(
+        Run({"encrypt", "-q", "--raw-password", "-p", dir.Path("pw"), "-o", dir.Path("out"), dir.Path("in")}).status,
+        0);
+    EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, utf16));
 }
 
 TEST_F(Passwords, AnEmptyPasswordIsTakenWithAWarning) {
@@ -134,6 +183,13 @@ TEST_F(Passwords, NoPasswordIsAFailure) {
     const std::string in = File("in", "plain");
     File("long", std::string(64 * 1024 + 1, 'x'));
     File("longest", std::string(64 * 1024, 'x') + "\n");
+    std::string utf16 = "\xFF\xFE", longestUtf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i <= 64 * 1024; ++i)
+        utf16 += std::string("x\0", 2);
+    for (std::size_t i = 0; i < 64 * 1024; ++i)
+        longestUtf16 += std::string("x\0", 2);
+    File("long16", utf16);
+    File("longest16", longestUtf16 + std::string("\r\0\n\0", 4));
     struct Case {
         const char* what;
         std::string script;
@@ -146,6 +202,8 @@ TEST_F(Passwords, NoPasswordIsAFailure) {
         {"a missing file", "$CLI encrypt -p nowhere in", "Cannot open file nowhere: No such file or directory"},
         {"a directory", "$CLI encrypt -p . in", "Cannot read file .: Is a directory"},
         {"a file over 64 KiB", "$CLI encrypt -p long in", "Cannot read file long: password longer than 64 KiB"},
+        {"UTF-16 text over 64 KiB", "$CLI encrypt -p long16 in",
+         "Cannot read file long16: password longer than 64 KiB"},
         {"no terminal", "$CLI encrypt in", "no terminal to ask for the password on"},
     };
     for (const Case& c : cases) {
@@ -154,8 +212,10 @@ TEST_F(Passwords, NoPasswordIsAFailure) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
         EXPECT_EQ(ReadFile(in), "plain") << c.what;
     }
-    // 64 KiB exactly, before its line end, is a password.
+    // 64 KiB exactly, before its line end, is a password, also in UTF-16.
     EXPECT_EQ(Shell("$CLI encrypt -q -p longest -o out in").status, 0);
+    EXPECT_EQ(Shell("$CLI encrypt -q -p longest16 -o out16 in").status, 0);
+    EXPECT_EQ(ReadFile(dir.Path("out16")), ReadFile(dir.Path("out")));
 }
 
 // Files are read to their end, not to the size they report.

@@ -55,6 +55,29 @@ TEST_F(Terminal, ProgressLineThenCtrlCRestores) {
     }
 }
 
+// Ctrl-C in the middle of --output: the new file is discarded, and the message
+// says what became of the output: an existing one is as it was, a new one never was.
+TEST_F(Terminal, AnInterruptedOutputSaysWhatBecameOfIt) {
+    const std::string large = File("large", test::PatternBytes(kLargeFile, 15));
+    const std::string existing = File("existing", "old");
+    const std::string fresh = dir.Path("fresh");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-o", fresh}, "norvane-cli: nothing was written to " + fresh + "\r\n"},
+        {{"-f", "-o", existing}, "norvane-cli: " + existing + " was left unchanged\r\n"},
+    };
+    for (const auto& [options, says] : cases) {
+        std::vector<std::string> command = {NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, large};
+        command.insert(command.end(), options.begin(), options.end());
+        TerminalProcess terminal(command);
+        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        terminal.Type("\x03");
+        EXPECT_TRUE(terminal.WaitFor(says)) << terminal.Output();
+        EXPECT_EQ(terminal.Wait(), 128 + SIGINT);
+    }
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+    EXPECT_EQ(ReadFile(existing), "old");
+}
+
 TEST_F(Terminal, QuietShowsNoProgress) {
     const std::string large = File("large", test::PatternBytes(kLargeFile, 12));
     TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", "-q", "-p", passwordFile, large});

@@ -94,13 +94,41 @@ TEST_F(Cli, FailingFilesAreReportedAndTheOthersDone) {
     const auto result =
         Run({"encrypt", "--password-file", passwordFile, good1, missing, readOnly, dir.Root().string(), good2});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Encrypted - " + good1 + "\nnorvane-cli: Cannot open file " + missing +
-                              ": No such file or directory\nnorvane-cli: Cannot open file " + readOnly +
-                              ": Permission denied\nnorvane-cli: Cannot open file " + dir.Root().string() +
-                              ": Is a directory\nEncrypted - " + good2 + "\n");
+    // What cannot be a file is reported before the password is read; the rest in turn.
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + missing +
+                              ": No such file or directory\nnorvane-cli: Cannot open file " + dir.Root().string() +
+                              ": Is a directory\nEncrypted - " + good1 + "\nnorvane-cli: Cannot open file " + readOnly +
+                              ": Permission denied\nEncrypted - " + good2 + "\n");
     EXPECT_EQ(ReadFile(good1), ViaApplication("one"));
     EXPECT_EQ(ReadFile(good2), ViaApplication("two"));
     EXPECT_EQ(ReadFile(readOnly), "keep");
+}
+
+// Operands that cannot be transformed are reported before the password is
+// asked for; when none is left, it is not asked for at all.
+TEST_F(Cli, BadOperandsAreReportedBeforeThePassword) {
+    const std::string missing = dir.Path("missing"), good = File("good", "good");
+    struct Case {
+        std::vector<std::string> operands;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{missing}, "Cannot open file " + missing + ": No such file or directory\n"},
+        {{"/dev/null"}, "Cannot open file /dev/null: not a regular file\n"},
+        {{dir.Root().string()}, "Cannot open file " + dir.Root().string() + ": Is a directory\n"},
+        {{missing, good}, "Cannot open file " + missing + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        // No terminal to ask on: the password is the second thing said, if at all.
+        std::vector<std::string> arguments = {"encrypt"};
+        arguments.insert(arguments.end(), c.operands.begin(), c.operands.end());
+        const auto result = Run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.find("norvane-cli: " + c.says), 0u) << result.err;
+        const bool asked = result.err.find("no terminal to ask for the password on") != std::string::npos;
+        EXPECT_EQ(asked, c.operands.size() > 1) << result.err;
+    }
+    EXPECT_EQ(ReadFile(good), "good");
 }
 
 TEST_F(Cli, TheSameFileNamedTwiceIsRefusedBeforeAnythingIsTouched) {
@@ -368,7 +396,8 @@ TEST_F(Cli, StatusLinesSurviveAKill) {
         ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadFile(log).find("Encrypted - " + second) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (ReadFile(log).find("Encrypted - " + second) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);

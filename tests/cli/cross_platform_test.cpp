@@ -1,5 +1,6 @@
 // Files move between systems: what norvane-cli encrypts here, norvane-cli.exe
-// decrypts under Wine, and the reverse, for the key chain's vectors. Runs when
+// decrypts under Wine, and the reverse, for the key chain's vectors; password
+// files from Windows editors give both the same key. Runs when
 // NORVANE_WINDOWS_CLI names the Windows program (the Windows stage sets it).
 #include <gtest/gtest.h>
 
@@ -40,6 +41,46 @@ TEST(CrossPlatform, FilesOfTheKeyChainVectorsMoveBothWays) {
             run(decrypter, "decrypt");
             EXPECT_EQ(test::ReadFile(file), zeros) << direction;
         }
+    }
+}
+
+// Password files as Windows editors save them, made here: UTF-8 with its mark
+// and UTF-16 with its mark give both tools the file that the plain UTF-8
+// password file gives; UTF-16 saved without a mark is refused by both.
+TEST(CrossPlatform, PasswordFilesOfWindowsEditorsGiveOneFileOnBothSystems) {
+    const char* windowsCli = std::getenv("NORVANE_WINDOWS_CLI");
+    if (windowsCli == nullptr) GTEST_SKIP() << "NORVANE_WINDOWS_CLI is not set";
+    const std::vector<std::string> linux{NORVANE_CLI_PATH}, windows{"wine", windowsCli};
+    test::TempDir dir;
+    const std::string in = dir.Path("in"), out = dir.Path("out"), password = dir.Path("pw");
+    test::WriteFile(in, test::PatternBytes(3000, 9));
+    // "café€" and a line end: in UTF-8, and in UTF-16 as Unicode defines it for
+    // U+0063 U+0061 U+0066 U+00E9 U+20AC.
+    const std::string utf8 = "caf\xC3\xA9\xE2\x82\xAC\r\n";
+    const std::string utf16(
+        "\xFF\xFE"
+        "c\0a\0f\0\xE9\0\xAC\x20\r\0\n\0",
+        16);
+    const auto encrypt = [&](std::vector<std::string> tool, const std::string& passwordBytes) {
+        test::WriteFile(password, passwordBytes);
+        std::filesystem::remove(out);
+        tool.insert(tool.end(), {"encrypt", "--quiet", "--password-file", password, "-o", out, in});
+        return test::RunProcess(tool);
+    };
+    ASSERT_EQ(encrypt(linux, utf8).status, 0);
+    const std::string expected = test::ReadFile(out);
+    for (const auto& tool : {linux, windows}) {
+        const std::string system = tool == linux ? "Linux" : "Windows";
+        for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8, utf16}) {
+            const auto result = encrypt(tool, bytes);
+            EXPECT_EQ(result.status, 0) << system << ": " << result.err;
+            EXPECT_EQ(test::ReadFile(out), expected) << system;
+        }
+        const auto result = encrypt(tool, std::string("s\0e\0c\0r\0e\0t\0\r\0\n\0", 16));
+        EXPECT_EQ(result.status, 1) << system;
+        EXPECT_NE(result.err.find("looks like UTF-16 without a byte-order mark"), std::string::npos)
+            << system << ": " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(out)) << system;
     }
 }
 

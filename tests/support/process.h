@@ -1,6 +1,7 @@
 // Running a built program as a separate process, as its users do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@ struct ProcessResult {
 };
 
 // Runs the program (a path, or a name looked up in PATH) with the arguments,
-// feeding `input` on standard input.
-ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input = "");
+// feeding `input` on standard input. Its standard output is read up to
+// `outputLimit` bytes and then closed, as `head -c` does.
+ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input = "",
+                         std::size_t outputLimit = SIZE_MAX);
 
 // A program left running with no standard input and its output discarded,
 // or its standard error written to the file `errorFile`.

@@ -1,10 +1,14 @@
 // norvane-cli.exe run as a Windows user runs it: the desktop program's bytes,
 // arguments beyond ASCII, files other programs hold, standard streams that
-// carry bytes unchanged, no console to prompt on, and Ctrl-C and Ctrl-Break
-// in the middle of a file.
+// carry bytes unchanged, no console to prompt on, the help asked for the
+// Windows way, devices' names, readers that go away, files put in place with
+// what they keep, long names, and Ctrl-C and Ctrl-Break in the middle of a file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,6 +161,189 @@ TEST_F(CliOnWindows, MistakesTouchNothing) {
         EXPECT_EQ(result.status, c.status) << c.arguments[1];
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_EQ(test::ReadFile(name), "abc") << c.arguments[1];
+    }
+}
+
+// -? and /? are the help, as Windows users ask for it; the help speaks of
+// what Windows has: no descriptors, no /dev/fd, Ctrl-C and Ctrl-Break.
+TEST_F(CliOnWindows, HelpIsAskedForAndSaysWhatWindowsHas) {
+    const std::string tool = Run({"--help"}).out, encrypt = Run({"encrypt", "--help"}).out;
+    const std::pair<std::vector<std::string>, std::string> asked[] = {
+        {{"-?"}, tool}, {{"/?"}, tool}, {{"encrypt", "/?"}, encrypt}, {{"encrypt", "-?"}, encrypt}};
+    for (const auto& [arguments, help] : asked) {
+        const auto result = Run(arguments);
+        EXPECT_EQ(result.status, 0) << arguments.back() << result.err;
+        EXPECT_EQ(result.out, help) << arguments.back();
+    }
+    for (const char* absent : {"--password-fd", "/dev/fd", "signal"}) {
+        EXPECT_EQ(encrypt.find(absent), std::string::npos) << absent;
+        EXPECT_EQ(tool.find(absent), std::string::npos) << absent;
+    }
+    for (const char* present : {"Ctrl-C", "Ctrl-Break", "UTF-16"})
+        EXPECT_NE(encrypt.find(present), std::string::npos) << present;
+    const auto result = Run({"decrypt", "--password-fd", "0", File("f.txt", "abc")}, "secret");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("unknown option '--password-fd'"), std::string::npos) << result.err;
+}
+
+// Operands that cannot be a file (characters Windows refuses, a device's
+// reserved name) or do not exist are reported before the password is asked
+// for (here: there is no console to ask on), and alone, it is not asked for.
+TEST_F(CliOnWindows, BadOperandsAreReportedBeforeThePassword) {
+    const std::string good = File("good.txt", "good");
+    const std::pair<std::string, std::string> operands[] = {
+        {dir.Path("a?b.txt"), ""},      {dir.Path("missing.txt"), test::MissingFileReason()},
+        {"CON", "not a regular file"},  {"NUL", "not a regular file"},
+        {"COM1", "not a regular file"},
+    };
+    for (const auto& [operand, reason] : operands) {
+        for (bool withGood : {false, true}) {
+            std::vector<std::string> arguments = {"encrypt", operand};
+            if (withGood) arguments.push_back(good);
+            const auto result = Run(arguments);
+            EXPECT_EQ(result.status, 1) << operand;
+            EXPECT_EQ(result.err.find("norvane-cli: Cannot open file " + operand + ": " + reason), 0u) << result.err;
+            EXPECT_EQ(result.err.find("--password-file") != std::string::npos, withGood) << result.err;
+        }
+    }
+    EXPECT_EQ(test::ReadFile(good), "good");
+}
+
+// A device's reserved name as the output is no regular file either.
+TEST_F(CliOnWindows, ADeviceNameIsNoOutput) {
+    const std::string name = File("f.txt", "abc");
+    for (const char* device : {"CON", "NUL", "AUX"}) {
+        const auto result = Run({"encrypt", "-p", passwordFile, "-f", "-o", device, name});
+        EXPECT_EQ(result.status, 1) << device;
+        EXPECT_EQ(result.err, std::string("norvane-cli: Cannot create file ") + device + ": not a regular file\n");
+    }
+    EXPECT_EQ(test::ReadFile(name), "abc");
+}
+
+// A reader of standard output that goes away ends the tool quietly with 141,
+// SIGPIPE's status on Linux.
+TEST_F(CliOnWindows, AReaderThatStopsEndsTheRunQuietly) {
+    const std::string plain = test::PatternBytes(4 << 20, 7);
+    const std::string name = File("large.bin", plain), key = File("key", "k");
+    auto result = test::RunProcess({NORVANE_CLI_PATH, "decrypt", "-p", passwordFile, "-o", "-", name}, "", 10);
+    EXPECT_EQ(result.status, 141);
+    EXPECT_EQ(result.err, "");
+    result = test::RunProcess({NORVANE_CLI_PATH, "decipher", "--cipher", "IDEA", "--format", "copy", "--key-file", key},
+                              plain, 10);
+    EXPECT_EQ(result.status, 141);
+    EXPECT_EQ(result.err, "");
+}
+
+// A file put in place keeps the replaced file's hidden and system attributes
+// and its access control list, by --atomic and by --output --force alike.
+TEST_F(CliOnWindows, AReplacedFileKeepsItsAttributesAndAccess) {
+    const std::string source = File("source.txt", "source");
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    // Read for everyone, all for the owner, nothing inherited: "protected".
+    const wchar_t* const acl = L"D:P(A;;FA;;;OW)(A;;FR;;;WD)";
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(acl, SDDL_REVISION_1, &wanted, nullptr));
+    const auto aclOf = [](const std::string& name) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (::GetNamedSecurityInfoW(windows::Wide(name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+            return std::wstring();
+        wchar_t* text = nullptr;
+        ::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                               &text, nullptr);
+        std::wstring result = text != nullptr ? text : L"";
+        ::LocalFree(text);
+        ::LocalFree(descriptor);
+        return result;
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"encrypt", "--atomic", "-p", passwordFile, dir.Path("desktop.ini")},
+        {"encrypt", "-f", "-o", dir.Path("desktop.ini"), "-p", passwordFile, source},
+    };
+    for (const auto& arguments : runs) {
+        const std::string name = File("desktop.ini", "[.ShellClassInfo]");
+        const std::wstring wide = windows::Wide(name);
+        ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), kept));
+        PACL dacl = nullptr;
+        BOOL present = FALSE, defaulted = FALSE;
+        ::GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
+                                DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                                nullptr);
+        const std::wstring before = aclOf(name);
+        // Where the system keeps the list as set (Wine derives it from the POSIX permission bits instead).
+        const bool aclsKept = !before.empty() && before != aclOf(source);
+        const auto result = Run(arguments);
+        ASSERT_EQ(result.status, 0) << arguments[1] << result.err;
+        EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kept, kept) << arguments[1];
+        if (aclsKept) {
+            EXPECT_EQ(aclOf(name), before) << arguments[1];
+        }
+        ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        std::filesystem::remove(test::PathOf(name));
+    }
+    ::LocalFree(wanted);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 2);  // no temporary left
+}
+
+// A read-only file is refused in place, by --atomic and as --output alike.
+TEST_F(CliOnWindows, AReadOnlyFileIsRefusedEveryWay) {
+    const std::string source = File("source.txt", "source"), readOnly = File("r3.txt", "keep");
+    ASSERT_TRUE(::SetFileAttributesW(windows::Wide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{readOnly}, "Cannot open file " + readOnly},
+        {{"--atomic", readOnly}, "Cannot open file " + readOnly},
+        {{"-o", readOnly, "-f", source}, "Cannot create file " + readOnly},
+    };
+    for (const auto& [operands, says] : cases) {
+        std::vector<std::string> arguments = {"encrypt", "-p", passwordFile};
+        arguments.insert(arguments.end(), operands.begin(), operands.end());
+        const auto result = Run(arguments);
+        EXPECT_EQ(result.status, 1) << says;
+        EXPECT_EQ(result.err, "norvane-cli: " + says + ": " + test::ReadOnlyFileReason() + "\n");
+    }
+    EXPECT_EQ(test::ReadFile(readOnly), "keep");
+    ::SetFileAttributesW(windows::Wide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// An output another program holds open is refused for that reason before the
+// work, and before the password is asked for.
+TEST_F(CliOnWindows, AnOutputAnotherProgramHoldsIsRefusedBeforeTheWork) {
+    const std::string source = File("source.txt", "source"), out = File("out.txt", "old");
+    const HANDLE other =
+        ::CreateFileW(windows::Wide(out).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    for (bool withPassword : {false, true}) {
+        std::vector<std::string> arguments = {"encrypt", "-f", "-o", out, source};
+        if (withPassword) arguments.insert(arguments.end(), {"-p", passwordFile});
+        const auto result = Run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "norvane-cli: Cannot create file " + out + ": " + kFileInUseReason + "\n");
+    }
+    ::CloseHandle(other);
+    EXPECT_EQ(test::ReadFile(out), "old");
+}
+
+// Names past 260 characters work whole.
+TEST_F(CliOnWindows, LongNamesWork) {
+    std::string folder = dir.Path("");
+    for (int i = 0; i < 6; ++i)
+        folder += std::string(50, static_cast<char>('a' + i)) + "\\";
+    std::filesystem::create_directories(test::PathOf(folder));
+    const std::string plain = test::PatternBytes(5000), name = folder + "long \xE2\x82\xAC.txt";
+    ASSERT_GT(name.size(), 260u);
+    test::WriteFile(name, plain);
+    auto result = Run({"encrypt", "-p", passwordFile, name});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::ReadFile(name), ViaSession(plain));
+    result = Run({"decrypt", "--atomic", "-p", passwordFile, name});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::ReadFile(name), plain);
+    // Taken apart by the system's own calls, which the C++ library's folder walk cannot follow so deep.
+    ::DeleteFileW(windows::Wide(name).c_str());
+    for (std::string inner = folder; inner.size() > dir.Path("").size();) {
+        ::RemoveDirectoryW(windows::Wide(inner).c_str());
+        inner.erase(inner.find_last_of('\\', inner.size() - 2) + 1);
     }
 }
 

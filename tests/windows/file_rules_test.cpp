@@ -109,6 +109,21 @@ TEST_F(WindowsFileRules, NamesEqualRegardlessOfCaseOrNamingTheSameFileAreInPlace
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);
 }
 
+// A write the system refuses says why, as the system says it: not always a full disk.
+TEST_F(WindowsFileRules, AFailedWriteGivesTheSystemsReason) {
+    const std::string name = File("read.txt");
+    TFileStream stream(
+        ::CreateFileW(windows::Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+        name);
+    try {
+        stream.Write("x", 1);
+        ADD_FAILURE() << "written through a handle opened for reading";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file " + name + ": " + windows::Reason(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(test::ReadFile(name), plain);
+}
+
 TEST_F(WindowsFileRules, NamesBeyondAsciiWorkWhole) {
     const std::string leaf = "caf\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC.txt";  // "café € 日本.txt"
     const std::string name = File(leaf);

@@ -53,8 +53,25 @@ std::size_t WriteSome(int descriptor, const void* buffer, std::size_t count, con
     }
 }
 
+bool IsSystemHelpWord(const std::string&) {
+    return false;
+}
+
+void WriteText(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
 bool IsTerminal(int descriptor) {
     return ::isatty(descriptor) != 0;
+}
+
+bool TakesLineEscapes(int descriptor) {
+    return IsTerminal(descriptor);
+}
+
+bool ReaderGone(int descriptor) {
+    pollfd watched{descriptor, POLLOUT, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & POLLERR) != 0;
 }
 
 std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor) {

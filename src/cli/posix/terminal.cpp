@@ -25,6 +25,8 @@ namespace {
 constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGXCPU,
                                      SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
 
+static_assert(kReaderGoneSignal == SIGPIPE);
+
 std::atomic<int> interruptSignal{0};
 
 void OnSignal(int signal) {
@@ -121,8 +123,13 @@ int InterruptSignal() {
     return interruptSignal.load();
 }
 
+void NoteReaderGone() {
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, kReaderGoneSignal);
+}
+
 bool ReaderWentAway() {
-    return InterruptSignal() == SIGPIPE;
+    return InterruptSignal() == kReaderGoneSignal;
 }
 
 SecureString PromptPassword(bool confirm) {
@@ -136,7 +143,7 @@ SecureString PromptPassword(bool confirm) {
     if (confirm && !(ReadHidden(tty, "Repeat password: ") == password)) throw Exception("the two passwords differ");
     // The terminal's text is UTF-8.
     std::optional<SecureString> bytes = Utf8ToWindows1252(password);
-    if (!bytes) throw Exception("the password holds a character outside Windows-1252; it cannot be used");
+    if (!bytes) throw Exception(OutsideWindows1252Refusal());
     return std::move(*bytes);
 }
 

@@ -37,6 +37,11 @@ struct THandle {
     }
 };
 
+// The errors of a write to a pipe whose reader closed it.
+bool IsReaderGoneError(DWORD error) {
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 }  // namespace
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -88,13 +93,53 @@ std::size_t WriteSome(int descriptor, const void* buffer, std::size_t count, con
             ? (n > 0 ? ERROR_SUCCESS : ERROR_WRITE_FAULT)
             : ::GetLastError();
     if (error == ERROR_SUCCESS) return n;
+    // A reader that went away ends the run as SIGPIPE does on POSIX.
+    if (::GetFileType(handle) == FILE_TYPE_PIPE && IsReaderGoneError(error)) NoteReaderGone();
     throw EWriteError("Cannot write " + name, InterruptSignal() != 0 ? "interrupted" : Reason(error));
+}
+
+bool IsSystemHelpWord(const std::string& word) {
+    return word == "-?" || word == "/?";
+}
+
+void WriteText(std::FILE* stream, std::string_view text) {
+    const int descriptor = ::_fileno(stream);
+    if (!IsTerminal(descriptor) || text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stream);
+        return;
+    }
+    // What the stream holds goes first; bytes that are no UTF-8 show as U+FFFD.
+    std::fflush(stream);
+    const int size = static_cast<int>(std::min<std::size_t>(text.size(), 1u << 30));
+    std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+                      L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    DWORD written = 0;
+    for (std::size_t done = 0; done < wide.size(); done += written) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (!::WriteConsoleW(HandleOf(descriptor), wide.data() + done, chunk, &written, nullptr) || written == 0)
+            return;
+    }
 }
 
 bool IsTerminal(int descriptor) {
     DWORD mode = 0;
     const HANDLE handle = HandleOf(descriptor);
     return IsValid(handle) && ::GetFileType(handle) == FILE_TYPE_CHAR && ::GetConsoleMode(handle, &mode);
+}
+
+bool TakesLineEscapes(int descriptor) {
+    DWORD mode = 0;
+    return IsTerminal(descriptor) && ::GetConsoleMode(HandleOf(descriptor), &mode) &&
+           (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool ReaderGone(int descriptor) {
+    const HANDLE handle = HandleOf(descriptor);
+    DWORD written = 0;
+    // Writing nothing to a pipe still fails once its reader has closed it.
+    return IsValid(handle) && ::GetFileType(handle) == FILE_TYPE_PIPE &&
+           !::WriteFile(handle, "", 0, &written, nullptr) && IsReaderGoneError(::GetLastError());
 }
 
 std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor) {
@@ -126,8 +171,7 @@ TInputFile::~TInputFile() {
 }
 
 std::string JoinName(const std::string& folder, const std::string& entry) {
-    const char last = folder.empty() ? '\\' : folder.back();
-    return last == '\\' || last == '/' || last == ':' ? folder + entry : folder + "\\" + entry;
+    return windows::JoinPath(folder, entry);
 }
 
 }  // namespace norvane::cli

@@ -184,8 +184,13 @@ int InterruptSignal() {
     return interruptSignal.load();
 }
 
+void NoteReaderGone() {
+    int none = 0;
+    interruptSignal.compare_exchange_strong(none, kReaderGoneSignal);
+}
+
 bool ReaderWentAway() {
-    return false;
+    return InterruptSignal() == kReaderGoneSignal;
 }
 
 SecureString PromptPassword(bool confirm) {
@@ -198,7 +203,7 @@ SecureString PromptPassword(bool confirm) {
     // The console's text is UTF-16.
     std::optional<SecureString> bytes =
         Utf16ToWindows1252({reinterpret_cast<const char16_t*>(password.data()), password.size()});
-    if (!bytes) throw Exception("the password holds a character outside Windows-1252; it cannot be used");
+    if (!bytes) throw Exception(OutsideWindows1252Refusal());
     return std::move(*bytes);
 }
 

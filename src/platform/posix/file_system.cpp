@@ -87,9 +87,12 @@ TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFile
     const int error = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
     struct stat info {};
     const bool same = ::fstat(FHandle, &info) == 0 && posix::IdentityOf(info) == identity;
-    if (error == 0 && same) return;
+    // A read-only file is not replaced, as it is not rewritten in place.
+    const bool readOnly = same && (info.st_mode & 0222) == 0;
+    if (error == 0 && same && !readOnly) return;
     ::close(FHandle);
     if (error != 0) throw EFCreateError(shown, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
+    if (readOnly) throw EFCreateError(shown, Reason(EACCES));
     throw EFCreateError(shown, "another file was put in its place");
 }
 

@@ -81,6 +81,8 @@ void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpen
     // this look is told apart by its identity, which the caller checks.
     if (!followLink && ExaminePath(windows::Narrow(wide), false).kind == TFolderEntry::TKind::Link)
         FailOpen(mode, kLinkNotFollowedReason);
+    // A device's reserved name (CON, NUL, COM1 ...) leads to the device in any folder.
+    if (windows::IsDeviceName(wide)) FailOpen(mode, "not a regular file");
     FHandle = ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) {
         FHandle = nullptr;
@@ -124,9 +126,11 @@ std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std:
 std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset) {
     OVERLAPPED at = At(offset);
     DWORD n = 0;
-    if (::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at) && n > 0)
-        return n;
-    throw EWriteError("Cannot write file " + FName + ": " + Reason(n == 0 ? ERROR_DISK_FULL : ::GetLastError()));
+    if (!::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at))
+        throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
+    // A write that succeeds without writing found no room.
+    if (n == 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(ERROR_DISK_FULL));
+    return n;
 }
 
 std::int64_t TFileStream::Size() {

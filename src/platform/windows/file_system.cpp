@@ -1,9 +1,12 @@
 // Windows: attributes and the final path of a handle for what a name leads
 // to, a handle that denies writers for holds, a hidden new file, and
-// MoveFileExW written through to put it in place.
+// ReplaceFileW to put it in place of another (MoveFileExW written through
+// where there is nothing to replace or it cannot be used).
 #include "platform/file_system.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <random>
 
@@ -36,6 +39,34 @@ std::string HiddenName(std::random_device& random) {
     return name;
 }
 
+// The attributes a replaced file keeps: hidden, system, archive and not indexed.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The replaced file's attributes and access control list carried over to its
+// replacement by hand, as far as the process may; nothing when it is not there.
+void CarryOver(const std::wstring& replaced, const std::wstring& replacement) {
+    const DWORD attributes = ::GetFileAttributesW(replaced.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    const DWORD kept = attributes & kKeptAttributes;
+    ::SetFileAttributesW(replacement.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(replaced.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                                nullptr, &descriptor) != ERROR_SUCCESS)
+        return;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    // Inherited entries come again from the folder, which both files share.
+    const SECURITY_INFORMATION what =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    std::wstring name = replacement;
+    ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, acl, nullptr);
+    ::LocalFree(descriptor);
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& name) {
@@ -51,6 +82,10 @@ TNameTarget ExamineName(const std::string& name) {
         wide = Wide(name);
     } catch (const Exception& e) {
         throw EFCreateError(name, e.Reason());
+    }
+    if (windows::IsDeviceName(wide)) {
+        target.kind = TNameTarget::TKind::Other;  // CON, NUL, COM1 ... in any folder
+        return target;
     }
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -89,13 +124,22 @@ std::uint32_t NewFilePermissions() {
 
 TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFileIdentity& identity,
                      const std::string& shown) {
-    // Others may read it and it may be replaced, but nobody may write it meanwhile.
-    FHandle = ::CreateFileW(Wide(JoinPath(folder.SystemPath(), leaf)).c_str(), GENERIC_READ,
+    // Others may read it and it may be replaced, but nobody may write it
+    // meanwhile. Asked for with the right to delete it, the hold is refused
+    // while another program has it open without letting it be replaced, which
+    // the final rename would find only after the whole run.
+    FHandle = ::CreateFileW(Wide(JoinPath(folder.SystemPath(), leaf)).c_str(), GENERIC_READ | DELETE,
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) throw EFCreateError(shown, Reason(::GetLastError()));
-    if (IdentityOfHandle(FHandle) == identity) return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool readOnly =
+        ::GetFileInformationByHandle(FHandle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    const bool same = IdentityOfHandle(FHandle) == identity;
+    if (!readOnly && same) return;
     ::CloseHandle(FHandle);
-    throw EFCreateError(shown, "another file was put in its place");
+    // A read-only file is not replaced, as it is not rewritten in place.
+    if (!same) throw EFCreateError(shown, "another file was put in its place");
+    throw EFCreateError(shown, Reason(ERROR_ACCESS_DENIED));
 }
 
 TFileHold::~TFileHold() {
@@ -140,13 +184,26 @@ void TTemporaryFile::TakePermissions(std::uint32_t, const TFileStream*) {
 void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
     FStream->Flush();
     FStream.reset();  // a file open here cannot be moved
-    const std::string destination = JoinPath(FFolder.SystemPath(), leaf);
-    // The new file is visible once in place.
-    const std::wstring name = Wide(JoinPath(FFolder.SystemPath(), FName));
-    ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::wstring target = Wide(JoinPath(FFolder.SystemPath(), leaf));
+    const std::wstring replacement = Wide(JoinPath(FFolder.SystemPath(), FName));
+    // Visible once in place; a replaced file's attributes and security carry over.
+    ::SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (replace) {
+        CarryOver(target, replacement);
+        // The replaced file keeps its attributes, security, short name and
+        // creation time; where the system cannot replace it so (no file there,
+        // a file system without it), the new file is moved into place with
+        // what was carried over by hand.
+        if (::ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+            FDone = true;
+            return;
+        }
+    }
+    const DWORD replaceError = replace ? ::GetLastError() : ERROR_SUCCESS;
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExW(name.c_str(), Wide(destination).c_str(), flags))
-        throw EFCreateError(FShown, Reason(::GetLastError()));
+    if (!::MoveFileExW(replacement.c_str(), target.c_str(), flags))
+        throw EFCreateError(FShown, Reason(replaceError == ERROR_SHARING_VIOLATION ? replaceError : ::GetLastError()));
     FDone = true;
 }
 

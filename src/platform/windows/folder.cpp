@@ -66,6 +66,10 @@ TFolderEntry ExaminePath(const std::string& name, bool followLink) {
         entry.reason = e.Reason();
         return entry;
     }
+    if (windows::IsDeviceName(wide)) {
+        entry.kind = TFolderEntry::TKind::Other;  // CON, NUL, COM1 ... in any folder
+        return entry;
+    }
     // Opened without access, which no sharing rule refuses.
     const THandle file{
         ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -74,4 +74,19 @@ std::string JoinPath(const std::string& folder, const std::string& leaf) {
     return last == '\\' || last == '/' || last == ':' ? folder + leaf : folder + "\\" + leaf;
 }
 
+bool IsDeviceName(const std::wstring& name) {
+    if (name.empty()) return false;
+    // The system's own judgement, which changes between versions: a device's
+    // full name is in the device namespace.
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length + 1);
+        length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) return false;
+    full.resize(length);
+    return full.rfind(L"\\\\.\\", 0) == 0;
+}
+
 }  // namespace norvane::windows

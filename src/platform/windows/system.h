@@ -26,5 +26,8 @@ bool IsLink(void* handle);
 std::string FinalNameOf(void* handle, const std::string& fallback);
 // `leaf` in `folder`, joined with the system's separator.
 std::string JoinPath(const std::string& folder, const std::string& leaf);
+// Whether the name is a device's (CON, NUL, COM1, "aux.txt", "\\.\PIPE\..."):
+// the system turns it into one, whatever folder it is given in.
+bool IsDeviceName(const std::wstring& name);
 
 }  // namespace norvane::windows

@@ -29,7 +29,7 @@ int StatusOf(int raw) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input) {
+ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input, std::size_t outputLimit) {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {-1, "", "pipe failed"};
     std::vector<char*> argv = Argv(command);
@@ -60,7 +60,8 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            const std::size_t room = i == 0 ? std::min(sizeof buffer, outputLimit - result.out.size()) : sizeof buffer;
+            const ssize_t n = room == 0 ? 0 : ::read(fds[i].fd, buffer, room);
             if (n <= 0) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/windows/system.h"
@@ -53,11 +54,15 @@ void Close(HANDLE& handle) {
     handle = nullptr;
 }
 
-void Drain(HANDLE pipe, std::string* into) {
+// Reads the pipe to its end, or up to `limit` bytes; then closes it.
+void Drain(HANDLE pipe, std::string* into, std::size_t limit) {
     char buffer[65536];
     DWORD n = 0;
-    while (::ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    while (into->size() < limit &&
+           ::ReadFile(pipe, buffer, static_cast<DWORD>(std::min(sizeof buffer, limit - into->size())), &n, nullptr) &&
+           n > 0)
         into->append(buffer, n);
+    ::CloseHandle(pipe);
 }
 
 // Starts the command with the three standard handles; the process handle, or
@@ -94,7 +99,7 @@ HANDLE OpenNull() {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input) {
+ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input, std::size_t outputLimit) {
     TPipe in(true), out(false), err(false);
     DWORD id = 0;
     // Without a console of its own, as a process started by a service: its
@@ -110,7 +115,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
         return {-1, "", "cannot start " + command.front()};
     }
     ProcessResult result{0, "", ""};
-    std::thread outReader(Drain, out.read, &result.out), errReader(Drain, err.read, &result.err);
+    std::thread outReader(Drain, out.read, &result.out, outputLimit), errReader(Drain, err.read, &result.err, SIZE_MAX);
     std::size_t fed = 0;
     while (fed < input.size()) {
         DWORD n = 0;
@@ -121,8 +126,6 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     Close(in.write);
     outReader.join();
     errReader.join();
-    Close(out.read);
-    Close(err.read);
     result.status = WaitForExit(process);
     ::CloseHandle(process);
     return result;
