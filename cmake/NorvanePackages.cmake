@@ -52,6 +52,8 @@ ${format_note}")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${NORVANE_PACKAGE_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# The static library's users link libmagic too.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libmagic-dev")
 set(CPACK_DEBIAN_DEV_DESCRIPTION
 "NORVANE framework for C++20 (static library and headers)
 The framework beneath NORVANE: a processing frame that drives algorithms

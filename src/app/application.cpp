@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/messages.h"
 #include "core/string_format.h"
@@ -80,12 +81,14 @@ void TNorvaneApplication::OKBtnClick() {
     const SecureString password = PasswordDlg().Password.Text();
     FSession.ConfirmPassword(password);
     FUi.HidePasswordDialog();
+    if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
 }
 
 void TNorvaneApplication::CancelBtnClick() {
     if (FBusy) return;
     FUi.SetFileCommandsEnabled(false);
     FState = TApplicationState::WithoutPassword;
+    FFileToOpen.clear();
     FUi.HidePasswordDialog();
 }
 
@@ -107,6 +110,59 @@ void TNorvaneApplication::Button1Drop(const std::vector<std::optional<std::strin
 
 void TNorvaneApplication::Button2Drop(const std::vector<std::optional<std::string>>& items) {
     if (const auto name = DroppedFile(items)) FileCommand(Form1().SaveDialog1, actDecipher, "Decrypted - ", &*name);
+}
+
+void TNorvaneApplication::FormDrop(const std::vector<std::optional<std::string>>& items) {
+    if (const auto name = DroppedFile(items)) OpenFile(*name);
+}
+
+void TNorvaneApplication::OpenFile(const std::string& name) {
+    if (!AcceptsDrops()) return;
+    const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
+    TContentReading reading;
+    if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(FSession, firstBytes, *recogniser);
+    switch (firstBytes.empty() ? TContentVerdict::CannotTell : reading.Verdict()) {
+        case TContentVerdict::EncryptedUnderThisPassword:
+            if (FUi.Ask(name + " looks encrypted under this password (it decrypts to " + reading.result.description +
+                        ").\nDecrypt it?"))
+                FileCommand(Form1().SaveDialog1, actDecipher, "Decrypted - ", &name);
+            return;
+        case TContentVerdict::NotEncrypted:
+            if (FUi.Ask(name + " is not encrypted (" + reading.file.description + ").\nEncrypt it?"))
+                FileCommand(Form1().OpenDialog1, actEncipher, "Encrypted - ", &name);
+            return;
+        case TContentVerdict::CannotTell:
+            break;
+    }
+    const std::string why = firstBytes.empty() ? name + " is empty."
+                                               : name + " is not recognised either way: a wrong password, or a "
+                                                        "type that NORVANE does not know.";
+    switch (FUi.AskCommand(why + "\nEncrypt it or decrypt it?")) {
+        case TCommandChoice::Encrypt:
+            FileCommand(Form1().OpenDialog1, actEncipher, "Encrypted - ", &name);
+            break;
+        case TCommandChoice::Decrypt:
+            FileCommand(Form1().SaveDialog1, actDecipher, "Decrypted - ", &name);
+            break;
+        case TCommandChoice::Neither:
+            break;
+    }
+}
+
+TContentRecogniser* TNorvaneApplication::Recogniser() {
+    try {
+        return &SystemRecogniser();
+    } catch (const EContentError&) {
+        return nullptr;
+    }
+}
+
+bool TNorvaneApplication::GuardAllows(const std::string& name, TProcessAction action) {
+    TContentRecogniser* recogniser = Recogniser();
+    if (!recogniser) return true;
+    const auto objection = GuardObjection(FSession, name, action, *recogniser);
+    if (!objection) return true;
+    return FUi.Ask(ErrorBoxText(*objection) + "\n" + (action == actEncipher ? "Encrypt" : "Decrypt") + " it anyway?");
 }
 
 std::optional<std::string> TNorvaneApplication::DroppedFile(const std::vector<std::optional<std::string>>& items) {
@@ -133,6 +189,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
     if (!confirmed) return;
 
     const std::string name = dialog.FileName;
+    if (!GuardAllows(name, action)) return;  // No: the file is left as it is
     TFileCommandResult result;
     {
         TBusy busy(FBusy, FBusyFile, name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/content_guard.h"
 #include "app/session.h"
 #include "norvane/version.h"
 
@@ -15,6 +16,9 @@ namespace norvane {
 
 // The work of a file command; the user interface runs it with an observer of its own.
 using TFileCommandWork = std::function<TFileCommandResult(TFileCommandObserver* observer)>;
+
+// The answer to "which command?".
+enum class TCommandChoice { Encrypt, Decrypt, Neither };
 
 // What the application asks of its windows.
 class TUserInterface {
@@ -29,8 +33,10 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // An error box captioned with the application's title.
     virtual void ShowError(const std::string& text) = 0;
-    // A question with Yes and No; true for Yes.
+    // A question with Yes and No, No the default; true for Yes.
     virtual bool Ask(const std::string& question) = 0;
+    // A question with "Encrypt", "Decrypt" and "Cancel", Cancel the default.
+    virtual TCommandChoice AskCommand(const std::string& question) = 0;
     // Runs a file command's work on the named file and gives its result; a
     // failure of the work is raised here. The windows may run it on another
     // thread, show its progress and offer Cancel meanwhile.
@@ -78,6 +84,17 @@ public:
     bool AcceptsDrops() const { return FState == TApplicationState::Ready && !FBusy; }
     void Button1Drop(const std::vector<std::optional<std::string>>& items);
     void Button2Drop(const std::vector<std::optional<std::string>>& items);
+    // Items dropped on the main window outside its buttons: one file is
+    // opened (OpenFile), as a file named on the command line.
+    void FormDrop(const std::vector<std::optional<std::string>>& items);
+    // "Open with": the file named on the command line, opened once the
+    // password is confirmed (forgotten when it is not).
+    void SetFileToOpen(std::string name) { FFileToOpen = std::move(name); }
+    // Says what the file looks like under the password and offers the command
+    // that makes sense: Decrypt for a file encrypted under it, Encrypt for one
+    // that is not encrypted; asks which when it cannot tell.
+    void OpenFile(const std::string& name);
+
     // Whether the main window may close now. During a file command it asks
     // whether to cancel; if so the file is restored and the program ends then.
     bool CloseQuery();
@@ -99,6 +116,12 @@ private:
     // The one file a drop names, or none after the refusal was shown (or while drops are not taken).
     std::optional<std::string> DroppedFile(const std::vector<std::optional<std::string>>& items);
 
+    // The guard: whether the user wants the command although it would undo
+    // what the file holds. True when the guard has no objection.
+    bool GuardAllows(const std::string& name, TProcessAction action);
+    // The system's recogniser, or null when it cannot work (nothing is then stopped).
+    TContentRecogniser* Recogniser();
+
     TUserInterface& FUi;
     std::string FStartFolder;
     TSession FSession;
@@ -108,6 +131,7 @@ private:
     bool FBusy = false;
     std::string FBusyFile;
     bool FEndAfterCommand = false;
+    std::string FFileToOpen;
 };
 
 // The message an error box shows: a "." is added when the last character sorts

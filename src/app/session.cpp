@@ -59,4 +59,12 @@ TFileCommandResult TSession::TransformStreams(TStream& source, TStream& destinat
     return TransformStream(source, destination, name, CommandOrder(), action, observer, KeyStream());
 }
 
+SecureBytes TSession::TransformBytes(std::span<const unsigned char> bytes, TProcessAction action) {
+    TMemoryStream source, destination;
+    source.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    source.SetPosition(0);
+    TransformStream(source, destination, "", CommandOrder(), action, nullptr, KeyStream());
+    return SecureBytes(destination.Memory(), destination.Memory() + destination.Size());
+}
+
 }  // namespace norvane

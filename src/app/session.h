@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "app/file_command.h"
@@ -61,6 +62,10 @@ public:
     // without following a link, and only while it is the file `expected`.
     TFileCommandResult TransformPlace(const TFilePlace& place, const TFileIdentity& expected, bool replacing,
                                       TProcessAction action, TFileCommandObserver* observer = nullptr);
+
+    // What `action` would make of a file's first bytes, in memory; nothing
+    // is written (the guard against encrypting twice looks at it).
+    SecureBytes TransformBytes(std::span<const unsigned char> bytes, TProcessAction action);
 
     // Keeps the key stream's first `bytes` between file commands, so that a
     // batch of files generates them once.

@@ -27,7 +27,9 @@ std::vector<TOptionEntry> FileCommandOptions() {
          "Write each result to a new file beside FILE, flush it and rename it over FILE, instead of rewriting "
          "FILE in place."},
         {'f', "force", K::Flag, "",
-         "Replace an existing --output PATH; write to standard output when it is a terminal."},
+         "Do what is otherwise refused: replace an existing --output PATH; write to standard output when it is "
+         "a terminal; encrypt a FILE that looks encrypted under this password already, or decrypt one that does "
+         "not look encrypted."},
         {'r', "recursive", K::Flag, "",
          "Transform every regular file below each FILE that is a directory, in sorted order; symbolic links "
          "below it are skipped."},
@@ -42,6 +44,16 @@ std::vector<std::pair<const char*, const char*>> FileCommandExclusions() {
         {"password-file", "password-fd"}, {"output", "atomic"}, {"output", "recursive"}};
     std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
     return exclusions;
+}
+
+// check: the password as encrypt and decrypt take it, or a list of them.
+std::vector<TOptionEntry> CheckOptions() {
+    std::vector<TOptionEntry> options = FileCommandOptions();
+    options.resize(3);  // --password-file, --password-fd, --raw-password
+    options.push_back({0, "password-list", K::Path, "LIST",
+                       "Try each line of LIST (one UTF-8 password a line, - for standard input) and name the line "
+                       "of the first password under which FILE is recognised; never the password itself."});
+    return options;
 }
 
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
@@ -83,6 +95,17 @@ const std::vector<TCommand>& Commands() {
          {kFiles},
          FileCommandExclusions(),
          RunFileCommand},
+        {"check",
+         "[OPTION]... FILE...",
+         "Tell whether files are encrypted under a password",
+         "Writes nothing. Says for each FILE what it is and what the password would make of it: \"FILE: "
+         "encrypted under this password (decrypts to ...)\", \"FILE: not encrypted (...)\" or \"FILE: not "
+         "recognised either way (wrong password, or a type not known)\". Exit status 0 when every answer is "
+         "known.",
+         CheckOptions(),
+         {{"FILE", K::Path, 1, true, "The files; only their first 4096 bytes are read."}},
+         {{"password-file", "password-fd"}, {"password-list", "password-file"}, {"password-list", "password-fd"}},
+         RunCheck},
         {"digest",
          "--hash NAME [OPTION]... [FILE]...",
          "Digest files with a hash",

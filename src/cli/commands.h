@@ -11,5 +11,6 @@ int RunDigest(const TInvocation& invocation);
 int RunCipherText(const TInvocation& invocation);  // encipher, decipher
 int RunList(const TInvocation& invocation);
 int RunSelftest(const TInvocation& invocation);
+int RunCheck(const TInvocation& invocation);
 
 }  // namespace norvane::cli

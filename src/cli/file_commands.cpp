@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
+#include "cli/content.h"
 #include "cli/password.h"
 #include "cli/progress.h"
 #include "cli/streams.h"
@@ -211,6 +212,14 @@ int RunFileCommand(const TInvocation& invocation) {
         if (InterruptSignal() != 0) {
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();
+        }
+        // The guard: a file this command would undo is left alone unless --force.
+        if (file != kStandard && !invocation.Has("force")) {
+            if (const auto refusal = GuardRefusal(*session, file, command.encrypt)) {
+                Complain(*refusal);
+                ++failed;
+                continue;
+            }
         }
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
         TOutcome outcome{TFileCommandResult::Completed, ""};

@@ -32,6 +32,10 @@ public:
         questions.push_back(question);
         return yes;
     }
+    TCommandChoice AskCommand(const std::string& question) override {
+        questions.push_back(question);
+        return command;
+    }
     // Runs the work at once; `duringCommand`, when set, runs at its first
     // progress report, as a user acting while the command runs.
     TFileCommandResult RunFileCommand(const std::string&, const TFileCommandWork& work) override {
@@ -46,6 +50,7 @@ public:
     std::deque<std::optional<std::string>> answers;  // none: the dialog is cancelled
     std::vector<std::string> dialogsShown, messages, errors, questions;
     bool yes = true;  // the answer to every question
+    TCommandChoice command = TCommandChoice::Neither;  // the answer to "which command?"
     std::function<void()> duringCommand;
     bool cancelled = false;
     int programEnds = 0;

@@ -1,5 +1,5 @@
-// The desktop program as a process: --version and --help without a display,
-// and every other argument ignored.
+// The desktop program as a process: --version, --help and a command line it
+// does not take answered without a display; a file to open is taken.
 #include <gtest/gtest.h>
 
 #include "norvane/version.h"
@@ -24,17 +24,26 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
 
     const test::ProcessResult help = WithoutDisplay({"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("Usage: norvane [--help | --version]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: norvane [--help | --version | [--] FILE]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(help.err, "");
 }
 
-TEST(Program, AnyOtherArgumentDoesNothing) {
-    // Still running after two seconds is the pass: not a usage error, and the
-    // window system's own options are not read either (this platform does not exist).
-    const test::ProcessResult run =
-        test::RunProcess({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", NORVANE_GUI_PATH,
-                          "--frobnicate", "-platform", "nonexistent", "notes.txt"});
+TEST(Program, AnOptionItDoesNotTakeIsRefusedWithoutADisplay) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--frobnicate"}, {"-platform", "nonexistent"}, {"a.txt", "b.txt"}}) {
+        const test::ProcessResult run = WithoutDisplay(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.front();
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: norvane [--help | --version | [--] FILE]\n"), std::string::npos) << run.err;
+    }
+}
+
+TEST(Program, AFileToOpenStartsTheProgram) {
+    // Still running after two seconds is the pass: it waits for the password
+    // before it looks at the file.
+    const test::ProcessResult run = test::RunProcess(
+        {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", NORVANE_GUI_PATH, "notes.txt"});
     EXPECT_EQ(run.status, 124) << run.err;
 }
 

@@ -33,11 +33,16 @@ public:
         questions.push_back(question.toStdString());
         return yes;
     }
+    TCommandChoice AskCommand(QWidget*, const QString& question) override {
+        questions.push_back(question.toStdString());
+        return command;
+    }
 
     std::deque<std::optional<std::string>> answers;  // none: the dialog is cancelled
     std::vector<std::string> fileDialogs, messages, errors, questions;
     std::vector<std::string> initialDirs;  // the folder each file dialog opened in
     bool yes = true;                        // the answer to every question
+    TCommandChoice command = TCommandChoice::Neither;  // the answer to "which command?"
     std::function<void()> onMessage;        // while the message box is open
 };
 

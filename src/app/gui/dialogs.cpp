@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/app_components.h"
 #include "app/application.h"
@@ -61,6 +62,19 @@ void TQtDialogs::ShowMessage(QWidget* parent, const QString& text) {
 
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, TNorvaneApplication::kTitle, text);
+}
+
+TCommandChoice TQtDialogs::AskCommand(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, question, QMessageBox::NoButton, parent);
+    QPushButton* encrypt = box.addButton("Encrypt", QMessageBox::AcceptRole);
+    QPushButton* decrypt = box.addButton("Decrypt", QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == encrypt) return TCommandChoice::Encrypt;
+    if (box.clickedButton() == decrypt) return TCommandChoice::Decrypt;
+    return TCommandChoice::Neither;
 }
 
 bool TQtDialogs::Ask(QWidget* parent, const QString& question) {

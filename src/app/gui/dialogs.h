@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/application.h"
+
 class QFileDialog;
 class QWidget;
 
@@ -26,6 +28,8 @@ public:
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
     // A question captioned with the application's title; true for Yes.
     virtual bool Ask(QWidget* parent, const QString& question) = 0;
+    // "Encrypt", "Decrypt" or "Cancel" (the default), captioned with the application's title.
+    virtual TCommandChoice AskCommand(QWidget* parent, const QString& question) = 0;
 };
 
 // Qt's dialogs and message boxes.
@@ -35,6 +39,7 @@ public:
     void ShowMessage(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
     bool Ask(QWidget* parent, const QString& question) override;
+    TCommandChoice AskCommand(QWidget* parent, const QString& question) override;
 };
 
 // Qt's file dialog as the state sets it up: title, filter, folder, file name,

@@ -75,6 +75,7 @@ TForm1::TForm1(TDialogs& dialogs)
     connect(FButton1, &QPushButton::clicked, this, [this] { Command(&TNorvaneApplication::Button1Click); });
     connect(FButton2, &QPushButton::clicked, this, [this] { Command(&TNorvaneApplication::Button2Click); });
     connect(FButton3, &QPushButton::clicked, this, [this] { Command(&TNorvaneApplication::Button3Click); });
+    setAcceptDrops(true);  // a file dropped outside the buttons is opened
     for (QPushButton* button : {FButton1, FButton2}) {
         button->setAcceptDrops(true);
         button->installEventFilter(this);
@@ -139,12 +140,31 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool TForm1::TakesDrag(const QDropEvent& event) const {
+    return FApplication->AcceptsDrops() && event.mimeData()->hasUrls();
+}
+
+void TForm1::HandleDrop(QDropEvent& event,
+                        void (TNorvaneApplication::*handler)(const std::vector<std::optional<std::string>>&)) {
+    std::vector<std::optional<std::string>> items;
+    for (const QUrl& url : event.mimeData()->urls()) {
+        if (url.isLocalFile())
+            items.emplace_back(FileNameBytes(url.toLocalFile()));
+        else
+            items.emplace_back(std::nullopt);
+    }
+    event.acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, handler, items] { FApplication->RunHandler([&] { (FApplication.get()->*handler)(items); }); },
+        Qt::QueuedConnection);
+}
+
 bool TForm1::DragAndDrop(QPushButton* button, QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (button->isEnabled() && FApplication->AcceptsDrops() && drag->mimeData()->hasUrls())
+        if (button->isEnabled() && TakesDrag(*drag))
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -152,29 +172,38 @@ bool TForm1::DragAndDrop(QPushButton* button, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!button->isEnabled() || !FApplication->AcceptsDrops() || !drop->mimeData()->hasUrls()) {
+        if (!button->isEnabled() || !TakesDrag(*drop)) {
             drop->ignore();
             return true;
         }
-        std::vector<std::optional<std::string>> items;
-        for (const QUrl& url : drop->mimeData()->urls()) {
-            if (url.isLocalFile())
-                items.emplace_back(FileNameBytes(url.toLocalFile()));
-            else
-                items.emplace_back(std::nullopt);
-        }
-        drop->acceptProposedAction();
-        const auto handler = button == FButton1 ? &TNorvaneApplication::Button1Drop : &TNorvaneApplication::Button2Drop;
-        // The command runs once the drop has ended, so that the program the
-        // file came from is not kept waiting for it.
-        QMetaObject::invokeMethod(
-            this, [this, handler, items] { FApplication->RunHandler([&] { (FApplication.get()->*handler)(items); }); },
-            Qt::QueuedConnection);
+        HandleDrop(*drop, button == FButton1 ? &TNorvaneApplication::Button1Drop : &TNorvaneApplication::Button2Drop);
         return true;
     }
     default:
         return false;
     }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesDrag(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesDrag(*event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!TakesDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    HandleDrop(*event, &TNorvaneApplication::FormDrop);
 }
 
 void TForm1::SetFileCommandsEnabled(bool enabled) {
@@ -211,6 +240,10 @@ void TForm1::ShowError(const std::string& text) {
 
 bool TForm1::Ask(const std::string& question) {
     return FDialogs.Ask(this, FileNameText(question));
+}
+
+TCommandChoice TForm1::AskCommand(const std::string& question) {
+    return FDialogs.AskCommand(this, FileNameText(question));
 }
 
 TFileCommandResult TForm1::RunFileCommand(const std::string& fileName, const TFileCommandWork& work) {

@@ -9,6 +9,9 @@
 
 #include "app/application.h"
 
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QPushButton;
 
 namespace norvane {
@@ -38,6 +41,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool Ask(const std::string& question) override;
+    TCommandChoice AskCommand(const std::string& question) override;
     TFileCommandResult RunFileCommand(const std::string& fileName, const TFileCommandWork& work) override;
     void CancelFileCommand() override;
     void EndProgram() override;
@@ -47,6 +51,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Drops on the window outside its buttons open the file.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -54,6 +62,12 @@ private:
     void Command(void (TNorvaneApplication::*handler)());
     // A drag over, or a drop on, Button1 or Button2.
     bool DragAndDrop(QPushButton* button, QEvent* event);
+    // Whether a drag may end here: files, and the window takes drops now.
+    bool TakesDrag(const QDropEvent& event) const;
+    // Runs the drop's handler once the drop has ended, so that the program
+    // the file came from is not kept waiting for it.
+    void HandleDrop(QDropEvent& event,
+                    void (TNorvaneApplication::*handler)(const std::vector<std::optional<std::string>>&));
 
     TDialogs& FDialogs;
     std::unique_ptr<TNorvaneApplication> FApplication;

@@ -1,0 +1,59 @@
+// The guard's reading of a file and its rule.
+#include "app/content_guard.h"
+
+#include "platform/file_stream.h"
+
+namespace norvane {
+
+TContentVerdict TContentReading::Verdict() const {
+    if (!file.recognised && result.recognised) return TContentVerdict::EncryptedUnderThisPassword;
+    if (file.recognised && !result.recognised) return TContentVerdict::NotEncrypted;
+    return TContentVerdict::CannotTell;
+}
+
+SecureBytes FirstBytesOf(const std::string& name) {
+    TFileStream file(name, TFileOpenMode::ReadShared);
+    SecureBytes bytes(kExaminedBytes);
+    std::int64_t have = 0;
+    while (have < static_cast<std::int64_t>(kExaminedBytes)) {
+        const std::int64_t n = file.Read(bytes.data() + have, static_cast<std::int64_t>(kExaminedBytes) - have);
+        if (n <= 0) break;
+        have += n;
+    }
+    bytes.resize(static_cast<std::size_t>(have));
+    return bytes;
+}
+
+TContentReading ReadContent(TSession& session, std::span<const unsigned char> firstBytes,
+                            TContentRecogniser& recogniser) {
+    TContentReading reading;
+    reading.file = recogniser.Recognise(firstBytes);
+    const SecureBytes result = session.TransformBytes(firstBytes, actDecipher);
+    reading.result = recogniser.Recognise(result);
+    return reading;
+}
+
+bool GuardStops(TContentVerdict verdict, TProcessAction action) {
+    if (action == actEncipher) return verdict == TContentVerdict::EncryptedUnderThisPassword;
+    return verdict == TContentVerdict::NotEncrypted;
+}
+
+std::string GuardReason(const std::string& name, TProcessAction action) {
+    if (action == actEncipher)
+        return name + " looks encrypted under this password already; encrypting it again would decrypt it";
+    return name + " does not look encrypted under this password; decrypting it would encrypt it";
+}
+
+std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
+                                          TContentRecogniser& recogniser) {
+    SecureBytes firstBytes;
+    try {
+        firstBytes = FirstBytesOf(name);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    if (!GuardStops(ReadContent(session, firstBytes, recogniser).Verdict(), action)) return std::nullopt;
+    return GuardReason(name, action);
+}
+
+}  // namespace norvane

@@ -1,0 +1,263 @@
+// The guard against encrypting twice: the lengths from which text counts,
+// random bytes that never trip it, real files of several kinds encrypted and
+// decrypted once and twice, and the application asking before it rewrites.
+#include "app/content_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "app/application.h"
+#include "app/fake_user_interface.h"
+#include "support/content_fixtures.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+std::span<const unsigned char> Bytes(const std::string& text) {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+std::string Text(const SecureBytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+// Whether the text is the pattern, a '*' in it standing for any text without a parenthesis.
+bool Matches(const std::string& text, const std::string& pattern) {
+    const std::size_t star = pattern.find('*');
+    if (star == std::string::npos) return text == pattern;
+    const std::string head = pattern.substr(0, star), tail = pattern.substr(star + 1);
+    if (text.size() < head.size() + tail.size() || !text.starts_with(head) || !text.ends_with(tail)) return false;
+    return text.substr(head.size(), text.size() - head.size() - tail.size()).find_first_of("()") == std::string::npos;
+}
+
+const double kNegligible = std::ldexp(1.0, -24);
+
+TEST(TextClasses, EachCountsFromTheLengthWhereChanceFallsToOneIn2To24) {
+    for (const TTextClass& text : TextClasses()) {
+        SCOPED_TRACE(text.encoding);
+        EXPECT_LE(std::pow(text.chancePerByte, static_cast<double>(text.minimum)), kNegligible);
+        EXPECT_GT(std::pow(text.chancePerByte, static_cast<double>(text.minimum - 1)), kNegligible);
+    }
+}
+
+TEST(TextClasses, TheChancesFollowFromTheBytesEachClassAdmits) {
+    // libmagic's table: ASCII text admits BEL..CR, ESC, the printable
+    // characters and NEL; ISO-8859 adds 0xA0..0xFF, other 8-bit sets 0x80..0x9F.
+    const double ascii = (7 + 1 + 95 + 1) / 256.0;
+    EXPECT_DOUBLE_EQ(TextClassOf("us-ascii")->chancePerByte, ascii);
+    EXPECT_DOUBLE_EQ(TextClassOf("iso-8859-1")->chancePerByte, ascii + 96 / 256.0);
+    EXPECT_DOUBLE_EQ(TextClassOf("unknown-8bit")->chancePerByte, ascii + (96 + 31) / 256.0);
+    // UTF-8: the growth rate r of valid strings, 1 = sum of count_k / (256 r)^k
+    // over sequences of k bytes (ASCII text, then leads of 2, 3 and 4 bytes).
+    const double counts[] = {103, 30.0 * 64, 960.0 * 64, 256.0 * 64 * 64};
+    double low = 0.1, high = 1;
+    for (int step = 0; step < 100; ++step) {
+        const double r = (low + high) / 2;
+        double sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += counts[k] / std::pow(256 * r, k + 1);
+        (sum > 1 ? low : high) = r;
+    }
+    EXPECT_NEAR(TextClassOf("utf-8")->chancePerByte, low, 1e-4);
+    EXPECT_EQ(TextClassOf("binary"), nullptr);
+}
+
+TEST(Recogniser, TextCountsFromItsClassesShortestLength) {
+    TContentRecogniser& recogniser = SystemRecogniser();
+    const std::size_t shortest = TextClassOf("us-ascii")->minimum;
+    std::mt19937 generator(5);
+    std::string text;
+    while (text.size() < shortest)
+        text += static_cast<char>('a' + generator() % 26);
+    EXPECT_TRUE(recogniser.Recognise(Bytes(text)).recognised) << text;
+    EXPECT_FALSE(recogniser.Recognise(Bytes(text.substr(1))).recognised) << text.substr(1);
+}
+
+TEST(Recogniser, SignaturesThatChanceGivesDoNotCount) {
+    using namespace std::string_literals;
+    TContentRecogniser& recogniser = SystemRecogniser();
+    const std::string tail = test::PatternBytes(500, 3);
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool recognised;
+    };
+    const Case cases[] = {
+        {"gzip", test::GzipOf(std::string(100, 'x')), true},
+        {"gzip's two bytes with another method", "\x1f\x8b\x05"s + tail, false},
+        {"an MPEG audio frame's sync bits", "\xff\xfb\x90\x00"s + tail, false},
+        {"a PNG", test::PngImage(), true},
+        {"a PNG's signature cut short", test::PngImage().substr(0, 6), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recogniser.Recognise(Bytes(c.bytes)).recognised, c.recognised) << c.label;
+}
+
+// Random files of every size from 0 to 4096 bytes, encrypted and encrypted
+// again (and decrypted) under one password, never trip the guard.
+TEST(ContentGuard, RandomFilesNeverTripIt) {
+    TContentRecogniser& recogniser = SystemRecogniser();
+    TSession session("correct horse");
+    session.KeepKeyStream(static_cast<std::int64_t>(kExaminedBytes));
+    std::mt19937 generator(20240611);
+    for (std::size_t size = 0; size <= kExaminedBytes; ++size) {
+        std::string file(size, '\0');
+        for (char& byte : file)
+            byte = static_cast<char>(generator());
+        const TContentReading reading = ReadContent(session, Bytes(file), recogniser);
+        const TContentVerdict plain = reading.Verdict();
+        // The encrypted file reads as the plain one the other way round: it
+        // looks like the plain file's result and decrypts to the plain file.
+        const TContentVerdict encrypted = TContentReading{reading.result, reading.file}.Verdict();
+        ASSERT_FALSE(GuardStops(plain, actEncipher)) << size << " bytes";
+        ASSERT_FALSE(GuardStops(plain, actDecipher)) << size << " bytes";
+        ASSERT_FALSE(GuardStops(encrypted, actEncipher)) << size << " bytes, encrypted";
+        ASSERT_FALSE(GuardStops(encrypted, actDecipher)) << size << " bytes, encrypted";
+    }
+}
+
+// Each file plain and encrypted, encrypted and decrypted: the guard stops
+// encrypting an encrypted file and decrypting a plain one when it can tell
+// them apart, and nothing else.
+TEST(ContentGuard, RealFilesOfSeveralKinds) {
+    TContentRecogniser& recogniser = SystemRecogniser();
+    TSession session("secret");
+    for (const test::ContentFixture& fixture : test::ContentFixtures()) {
+        SCOPED_TRACE(fixture.label);
+        const std::string plain = fixture.content;
+        const std::string encrypted = Text(session.TransformBytes(Bytes(plain), actEncipher));
+        const TContentVerdict plainVerdict = ReadContent(session, Bytes(plain), recogniser).Verdict();
+        const TContentVerdict encryptedVerdict = ReadContent(session, Bytes(encrypted), recogniser).Verdict();
+        EXPECT_FALSE(GuardStops(plainVerdict, actEncipher)) << "encrypting once";
+        EXPECT_EQ(GuardStops(encryptedVerdict, actEncipher), fixture.tellable) << "encrypting twice";
+        EXPECT_FALSE(GuardStops(encryptedVerdict, actDecipher)) << "decrypting once";
+        EXPECT_EQ(GuardStops(plainVerdict, actDecipher), fixture.tellable) << "decrypting twice";
+        EXPECT_EQ(plainVerdict, fixture.tellable ? TContentVerdict::NotEncrypted : TContentVerdict::CannotTell);
+        EXPECT_EQ(encryptedVerdict,
+                  fixture.tellable ? TContentVerdict::EncryptedUnderThisPassword : TContentVerdict::CannotTell);
+    }
+}
+
+TEST(ContentGuard, WhatItSays) {
+    EXPECT_EQ(GuardReason("a.pdf", actEncipher),
+              "a.pdf looks encrypted under this password already; encrypting it again would decrypt it");
+    EXPECT_EQ(GuardReason("a.pdf", actDecipher),
+              "a.pdf does not look encrypted under this password; decrypting it would encrypt it");
+}
+
+class GuardedApplication : public ::testing::Test {
+protected:
+    test::FakeUserInterface ui;
+    TNorvaneApplication app{ui, "/home/user/"};
+    test::TempDir dir;
+    const std::string pdf = test::PdfDocument();
+    std::string name = dir.Path("document.pdf");
+
+    void SetUp() override {
+        app.FormShow();
+        app.PasswordDlg().Password.SetText("secret");
+        app.RunHandler([&] { app.OKBtnClick(); });
+        test::WriteFile(name, pdf);
+    }
+    void Command(void (TNorvaneApplication::*handler)()) {
+        ui.answers.push_back(name);
+        app.RunHandler([&] { (app.*handler)(); });
+    }
+};
+
+TEST_F(GuardedApplication, EncryptingAnEncryptedFileAsksAndNoLeavesItUntouched) {
+    Command(&TNorvaneApplication::Button1Click);
+    ASSERT_TRUE(ui.questions.empty());
+    const std::string encrypted = test::ReadFile(name);
+    ASSERT_NE(encrypted, pdf);
+
+    ui.yes = false;
+    Command(&TNorvaneApplication::Button1Click);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], name +
+                                   " looks encrypted under this password already; encrypting it again would decrypt "
+                                   "it.\nEncrypt it anyway?");
+    EXPECT_EQ(test::ReadFile(name), encrypted);
+    EXPECT_EQ(ui.messages.size(), 1u) << "no message after No";
+
+    ui.yes = true;  // Yes does as asked
+    Command(&TNorvaneApplication::Button1Click);
+    EXPECT_EQ(test::ReadFile(name), pdf);
+}
+
+TEST_F(GuardedApplication, DecryptingAPlainFileAsks) {
+    ui.yes = false;
+    Command(&TNorvaneApplication::Button2Click);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0],
+              name + " does not look encrypted under this password; decrypting it would encrypt it.\nDecrypt it anyway?");
+    EXPECT_EQ(test::ReadFile(name), pdf);
+}
+
+TEST_F(GuardedApplication, OpeningAFileOffersTheCommandThatMakesSense) {
+    struct Case {
+        const char* label;
+        std::string content;
+        std::string question;  // after the file's name; * stands for the rest of the type's description
+        TCommandChoice choice;
+        std::string result;
+    };
+    TSession session("secret");
+    const std::string encrypted = Text(session.TransformBytes(Bytes(pdf), actEncipher));
+    const std::string random = test::PatternBytes(300, 9);
+    const std::string randomEncrypted = Text(session.TransformBytes(Bytes(random), actEncipher));
+    const Case cases[] = {
+        {"an encrypted file: Decrypt", encrypted,
+         " looks encrypted under this password (it decrypts to PDF document, version 1.7*).\nDecrypt it?",
+         TCommandChoice::Neither, pdf},
+        {"a plain file: Encrypt", pdf, " is not encrypted (PDF document, version 1.7*).\nEncrypt it?",
+         TCommandChoice::Neither, encrypted},
+        {"random bytes: which command", random,
+         " is not recognised either way: a wrong password, or a type that NORVANE does not know.\nEncrypt it or "
+         "decrypt it?",
+         TCommandChoice::Encrypt, randomEncrypted},
+        {"an empty file: which command", "", " is empty.\nEncrypt it or decrypt it?", TCommandChoice::Neither, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::WriteFile(name, c.content);
+        ui.questions.clear();
+        ui.yes = true;
+        ui.command = c.choice;
+        app.RunHandler([&] { app.OpenFile(name); });
+        ASSERT_EQ(ui.questions.size(), 1u);
+        EXPECT_TRUE(Matches(ui.questions[0], name + c.question)) << ui.questions[0];
+        EXPECT_EQ(test::ReadFile(name), c.result);
+    }
+}
+
+TEST_F(GuardedApplication, AFileNamedAtTheStartIsOpenedOnceThePasswordIsConfirmed) {
+    test::FakeUserInterface ui2;
+    TNorvaneApplication started{ui2, "/home/user/"};
+    TSession session("secret");
+    test::WriteFile(name, Text(session.TransformBytes(Bytes(pdf), actEncipher)));
+    started.SetFileToOpen(name);
+    started.FormShow();
+    EXPECT_TRUE(ui2.questions.empty());
+    started.PasswordDlg().Password.SetText("secret");
+    started.RunHandler([&] { started.OKBtnClick(); });
+    ASSERT_EQ(ui2.questions.size(), 1u);
+    EXPECT_NE(ui2.questions[0].find("Decrypt it?"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(name), pdf);
+    EXPECT_EQ(ui2.messages, std::vector<std::string>{"Decrypted - " + name});
+}
+
+TEST_F(GuardedApplication, AFileDroppedOnTheWindowIsOpened) {
+    ui.yes = false;
+    app.RunHandler([&] { app.FormDrop({name}); });
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("Encrypt it?"), std::string::npos);
+    app.RunHandler([&] { app.FormDrop({name, name}); });
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Drop one file at a time."});
+}
+
+}  // namespace
+}  // namespace norvane

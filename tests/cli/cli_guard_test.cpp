@@ -1,0 +1,189 @@
+// norvane-cli and what files hold: encrypt and decrypt refuse a file they
+// would undo and go on with the others, --force goes ahead, check says what
+// each file is, and --password-list finds the line of the right password.
+#include <gtest/gtest.h>
+
+#include "cli/cli_fixture.h"
+#include "support/content_fixtures.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+class CliGuard : public test::CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        for (const test::ContentFixture& fixture : test::ContentFixtures()) {
+            fixtures.push_back(fixture);
+            names.push_back(File(fixture.label, fixture.content));
+        }
+    }
+    std::vector<std::string> Command(const std::vector<std::string>& head) const {
+        std::vector<std::string> command = head;
+        command.insert(command.end(), names.begin(), names.end());
+        return command;
+    }
+    static std::string Refusal(const std::string& name, bool encrypt) {
+        return "norvane-cli: " + name +
+               (encrypt ? " looks encrypted under this password already; encrypting it again would decrypt it"
+                        : " does not look encrypted under this password; decrypting it would encrypt it") +
+               " (use --force to do it anyway)\n";
+    }
+
+    std::vector<test::ContentFixture> fixtures;
+    std::vector<std::string> names;
+};
+
+TEST_F(CliGuard, EncryptingTwiceIsRefusedWhereItCanTellAndForceGoesAhead) {
+    auto result = Run(Command({"encrypt", "-p", passwordFile}));
+    ASSERT_EQ(result.status, 0) << result.err;  // once: every file goes ahead
+    std::vector<std::string> encrypted;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        encrypted.push_back(ReadFile(names[i]));
+        EXPECT_EQ(encrypted[i], ViaApplication(fixtures[i].content)) << fixtures[i].label;
+    }
+
+    result = Run(Command({"encrypt", "-p", passwordFile}));
+    EXPECT_EQ(result.status, 1);  // some refused, the others done
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(fixtures[i].label);
+        expected += fixtures[i].tellable ? Refusal(names[i], true) : "Encrypted - " + names[i] + "\n";
+        EXPECT_EQ(ReadFile(names[i]), fixtures[i].tellable ? encrypted[i] : fixtures[i].content);
+    }
+    EXPECT_EQ(result.err, expected);
+
+    result = Run(Command({"encrypt", "--force", "-p", passwordFile}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (fixtures[i].tellable) {
+            EXPECT_EQ(ReadFile(names[i]), fixtures[i].content) << fixtures[i].label;
+        }
+}
+
+TEST_F(CliGuard, DecryptingAPlainFileIsRefusedWhereItCanTell) {
+    auto result = Run(Command({"decrypt", "-p", passwordFile}));
+    EXPECT_EQ(result.status, 1);
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(fixtures[i].label);
+        expected += fixtures[i].tellable ? Refusal(names[i], false) : "Decrypted - " + names[i] + "\n";
+        if (fixtures[i].tellable) {
+            EXPECT_EQ(ReadFile(names[i]), fixtures[i].content);
+        }
+    }
+    EXPECT_EQ(result.err, expected);
+
+    // Each way of writing the result is guarded alike; -f goes ahead.
+    const std::string pdf = names[1];
+    for (const std::vector<std::string>& way : {std::vector<std::string>{"--atomic"}, {"-o", dir.Path("out.pdf")}}) {
+        std::vector<std::string> command{"decrypt", "-p", passwordFile};
+        command.insert(command.end(), way.begin(), way.end());
+        command.push_back(pdf);
+        result = Run(command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, Refusal(pdf, false));
+        EXPECT_EQ(ReadFile(pdf), fixtures[1].content);
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("out.pdf")));
+    }
+    result = Run({"decrypt", "-f", "-p", passwordFile, pdf});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(pdf), ViaApplication(fixtures[1].content));
+}
+
+TEST_F(CliGuard, CheckSaysWhatEachFileIsAndWritesNothing) {
+    const auto plain = Snapshot();
+    auto result = Run(Command({"check", "-p", passwordFile}));
+    EXPECT_EQ(result.status, 1);  // some cannot be told
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Snapshot(), plain);
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (fixtures[i].content.empty())
+            expected += names[i] + ": empty, the same encrypted or not\n";
+        else if (fixtures[i].tellable)
+            expected += names[i] + ": not encrypted (...)\n";
+        else
+            expected += names[i] + ": not recognised either way (wrong password, or a type not known)\n";
+    }
+    // The descriptions are libmagic's: each line up to its opening parenthesis, then its end.
+    const auto shape = [](const std::string& out) {
+        std::string shaped, line;
+        for (std::size_t start = 0; start < out.size();) {
+            const std::size_t end = out.find('\n', start);
+            line = out.substr(start, end - start);
+            start = end + 1;
+            const std::size_t open = line.find(" (");
+            if (open != std::string::npos && line.ends_with(")") && line.find(": not encrypted (") != std::string::npos)
+                line = line.substr(0, open) + " (...)";
+            shaped += line + "\n";
+        }
+        return shaped;
+    };
+    EXPECT_EQ(shape(result.out), expected);
+    EXPECT_NE(result.out.find("image.png: not encrypted (PNG image data, 1 x 1"), std::string::npos) << result.out;
+
+    // Encrypted, the tellable ones say what they decrypt to, and alone they exit 0.
+    ASSERT_EQ(Run(Command({"encrypt", "-q", "-p", passwordFile})).status, 0);
+    std::vector<std::string> tellable{"check", "-p", passwordFile};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (fixtures[i].tellable) tellable.push_back(names[i]);
+    result = Run(tellable);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find(names[0] + ": encrypted under this password (decrypts to PNG image data"), 0u)
+        << result.out;
+    EXPECT_NE(result.out.find(names[1] + ": encrypted under this password (decrypts to PDF document, version 1.7"),
+              std::string::npos);
+}
+
+TEST_F(CliGuard, PasswordListNamesTheLineOfTheRightPassword) {
+    std::string list;
+    for (int line = 1; line <= 1000; ++line)
+        list += line == 734 ? "secret\n" : "wrong password " + std::to_string(line) + "\r\n";
+    list += "\xff\xfe not UTF-8\n";  // line 1001, after the right one
+    const std::string listFile = File("list.txt", list);
+    ASSERT_EQ(Run({"encrypt", "-q", "-p", passwordFile, names[1]}).status, 0);  // the PDF, under "secret"
+
+    // The PDF, the PNG still plain and the random bytes: one of each answer.
+    auto result = Run({"check", "--password-list", listFile, names[1], names[0], names[6]});
+    EXPECT_EQ(result.status, 1);  // the random bytes cannot be told
+    EXPECT_EQ(result.out.find(names[1] + ": encrypted under the password on line 734 of " + listFile +
+                              " (decrypts to PDF document, version 1.7"),
+              0u)
+        << result.out;
+    EXPECT_NE(result.out.find("\n" + names[0] + ": not encrypted (PNG image data"), std::string::npos);
+    EXPECT_NE(result.out.find("\n" + names[6] + ": not recognised under any of the 1001 passwords"), std::string::npos);
+    EXPECT_EQ(result.err, "norvane-cli: warning: line 1001 of " + listFile + " is not UTF-8 text; skipped\n");
+    EXPECT_EQ((result.out + result.err).find("secret"), std::string::npos) << "never the password";
+
+    // From standard input, the encrypted file alone: its answer is known.
+    result = Run({"check", "--password-list", "-", names[1]}, list);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("line 734 of standard input"), std::string::npos) << result.out;
+}
+
+TEST_F(CliGuard, CheckUsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"check", "-p", "pw"}, "norvane-cli: no FILE given"},
+        {{"check", "-p", "pw", "-"}, "norvane-cli: check reads named files; - (standard input) cannot be checked"},
+        {{"check", "-p", "pw", "--password-list", "list", "a"}, "norvane-cli: --password-file excludes --password-list"},
+        {{"check", "--raw-password", "a"}, "norvane-cli: --raw-password needs --password-file, --password-fd or"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    }
+    const auto help = Run({"encrypt", "--help"});
+    EXPECT_NE(help.out.find("encrypt a FILE that looks encrypted\n"), std::string::npos) << help.out;
+}
+
+}  // namespace
+}  // namespace norvane
