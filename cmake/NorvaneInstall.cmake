@@ -24,6 +24,7 @@ install(DIRECTORY src/platform src/core src/hash src/cipher src/managers src/app
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev
         FILES_MATCHING PATTERN "*.h"
         REGEX "/app/gui$" EXCLUDE         # the desktop program's windows are not the library's
+        REGEX "/app/magic$" EXCLUDE       # nor how the recogniser reaches libmagic
         REGEX "/platform/(posix|windows)$" EXCLUDE)  # each platform's own helpers stay inside
 install(FILES ${PROJECT_BINARY_DIR}/include/norvane/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev)

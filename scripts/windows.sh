@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds norvane-cli.exe and the tests for 64-bit Windows with MinGW-w64
-# (into build/windows), checks that the program needs no DLL beyond the
-# system's, runs the tests under Wine on a virtual display, then moves files
-# of the key chain's vectors and password files between the Linux and the
-# Windows tool.
+# (into build/windows), with libmagic built from Debian's sources, checks that
+# the program needs no DLL beyond the system's, runs the tests under Wine on a
+# virtual display, then moves files of the key chain's vectors and password
+# files between the Linux and the Windows tool.
 #   --build-only  stops once build/windows/src/norvane-cli.exe is built
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +23,11 @@ if [ ! -f "$deps/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$deps/googletest" >/dev/null
 fi
 
+step "libmagic for Windows, from Debian's sources (built once)"
+if [ ! -f "$deps/prefix/lib/libmagic.a" ] || [ ! -f "$deps/prefix/share/magic.mgc" ]; then
+  bash scripts/windows-libmagic.sh "$deps/prefix" "$deps/libmagic"
+fi
+
 step "CLI11 for Windows: the build machine's header-only library, on its own"
 # Its CMake package would put all of /usr/include before MinGW's headers.
 rm -rf "$deps/prefix/include/CLI" && mkdir -p "$deps/prefix/include" "$deps/prefix/lib/cmake/CLI11"
@@ -35,6 +40,8 @@ CONFIG
 step "norvane-cli.exe and the tests"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" -DCLI11_DIR="$deps/prefix/lib/cmake/CLI11" \
+  -DNORVANE_MAGIC_INCLUDE_DIR="$deps/prefix/include" -DNORVANE_MAGIC_LIBRARY="$deps/prefix/lib/libmagic.a" \
+  -DNORVANE_REGEX_LIBRARY="$deps/prefix/lib/libgnurx.a" -DNORVANE_MAGIC_DATABASE="$deps/prefix/share/magic.mgc" \
   >/dev/null
 cmake --build build/windows -j "$jobs"
 [ "${1:-}" = --build-only ] && exit 0
@@ -42,7 +49,7 @@ cmake --build build/windows -j "$jobs"
 step "the program imports only the system's DLLs"
 imports=$(x86_64-w64-mingw32-objdump -p build/windows/src/norvane-cli.exe | sed -n 's/^\s*DLL Name: //p')
 echo "$imports"
-if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|user32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
+if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|shlwapi|user32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
   echo "FAILED: norvane-cli.exe needs a DLL that Windows does not have" >&2
   exit 1
 fi

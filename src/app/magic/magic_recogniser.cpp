@@ -7,6 +7,9 @@
 #include <mutex>
 
 #include "app/content_recogniser.h"
+#ifdef NORVANE_EMBEDDED_MAGIC
+#include "app/magic/magic_database.h"
+#endif
 
 namespace norvane {
 namespace {
@@ -17,7 +20,7 @@ class TMagicRecogniser : public TContentRecogniser {
 public:
     TMagicRecogniser() : FCookie(magic_open(kFlags)) {
         if (!FCookie) throw EContentError("Cannot open the file type database: out of memory");
-        if (magic_load(FCookie, nullptr) != 0) {
+        if (Load() != 0) {
             const char* reason = magic_error(FCookie);
             const std::string why = reason ? reason : "it could not be read";
             magic_close(FCookie);
@@ -43,6 +46,19 @@ public:
     }
 
 private:
+#ifdef NORVANE_EMBEDDED_MAGIC
+    // The database inside the program; libmagic only reads it.
+    int Load() {
+        const std::span<const unsigned char> database = MagicDatabase();
+        void* buffers[] = {const_cast<unsigned char*>(database.data())};
+        std::size_t sizes[] = {database.size()};
+        return magic_load_buffers(FCookie, buffers, sizes, 1);
+    }
+#else
+    // The system's database (MAGIC names another).
+    int Load() { return magic_load(FCookie, nullptr); }
+#endif
+
     std::string Ask(int flags, std::span<const unsigned char> bytes) {
         magic_setflags(FCookie, kFlags | flags);
         const char* answer = magic_buffer(FCookie, bytes.data(), bytes.size());
