@@ -48,8 +48,9 @@ std::vector<std::pair<const char*, const char*>> FileCommandExclusions() {
 
 // check: the password as encrypt and decrypt take it, or a list of them.
 std::vector<TOptionEntry> CheckOptions() {
-    std::vector<TOptionEntry> options = FileCommandOptions();
-    options.resize(3);  // --password-file, --password-fd, --raw-password
+    std::vector<TOptionEntry> options;
+    for (const TOptionEntry& option : FileCommandOptions())
+        if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
     options.push_back({0, "password-list", K::Path, "LIST",
                        "Try each line of LIST (one UTF-8 password a line, - for standard input) and name the line "
                        "of the first password under which FILE is recognised; never the password itself."});
