@@ -143,7 +143,7 @@ TEST_F(CliGuard, PasswordListNamesTheLineOfTheRightPassword) {
     std::string list;
     for (int line = 1; line <= 1000; ++line)
         list += line == 734 ? "secret\n" : "wrong password " + std::to_string(line) + "\r\n";
-    list += "\xff\xfe not UTF-8\n";  // line 1001, after the right one
+    list += "caf\xe9 not UTF-8\n";  // line 1001, after the right one: Latin-1, not UTF-8
     const std::string listFile = File("list.txt", list);
     ASSERT_EQ(Run({"encrypt", "-q", "-p", passwordFile, names[1]}).status, 0);  // the PDF, under "secret"
 
