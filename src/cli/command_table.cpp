@@ -57,6 +57,13 @@ std::vector<TOptionEntry> CheckOptions() {
     return options;
 }
 
+std::vector<std::pair<const char*, const char*>> CheckExclusions() {
+    std::vector<std::pair<const char*, const char*>> exclusions = {
+        {"password-file", "password-fd"}, {"password-list", "password-file"}, {"password-list", "password-fd"}};
+    std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
+    return exclusions;
+}
+
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
 
 std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
@@ -105,7 +112,7 @@ const std::vector<TCommand>& Commands() {
          "known.",
          CheckOptions(),
          {{"FILE", K::Path, 1, true, "The files; only their first 4096 bytes are read."}},
-         {{"password-file", "password-fd"}, {"password-list", "password-file"}, {"password-list", "password-fd"}},
+         CheckExclusions(),
          RunCheck},
         {"digest",
          "--hash NAME [OPTION]... [FILE]...",
