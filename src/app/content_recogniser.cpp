@@ -47,10 +47,10 @@ constexpr std::array<TCountedType, 45> kCountedTypes = {{
     {"application/vnd.rar", {}},
     {"application/x-rar", {}},
     {"application/x-tar", {}},
-    {"application/x-executable", "\x7f" "ELF"sv},  // libmagic gives these to older formats too
-    {"application/x-pie-executable", "\x7f" "ELF"sv},
-    {"application/x-sharedlib", "\x7f" "ELF"sv},
-    {"application/x-object", "\x7f" "ELF"sv},
+    {"application/x-executable", "\177ELF"sv},  // libmagic gives these to older formats too
+    {"application/x-pie-executable", "\177ELF"sv},
+    {"application/x-sharedlib", "\177ELF"sv},
+    {"application/x-object", "\177ELF"sv},
     {"application/vnd.microsoft.portable-executable", {}},
     {"application/vnd.openxmlformats-officedocument.*", {}},
     {"application/vnd.oasis.opendocument.*", {}},

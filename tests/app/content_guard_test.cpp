@@ -192,8 +192,9 @@ TEST_F(GuardedApplication, DecryptingAPlainFileAsks) {
     ui.yes = false;
     Command(&TNorvaneApplication::Button2Click);
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0],
-              name + " does not look encrypted under this password; decrypting it would encrypt it.\nDecrypt it anyway?");
+    EXPECT_EQ(
+        ui.questions[0],
+        name + " does not look encrypted under this password; decrypting it would encrypt it.\nDecrypt it anyway?");
     EXPECT_EQ(test::ReadFile(name), pdf);
 }
 

@@ -173,8 +173,10 @@ TEST_F(CliGuard, CheckUsageErrors) {
     const Case cases[] = {
         {{"check", "-p", "pw"}, "norvane-cli: no FILE given"},
         {{"check", "-p", "pw", "-"}, "norvane-cli: check reads named files; - (standard input) cannot be checked"},
-        {{"check", "-p", "pw", "--password-list", "list", "a"}, "norvane-cli: --password-file excludes --password-list"},
-        {{"check", "--raw-password", "a"}, "norvane-cli: --raw-password needs --password-file, --password-fd or --password-list"},
+        {{"check", "-p", "pw", "--password-list", "list", "a"},
+         "norvane-cli: --password-file excludes --password-list"},
+        {{"check", "--raw-password", "a"},
+         "norvane-cli: --raw-password needs --password-file, --password-fd or --password-list"},
     };
     for (const Case& c : cases) {
         const auto result = Run(c.arguments);

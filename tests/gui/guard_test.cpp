@@ -55,8 +55,9 @@ TEST_F(Guard, EncryptingAnEncryptedFileAsksAndNoLeavesItUntouched) {
     Encrypt();
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_EQ(dialogs.questions[0],
-              name + " looks encrypted under this password already; encrypting it again would decrypt it.\n"
-                     "Encrypt it anyway?");
+              name +
+                  " looks encrypted under this password already; encrypting it again would decrypt it.\n"
+                  "Encrypt it anyway?");
     EXPECT_EQ(test::ReadFile(name), encrypted);
     EXPECT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(form->Button1()->isEnabled());

@@ -8,7 +8,8 @@ asm(".section .rdata,\"dr\"\n"
     ".globl norvane_magic_database_begin\n"
     ".globl norvane_magic_database_end\n"
     "norvane_magic_database_begin:\n"
-    ".incbin \"" NORVANE_MAGIC_DATABASE "\"\n"
+    ".incbin \"" NORVANE_MAGIC_DATABASE
+    "\"\n"
     "norvane_magic_database_end:\n"
     ".text\n");
 

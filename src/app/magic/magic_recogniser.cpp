@@ -56,7 +56,9 @@ private:
     }
 #else
     // The system's database (MAGIC names another).
-    int Load() { return magic_load(FCookie, nullptr); }
+    int Load() {
+        return magic_load(FCookie, nullptr);
+    }
 #endif
 
     std::string Ask(int flags, std::span<const unsigned char> bytes) {
