@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// The digest of a file in lowercase hexadecimal (text format 1016).
+// The digest of a file in lowercase hexadecimal (text format fcHexLower).
 static std::string DigestFile(const char* hashName, const std::string& fileName) {
     const norvane::THashClass* hashClass = norvane::HashRegistry().FindAlgorithm(hashName);
     norvane::TRef<norvane::THash> hash(hashClass->Create(nullptr));
@@ -23,7 +23,7 @@ static std::string DigestFile(const char* hashName, const std::string& fileName)
     while (const std::int64_t n = file.Read(piece.data(), static_cast<std::int64_t>(piece.size())))
         hash->Update(piece.data(), n);
     hash->Finish();
-    return std::string(norvane::BytesToText(hash->DigestBytes(), hash->DigestSize(), 1016).view());
+    return std::string(norvane::BytesToText(hash->DigestBytes(), hash->DigestSize(), norvane::fcHexLower).view());
 }
 
 int main(int argc, char** argv) {

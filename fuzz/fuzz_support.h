@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "app/application.h"
@@ -16,10 +17,13 @@ inline void RegisterOnce() {
     (void)registered;
 }
 
+// The codes of the six formats.
+inline constexpr std::int32_t kFormatCodes[] = {fcCopy, fcHex, fcHexLower, fcMime64, fcUU, fcXX};
+
 // The format codes a fuzz input can name: the six, the default, none, and one that is not registered.
 inline std::int32_t FormatCode(std::uint8_t pick) {
-    static constexpr std::int32_t kCodes[] = {1, 16, 1016, 4196, 21845, 22616, -1, 0, 2};
-    return kCodes[pick % (sizeof kCodes / sizeof kCodes[0])];
+    static constexpr std::int32_t kCodes[] = {fcCopy, fcHex, fcHexLower, fcMime64, fcUU, fcXX, fcDefault, fcNone, 2};
+    return kCodes[pick % std::size(kCodes)];
 }
 
 // Stops the run with a message the fuzzer shows.

@@ -12,11 +12,11 @@ namespace {
 // The most bytes a text of `length` characters may give in a format.
 std::int64_t MostBytes(std::int32_t code, std::int64_t length) {
     switch (code) {
-        case 16:
-        case 1016:
+        case fcHex:
+        case fcHexLower:
             return length / 2;
-        case 4196:
-        case -1:
+        case fcMime64:
+        case fcDefault:
             return (length + 3) / 4 * 3;
         default:
             return length;  // copy, UU and XX

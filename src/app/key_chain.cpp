@@ -1,6 +1,8 @@
 // The key chain, step by step.
 #include "app/key_chain.h"
 
+#include "core/format_hex.h"
+
 namespace norvane {
 
 TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog) {

@@ -23,10 +23,6 @@ const unsigned char kKnownAnswer[32] = {
     0x91, 0x0E, 0x1D, 0xC8, 0x40, 0x12, 0x3E, 0x35, 0x70, 0xED, 0xBC, 0x96, 0x4C, 0x13, 0xD0, 0xB8,
 };
 
-TCipher* Create(std::string_view keyText, TProtection* chained) {
-    return new TCipher_Blowfish(keyText, chained);
-}
-
 inline std::uint32_t F(const BlowfishSchedule& k, std::uint32_t x) {
     return ((k.s[0][x >> 24] + k.s[1][(x >> 16) & 0xFF]) ^ k.s[2][(x >> 8) & 0xFF]) + k.s[3][x & 0xFF];
 }
@@ -51,15 +47,8 @@ inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
 
 }  // namespace
 
-const TCipherClass& TCipher_Blowfish::ClassDescriptor() {
-    static const TCipherClass descriptor{"TCipher_Blowfish", 8, 56, 4168, kKnownAnswer, &Create};
-    return descriptor;
-}
-
-TCipher_Blowfish::TCipher_Blowfish(std::string_view keyText, TProtection* chained)
-    : TBlockCipher64(ClassDescriptor(), chained) {
-    KeyFromText(keyText);
-}
+const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, sizeof(BlowfishSchedule), kKnownAnswer,
+                                                &Create};
 
 std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {
     return Rounds<true>(*static_cast<const BlowfishSchedule*>(schedule), block);
@@ -74,14 +63,12 @@ std::uint64_t TCipher_Blowfish::DecryptValue(const void* schedule, std::uint64_t
     return Rounds<false>(*static_cast<const BlowfishSchedule*>(schedule), block);
 }
 
-void TCipher_Blowfish::Init(const void* key, std::int64_t length, const void* vector) {
-    BeginSetup(length);
-    auto& k = *reinterpret_cast<BlowfishSchedule*>(KeySchedule());
+void TCipher_Blowfish::ExpandKey(void* schedule, const unsigned char* bytes, std::int64_t length) {
+    auto& k = *static_cast<BlowfishSchedule*>(schedule);
     std::memcpy(k.s, kBlowfishInitialS, sizeof k.s);
     std::memcpy(k.p, kBlowfishInitialP, sizeof k.p);
 
-    // An empty key leaves the P-array as it is (no key byte to cycle through).
-    const auto* bytes = static_cast<const unsigned char*>(key);
+    // The key bytes cycled through the P-array (no key byte: nothing to cycle).
     if (length > 0) {
         std::int64_t j = 0;
         for (std::uint32_t& word : k.p) {
@@ -106,7 +93,6 @@ void TCipher_Blowfish::Init(const void* key, std::int64_t length, const void* ve
             box[i + 1] = static_cast<std::uint32_t>(block);
         }
     SecureZero(&block, sizeof block);
-    FinishSetup(vector);
 }
 
 }  // namespace norvane

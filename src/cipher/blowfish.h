@@ -7,12 +7,15 @@ namespace norvane {
 
 class TCipher_Blowfish : public TBlockCipher64<TCipher_Blowfish> {
 public:
-    explicit TCipher_Blowfish(std::string_view keyText = {}, TProtection* chained = nullptr);
-    static const TCipherClass& ClassDescriptor();
-    const TCipherClass& Class() const override { return ClassDescriptor(); }
+    using TBlockCipher64::TBlockCipher64;
 
-    void Init(const void* key, std::int64_t length, const void* vector) override;
+private:
+    friend TBlockCipher64;
+    static const TCipherClass Descriptor;
 
+    // S-boxes and P-array from the initial tables and the key; an empty key
+    // leaves the P-array as it is.
+    static void ExpandKey(void* schedule, const unsigned char* key, std::int64_t length);
     // The block as a big-endian 64-bit value: left half high, right half low.
     static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);
     static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);

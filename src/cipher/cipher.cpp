@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "cipher/blowfish.h"
 #include "core/byte_helpers.h"
 #include "platform/secure_memory.h"
 
@@ -16,12 +15,22 @@ const TCipherClass& TCipher::BaseClass() {
     return base;
 }
 
+namespace {
+
+const TCipherClass* defaultCipherClass = nullptr;
+
+}  // namespace
+
 const TCipherClass& DefaultCipherClass() {
-    return TCipher_Blowfish::ClassDescriptor();
+    if (defaultCipherClass == nullptr) throw Exception("No default cipher class: the algorithms are not registered.");
+    return *defaultCipherClass;
 }
 
-TCipher::TCipher(const TCipherClass& cipherClass, TProtection* chained)
-    : TProtection(chained), FKeyHashClass(&DefaultHashClass()) {
+void SetDefaultCipherClass(const TCipherClass& cipherClass) {
+    defaultCipherClass = &cipherClass;
+}
+
+TCipher::TCipher(const TCipherClass& cipherClass, TProtection* chained) : TProtection(chained) {
     cipherClass.GetGeometry(FBlockSize, FKeySize, FScheduleSize);
     // One allocation, 8-byte aligned: the schedule first so that its words are aligned.
     FAreaSize = static_cast<std::size_t>(FScheduleSize + 3 * FBlockSize);
@@ -43,11 +52,11 @@ void TCipher::KeyFromText(std::string_view text) {
     if (!text.empty()) InitKey(text, nullptr);
 }
 
-void TCipher::SetStateFlag(int bit, bool on) {
+void TCipher::SetStateFlag(TCipherStateFlag flag, bool on) {
     if (on)
-        FStateFlags |= 1u << bit;
+        FStateFlags |= 1u << Bit(flag);
     else
-        FStateFlags &= ~(1u << bit);
+        FStateFlags &= ~(1u << Bit(flag));
 }
 
 namespace {
@@ -61,8 +70,8 @@ std::uint64_t NextKeyGeneration() {
 
 void TCipher::Wipe() {
     FKeyGeneration = NextKeyGeneration();
-    SetStateFlag(0, false);
-    SetStateFlag(1, false);
+    SetStateFlag(TCipherStateFlag::KeyedFromText, false);
+    SetStateFlag(TCipherStateFlag::Initialized, false);
     const std::size_t block = static_cast<std::size_t>(FBlockSize);
     const std::size_t schedule = static_cast<std::size_t>(FScheduleSize);
     for (unsigned char fill : {0xAA, 0x55}) {
@@ -78,7 +87,7 @@ void TCipher::Wipe() {
 }
 
 void TCipher::BeginSetup(std::int64_t& length) {
-    SetStateFlag(1, false);
+    SetStateFlag(TCipherStateFlag::Initialized, false);
     Wipe();
     if (length < 0) length = 0;
     if (length > FKeySize) length = FKeySize;
@@ -90,7 +99,7 @@ void TCipher::FinishSetup(const void* vector) {
     else
         EncryptBlock(FInitVector);  // wiped to all 0xFF by BeginSetup
     std::memcpy(FFeedbackRegister, FInitVector, static_cast<std::size_t>(FBlockSize));
-    SetStateFlag(1, true);
+    SetStateFlag(TCipherStateFlag::Initialized, true);
     FKeyGeneration = NextKeyGeneration();
 }
 
@@ -110,6 +119,10 @@ THash& TCipher::KeyHash() {
     return *FKeyHash;
 }
 
+const THashClass& TCipher::KeyHashClass() const {
+    return FKeyHashClass != nullptr ? *FKeyHashClass : DefaultHashClass();
+}
+
 void TCipher::SetKeyHashClass(const THashClass* hashClass) {
     if (hashClass == FKeyHashClass) return;
     FKeyHash.Reset();
@@ -126,7 +139,7 @@ void TCipher::InitKey(std::string_view text, const void* vector) {
     // The hash object keeps the enciphered digest, not the key.
     EncipherData(hash.DigestBytes(), hash.DigestBytes(), hash.DigestSize());
     Rewind();
-    SetStateFlag(0, true);
+    SetStateFlag(TCipherStateFlag::KeyedFromText, true);
 }
 
 void TCipher::Rewind() {
@@ -137,13 +150,14 @@ void TCipher::Rewind() {
 }
 
 bool TCipher::SameKeyAs(const TCipher& other) const {
-    return &Class() == &other.Class() && GetStateFlag(1) && other.GetStateFlag(1) &&
+    return &Class() == &other.Class() && GetStateFlag(TCipherStateFlag::Initialized) &&
+           other.GetStateFlag(TCipherStateFlag::Initialized) &&
            std::memcmp(FInitVector, other.FInitVector, static_cast<std::size_t>(FBlockSize)) == 0 &&
            std::memcmp(FKeySchedule, other.FKeySchedule, static_cast<std::size_t>(FScheduleSize)) == 0;
 }
 
 void TCipher::RequireKey() const {
-    if (!GetStateFlag(1))
+    if (!GetStateFlag(TCipherStateFlag::Initialized))
         throw ECipherException(std::string(Class().Name) + " is not initialized call Init() or InitKey() before.",
                                kErrorNotInitialized);
 }

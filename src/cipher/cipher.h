@@ -33,6 +33,12 @@ public:
 // The only code the system raises: a data operation on a cipher without a key.
 inline constexpr std::int32_t kErrorNotInitialized = 3;
 
+// The bits of a cipher's state flags.
+enum class TCipherStateFlag : std::uint8_t {
+    KeyedFromText = 0,  // the key came from InitKey; nothing reads it
+    Initialized = 1,    // a key is set up; every data operation requires it
+};
+
 class TCipher;
 
 // One descriptor per cipher class: what can be asked without an instance.
@@ -95,11 +101,13 @@ public:
 
     // The hash that keys the cipher from texts, created on first use.
     THash& KeyHash();
-    const THashClass& KeyHashClass() const { return *FKeyHashClass; }
+    // The class of KeyHash: the one set, else DefaultHashClass.
+    const THashClass& KeyHashClass() const;
+    // None: DefaultHashClass.
     void SetKeyHashClass(const THashClass* hashClass);
 
-    bool GetStateFlag(int bit) const { return (FStateFlags >> bit) & 1u; }
-    void SetStateFlag(int bit, bool on);
+    bool GetStateFlag(TCipherStateFlag flag) const { return (FStateFlags >> Bit(flag)) & 1u; }
+    void SetStateFlag(TCipherStateFlag flag, bool on);
 
     std::int32_t BlockSize() const { return FBlockSize; }
     std::int32_t KeySize() const { return FKeySize; }
@@ -130,12 +138,13 @@ protected:
     const void* Schedule() const { return FKeySchedule; }
 
 private:
+    static unsigned Bit(TCipherStateFlag flag) { return static_cast<unsigned>(flag); }
     void RequireKey() const;
     void RewindOrRandomize(TProcessAction action);
 
     TCipherMode FMode = cmCTS;
     TRef<THash> FKeyHash;
-    const THashClass* FKeyHashClass;
+    const THashClass* FKeyHashClass = nullptr;  // none: DefaultHashClass
     std::int32_t FKeySize = 0, FBlockSize = 0, FScheduleSize = 0;
     std::size_t FAreaSize = 0;
     std::unique_ptr<std::uint64_t[]> FAreas;  // key schedule, then vector, register, work block
@@ -147,7 +156,10 @@ private:
     std::uint64_t FKeyGeneration = 0;
 };
 
-// The default cipher class: Blowfish.
+// The cipher class of every cipher manager that names no registered class;
+// set at start-up where the registries are filled (to Blowfish). Raises
+// Exception while none is set.
 const TCipherClass& DefaultCipherClass();
+void SetDefaultCipherClass(const TCipherClass& cipherClass);
 
 }  // namespace norvane

@@ -1,33 +1,43 @@
-// The eight modes as one template per algorithm, so that the block function
-// is inlined into the loops: the mode is dispatched once per call, never per
-// byte. An algorithm supplies EncryptValue/DecryptValue on a 64-bit block
-// read big-endian; the byte-wise modes keep the register in a machine word.
+// A cipher of 64-bit blocks, and its eight modes as one template per
+// algorithm, so that the block function is inlined into the loops: the mode is
+// dispatched once per call, never per byte. The byte-wise modes keep the
+// register in a machine word.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "cipher/cipher.h"
+#include "core/byte_helpers.h"
 
 namespace norvane {
 
-inline std::uint64_t LoadBigEndian64(const unsigned char* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, 8);
-    return __builtin_bswap64(value);
-}
-
-inline void StoreBigEndian64(unsigned char* bytes, std::uint64_t value) {
-    value = __builtin_bswap64(value);
-    std::memcpy(bytes, &value, 8);
-}
-
-// Algorithm: static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block),
-// DecryptValue likewise, and FirstByte: the top byte of EncryptValue, which
-// may skip work that only the other bytes need; blocks of 8 bytes.
+// Algorithm is the concrete class, derived from TBlockCipher64<Algorithm>.
+// It befriends TBlockCipher64 and supplies, as private static members:
+// - Descriptor: its class reference (name, geometry, known answer, &Create);
+// - ExpandKey(schedule, key, length): the key schedule from 0 to KeySize key
+//   bytes, into the schedule area;
+// - EncryptValue(schedule, block), DecryptValue likewise: the block read
+//   big-endian as a 64-bit value;
+// - FirstByte(schedule, block): the top byte of EncryptValue, which may skip
+//   work that only the other bytes need.
 template <class Algorithm>
 class TBlockCipher64 : public TCipher {
 public:
+    // Keyed from the text when it is not empty.
+    explicit TBlockCipher64(std::string_view keyText = {}, TProtection* chained = nullptr)
+        : TCipher(Algorithm::Descriptor, chained) {
+        KeyFromText(keyText);
+    }
+    static const TCipherClass& ClassDescriptor() { return Algorithm::Descriptor; }
+    const TCipherClass& Class() const override { return Algorithm::Descriptor; }
+
+    void Init(const void* key, std::int64_t length, const void* vector) override {
+        BeginSetup(length);
+        Algorithm::ExpandKey(KeySchedule(), static_cast<const unsigned char*>(key), length);
+        FinishSetup(vector);
+    }
+
     void EncryptBlock(void* block) override {
         auto* bytes = static_cast<unsigned char*>(block);
         StoreBigEndian64(bytes, Algorithm::EncryptValue(Schedule(), LoadBigEndian64(bytes)));
@@ -49,7 +59,7 @@ public:
     }
 
 protected:
-    using TCipher::TCipher;
+    static TCipher* Create(std::string_view keyText, TProtection* chained) { return new Algorithm(keyText, chained); }
 
     void RunEncipher(const unsigned char* source, unsigned char* destination, std::int64_t length) override;
     void RunDecipher(const unsigned char* source, unsigned char* destination, std::int64_t length) override;
@@ -114,10 +124,7 @@ void TBlockCipher64<Algorithm>::PartBlock(const unsigned char* source, unsigned 
     const std::uint64_t w = E(r);
     StoreBigEndian64(MutableWorkBlock(), w);
     StoreBigEndian64(MutableRegister(), w ^ r);
-    if (!writes) return;
-    const unsigned char* key = MutableWorkBlock();
-    for (std::int64_t i = 0; i < t; ++i)
-        destination[i] = source[i] ^ key[i];
+    if (writes) XorBuffers(source, MutableWorkBlock(), t, destination);
 }
 
 template <class Algorithm>
@@ -132,9 +139,7 @@ void TBlockCipher64<Algorithm>::Ecb(const unsigned char* source, unsigned char* 
     if (whole == length) return;
     // The part-block: XOR with E(R), the register unchanged, both ways alike.
     StoreBigEndian64(MutableWorkBlock(), E(LoadBigEndian64(MutableRegister())));
-    const unsigned char* key = MutableWorkBlock();
-    for (std::int64_t i = whole; i < length; ++i)
-        destination[i] ^= key[i - whole];
+    XorBuffers(destination + whole, MutableWorkBlock(), length - whole, destination + whole);
 }
 
 template <class Algorithm>

@@ -24,10 +24,6 @@ const unsigned char kKnownAnswer[32] = {
     0xA2, 0x25, 0x6D, 0xD7, 0xB1, 0xD0, 0x9A, 0x23, 0x3D, 0xD2, 0xE8, 0xEC, 0xC9, 0x45, 0x7F, 0x7E,
 };
 
-TCipher* Create(std::string_view keyText, TProtection* chained) {
-    return new TCipher_IDEA(keyText, chained);
-}
-
 // Branch-free: both results are computed and one is selected, which on the
 // serial chain of the byte-wise modes is faster than a predicted branch.
 inline std::uint32_t Mul(std::uint32_t a, std::uint32_t b) {
@@ -87,15 +83,7 @@ std::uint16_t IdeaInverse(std::uint16_t x) {
     return static_cast<std::uint16_t>(t0);
 }
 
-const TCipherClass& TCipher_IDEA::ClassDescriptor() {
-    static const TCipherClass descriptor{"TCipher_IDEA", 8, 16, 208, kKnownAnswer, &Create};
-    return descriptor;
-}
-
-TCipher_IDEA::TCipher_IDEA(std::string_view keyText, TProtection* chained)
-    : TBlockCipher64(ClassDescriptor(), chained) {
-    KeyFromText(keyText);
-}
+const TCipherClass TCipher_IDEA::Descriptor{"TCipher_IDEA", 8, 16, sizeof(IdeaSchedule), kKnownAnswer, &Create};
 
 std::uint64_t TCipher_IDEA::EncryptValue(const void* schedule, std::uint64_t block) {
     return Transform(static_cast<const IdeaSchedule*>(schedule)->encrypt, block);
@@ -110,9 +98,8 @@ std::uint64_t TCipher_IDEA::DecryptValue(const void* schedule, std::uint64_t blo
     return Transform(static_cast<const IdeaSchedule*>(schedule)->decrypt, block);
 }
 
-void TCipher_IDEA::Init(const void* key, std::int64_t length, const void* vector) {
-    BeginSetup(length);  // leaves the whole area zero
-    auto& k = *reinterpret_cast<IdeaSchedule*>(KeySchedule());
+void TCipher_IDEA::ExpandKey(void* schedule, const unsigned char* key, std::int64_t length) {
+    auto& k = *static_cast<IdeaSchedule*>(schedule);
     unsigned char keyBytes[16] = {};
     if (length > 0) std::memcpy(keyBytes, key, static_cast<std::size_t>(length));
     std::uint16_t* z = k.encrypt;
@@ -140,7 +127,6 @@ void TCipher_IDEA::Init(const void* key, std::int64_t length, const void* vector
         d[5] = z[47 - 6 * r];
     }
     dk[48] = IdeaInverse(z[0]), dk[49] = negate(z[1]), dk[50] = negate(z[2]), dk[51] = IdeaInverse(z[3]);
-    FinishSetup(vector);
 }
 
 }  // namespace norvane

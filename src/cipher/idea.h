@@ -7,12 +7,15 @@ namespace norvane {
 
 class TCipher_IDEA : public TBlockCipher64<TCipher_IDEA> {
 public:
-    explicit TCipher_IDEA(std::string_view keyText = {}, TProtection* chained = nullptr);
-    static const TCipherClass& ClassDescriptor();
-    const TCipherClass& Class() const override { return ClassDescriptor(); }
+    using TBlockCipher64::TBlockCipher64;
 
-    void Init(const void* key, std::int64_t length, const void* vector) override;
+private:
+    friend TBlockCipher64;
+    static const TCipherClass Descriptor;
 
+    // The 52 encryption subkeys from the key padded with zeros to 16 bytes,
+    // then the 52 decryption subkeys.
+    static void ExpandKey(void* schedule, const unsigned char* key, std::int64_t length);
     // The block as a big-endian 64-bit value: X1 in the high 16 bits.
     static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);
     static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);

@@ -1,4 +1,5 @@
-// Hex writing and the lenient hex reading with its "$"/"X" prefix markers.
+// Hex writing, the lenient hex reading with its "$"/"X" prefix markers, and
+// HexOfBytes.
 #include "core/format_hex.h"
 
 #include "core/ansi_text.h"
@@ -87,6 +88,11 @@ SecureString TStringFormat_HEX::DecodeText(const char* text, std::int64_t length
     }
     bytes.resize(p);
     return bytes;
+}
+
+SecureString HexOfBytes(const void* bytes, std::int64_t count) {
+    if (count <= 0) return {};
+    return TStringFormat_HEX::Class()->EncodeBytes(bytes, count);
 }
 
 }  // namespace norvane

@@ -1,4 +1,4 @@
-// MIME Base 64 (code 4196), the default text format; it shares the hex
+// MIME Base 64 (fcMime64), the default text format; it shares the hex
 // family's validity test with its own symbol table.
 #pragma once
 
@@ -13,7 +13,7 @@ public:
     SecureString DecodeText(const char* text, std::int64_t length) const override;
     SecureString EncodeBytes(const void* data, std::int64_t length) const override;
     std::string FormatName() const override { return "MIME Base 64"; }
-    std::int32_t FormatCode() const override { return 4196; }
+    std::int32_t FormatCode() const override { return fcMime64; }
     std::string_view SymbolTable() const override;
 
 protected:

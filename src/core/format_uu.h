@@ -1,4 +1,4 @@
-// UU coding (code 21845) and XX coding (code 22616): lines of up to 45 bytes,
+// UU coding (fcUU) and XX coding (fcXX): lines of up to 45 bytes,
 // each led by its count symbol; XX is UU with another symbol table.
 #pragma once
 
@@ -13,7 +13,7 @@ public:
     SecureString DecodeText(const char* text, std::int64_t length) const override;
     SecureString EncodeBytes(const void* data, std::int64_t length) const override;
     std::string FormatName() const override { return "UU Coding"; }
-    std::int32_t FormatCode() const override { return 21845; }
+    std::int32_t FormatCode() const override { return fcUU; }
     bool IsValidInput(const void* input, std::int64_t length, bool toBytes) const override;
     std::string_view SymbolTable() const override;
 
@@ -26,7 +26,7 @@ public:
     static const TStringFormat* Class();
     const char* ClassName() const override { return "TStringFormat_XX"; }
     std::string FormatName() const override { return "XX Coding"; }
-    std::int32_t FormatCode() const override { return 22616; }
+    std::int32_t FormatCode() const override { return fcXX; }
     std::string_view SymbolTable() const override;
 
 protected:

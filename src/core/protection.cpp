@@ -6,6 +6,7 @@
 
 #include "core/progress.h"
 #include "core/string_format.h"
+#include "platform/cleanup.h"
 #include "platform/secure_memory.h"
 
 namespace norvane {
@@ -51,13 +52,7 @@ void TProtection::ProcessChunk(void* buffer, std::int64_t size, TProcessAction a
 
 std::int64_t TProtection::ProcessBuffer(void* buffer, std::int64_t size, TProcessAction action) {
     BeginProcess(action);
-    try {
-        ProcessChunk(buffer, size, action);
-    } catch (...) {
-        EndProcess(action);
-        throw;
-    }
-    EndProcess(action);
+    RunWithCleanup([&] { ProcessChunk(buffer, size, action); }, [&] { EndProcess(action); });
     return size;
 }
 
@@ -71,12 +66,7 @@ void TProtection::ProcessStream(TStream* source, TStream* destination, std::int6
     BeginProcess(action);
 
     SecureBytes buffer;
-    auto finish = [&] {
-        ReportProgress(this, 0, 0);
-        SecureBytes().swap(buffer);
-        EndProcess(action);
-    };
-    try {
+    const auto run = [&] {
         ReportProgress(this, 0, size);
         buffer.assign(kProcessChunkSize, 0);
         std::int64_t destinationPosition = destination->Position();
@@ -98,11 +88,12 @@ void TProtection::ProcessStream(TStream* source, TStream* destination, std::int6
             remaining -= n;
             ReportProgress(this, size - remaining, size);
         }
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    };
+    RunWithCleanup(run, [&] {
+        ReportProgress(this, 0, 0);
+        SecureBytes().swap(buffer);
+        EndProcess(action);
+    });
 }
 
 SecureString TProtection::ProcessText(std::string_view text, TProcessAction action, std::int32_t format) {

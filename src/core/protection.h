@@ -60,7 +60,13 @@ public:
     SecureString ProcessText(std::string_view text, TProcessAction action, std::int32_t format);
 
 private:
-    TWeakRef<TProtection> FChainedProtection;  // holds one count while its target lives
+    // A counted reference kept in a weak one. The count (taken in
+    // SetChainedProtection, given back when the link changes or this object
+    // dies) keeps a chained object alive that nobody else holds. The weak
+    // form is for an object that its owner destroys whatever its count (one on
+    // the stack, or deleted outright): the link then reads as null instead of
+    // leading to freed memory, and no count is given back to it.
+    TWeakRef<TProtection> FChainedProtection;
     std::uint8_t FEnabledActions = 0;
 };
 

@@ -6,9 +6,6 @@
 #include <mutex>
 
 #include "core/ansi_text.h"
-#include "core/format_hex.h"
-#include "core/format_mime64.h"
-#include "core/format_uu.h"
 
 namespace norvane {
 namespace {
@@ -63,7 +60,7 @@ void RegisterStringFormats(std::initializer_list<const TStringFormat*> classes) 
     FormatRegistry& registry = Registry();
     std::lock_guard guard(registry.lock);
     for (const TStringFormat* format : classes) {
-        if (format == nullptr || format->FormatCode() == -1) continue;
+        if (format == nullptr || format->FormatCode() == fcDefault) continue;
         auto same = std::find_if(registry.classes.begin(), registry.classes.end(), [&](const TStringFormat* entry) {
             return entry->FormatCode() == format->FormatCode();
         });
@@ -74,18 +71,13 @@ void RegisterStringFormats(std::initializer_list<const TStringFormat*> classes) 
     }
 }
 
-void RegisterStandardStringFormats() {
-    RegisterStringFormats({TStringFormat::Class(), TStringFormat_HEX::Class(), TStringFormat_HEXL::Class(),
-                           TStringFormat_MIME64::Class(), TStringFormat_UU::Class(), TStringFormat_XX::Class()});
-}
-
 std::vector<const TStringFormat*> StringFormatRegistry() {
     std::lock_guard guard(Registry().lock);
     return Registry().classes;
 }
 
 const TStringFormat* FindStringFormat(std::int32_t code) {
-    if (code == -1) code = DefaultStringFormat;
+    if (code == fcDefault) code = DefaultStringFormat;
     std::lock_guard guard(Registry().lock);
     for (const TStringFormat* format : Registry().classes)
         if (format->FormatCode() == code) return format;
@@ -93,7 +85,7 @@ const TStringFormat* FindStringFormat(std::int32_t code) {
 }
 
 SecureString BytesToText(const void* data, std::int64_t length, std::int32_t code) {
-    if (data == nullptr || code == 0) return {};
+    if (data == nullptr || code == fcNone) return {};
     length = EffectiveLength(data, length);
     if (length == 0) return {};
     const TStringFormat& format = RequireFormat(code);
@@ -103,7 +95,7 @@ SecureString BytesToText(const void* data, std::int64_t length, std::int32_t cod
 }
 
 SecureString TextToBytes(const char* text, std::int64_t length, std::int32_t code) {
-    if (text == nullptr || code == 0) return {};
+    if (text == nullptr || code == fcNone) return {};
     length = EffectiveLength(text, length);
     if (length == 0) return {};
     const TStringFormat& format = RequireFormat(code);

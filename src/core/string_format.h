@@ -13,6 +13,19 @@
 
 namespace norvane {
 
+// The format codes of the system: the code of each format class, and the two
+// that stand for no class.
+enum TFormatCode : std::int32_t {
+    fcDefault = -1,  // the default format, DefaultStringFormat
+    fcNone = 0,      // no text: every conversion gives the empty text
+    fcCopy = 1,
+    fcHex = 16,
+    fcHexLower = 1016,
+    fcMime64 = 4196,
+    fcUU = 21845,
+    fcXX = 22616,
+};
+
 class EStringFormat : public Exception {
 public:
     using Exception::Exception;
@@ -34,7 +47,7 @@ public:
     // Bytes to text in this format; called with length > 0 after IsValidInput.
     virtual SecureString EncodeBytes(const void* data, std::int64_t length) const;
     virtual std::string FormatName() const;
-    virtual std::int32_t FormatCode() const { return 1; }
+    virtual std::int32_t FormatCode() const { return fcCopy; }
     // Whether the input may be converted; toBytes: a text about to be decoded.
     virtual bool IsValidInput(const void* input, std::int64_t length, bool toBytes) const;
     virtual std::string_view SymbolTable() const { return {}; }
@@ -43,17 +56,17 @@ protected:
     TStringFormat() = default;
 };
 
-// The code that -1 stands for: MIME Base 64.
-inline constexpr std::int32_t DefaultStringFormat = 4196;
+// The code that fcDefault stands for.
+inline constexpr std::int32_t DefaultStringFormat = fcMime64;
 
 // Registers the classes in order; a class whose code is registered already
-// takes that class's place; null entries and code -1 are skipped.
+// takes that class's place; null entries and fcDefault are skipped.
 void RegisterStringFormats(std::initializer_list<const TStringFormat*> classes);
-// The six formats of the system, in their start-up order.
+// The six formats of the system, in their start-up order (standard_formats.cpp).
 void RegisterStandardStringFormats();
 // The registered classes in order (empty before the first registration).
 std::vector<const TStringFormat*> StringFormatRegistry();
-// The first registered class with the code (-1: the default), or null.
+// The first registered class with the code (fcDefault: the default), or null.
 const TStringFormat* FindStringFormat(std::int32_t code);
 
 // A negative length means: up to the first zero byte of the input.

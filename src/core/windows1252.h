@@ -1,5 +1,5 @@
-// Typed text to Windows-1252 bytes, the code page in which the system's
-// passwords were always digested; a character outside it is refused.
+// Typed text to Windows-1252 bytes, the code page in which the system digests
+// passwords; a character outside it is refused.
 #pragma once
 
 #include <optional>

@@ -7,7 +7,6 @@
 
 #include "core/byte_helpers.h"
 #include "core/string_format.h"
-#include "hash/ripemd256.h"
 
 namespace norvane {
 
@@ -22,8 +21,19 @@ const THashClass& THash::BaseClass() {
     return base;
 }
 
+namespace {
+
+const THashClass* defaultHashClass = nullptr;
+
+}  // namespace
+
 const THashClass& DefaultHashClass() {
-    return THash_RipeMD256::ClassDescriptor();
+    if (defaultHashClass == nullptr) throw Exception("No default hash class: the algorithms are not registered.");
+    return *defaultHashClass;
+}
+
+void SetDefaultHashClass(const THashClass& hashClass) {
+    defaultHashClass = &hashClass;
 }
 
 SecureString THashClass::DigestText(std::string_view text, TProtection* protection, std::int32_t format) const {

@@ -59,7 +59,25 @@ protected:
     void FinishHook();
 };
 
-// The default hash class: RIPEMD-256.
+// What every concrete hash class T derived from Base shares: the class
+// reference and a Create that makes a T. T names itself in a private
+// `static const THashClass Descriptor` (its name, digest size, known answer
+// and &Create), defined beside its algorithm, and befriends THashOf.
+template <class T, class Base = THash>
+class THashOf : public Base {
+public:
+    using Base::Base;
+    static const THashClass& ClassDescriptor() { return T::Descriptor; }
+    const THashClass& Class() const override { return T::Descriptor; }
+
+protected:
+    static THash* Create(TProtection* chained) { return new T(chained); }
+};
+
+// The default hash class, with which every cipher digests its key text unless
+// told otherwise; set at start-up where the registries are filled (to
+// RIPEMD-256). Raises Exception while none is set.
 const THashClass& DefaultHashClass();
+void SetDefaultHashClass(const THashClass& hashClass);
 
 }  // namespace norvane

@@ -1,5 +1,5 @@
-// Update and Finish of the 64-byte-block family: whole blocks straight from
-// the caller's memory, a 0x80 marker and a little-endian bit count.
+// Start, Update and Finish of the 64-byte-block family: whole blocks straight
+// from the caller's memory, a 0x80 marker and a little-endian bit count.
 #include "hash/md4_family.h"
 
 #include <cstring>
@@ -11,23 +11,24 @@ namespace norvane {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the digest bytes are the chaining words in memory order");
 
-THash_MD4::~THash_MD4() {
+TMD4FamilyHash::~TMD4FamilyHash() {
     SecureZero(FChaining, sizeof FChaining);
     SecureZero(FBuffer, sizeof FBuffer);
     FCount = 0;
 }
 
-void THash_MD4::Reset(const std::uint32_t (&initial)[8]) {
+void TMD4FamilyHash::Start() {
     FCount = 0;
     std::memset(FBuffer, 0, sizeof FBuffer);
-    std::memcpy(FChaining, initial, sizeof FChaining);
+    std::memcpy(FChaining, InitialChaining(), sizeof FChaining);
+    StartHook();
 }
 
-void THash_MD4::Update(const void* data, std::int64_t size) {
+void TMD4FamilyHash::Update(const void* data, std::int64_t size) {
     FeedBlocks(FBuffer, FCount, data, size, [this](const unsigned char* block) { CompressBlock(block); });
 }
 
-void THash_MD4::Finish() {
+void TMD4FamilyHash::Finish() {
     FinishBlocks(FBuffer, FCount, true, [this](const unsigned char* block) { CompressBlock(block); });
     FinishHook();
 }

@@ -1,10 +1,8 @@
-// The MD5 component's digest operations, each a fresh THash_MD5 computation,
-// and HexOfBytes through the upper-case hexadecimal format.
+// The MD5 component's digest operations, each a fresh THash_MD5 computation.
 #include "hash/md5_component.h"
 
 #include <cstring>
 
-#include "core/format_hex.h"
 #include "hash/md5_hash.h"
 #include "platform/file_stream.h"
 #include "platform/secure_memory.h"
@@ -62,11 +60,6 @@ void TMD5Component::DigestOfText(std::string_view text) {
 
 void TMD5Component::CopyDigest(unsigned char destination[16]) const {
     std::memcpy(destination, FDigest, 16);
-}
-
-SecureString HexOfBytes(const void* bytes, std::int64_t count) {
-    if (count <= 0) return {};
-    return TStringFormat_HEX::Class()->EncodeBytes(bytes, count);  // the digits 0123456789ABCDEF
 }
 
 }  // namespace norvane

@@ -1,5 +1,5 @@
-// The non-visual MD5 component of the password dialog, its digest component
-// bases, and HexOfBytes.
+// The non-visual MD5 component of the password dialog and its digest
+// component bases.
 #pragma once
 
 #include <cstdint>
@@ -59,8 +59,5 @@ public:
 private:
     unsigned char FDigest[16] = {};
 };
-
-// Two upper-case hexadecimal digits per byte, high nibble first.
-SecureString HexOfBytes(const void* bytes, std::int64_t count);
 
 }  // namespace norvane

@@ -23,16 +23,12 @@ constexpr std::uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-constexpr std::uint32_t kInitial[8] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0, 0, 0, 0};
+constexpr TChainingWords kInitial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0, 0, 0, 0};
 
 // The MD5 digest of the known-answer input as Python's hashlib computes it
 // (scripts/reference_vectors.py).
 const unsigned char kKnownAnswer[16] = {0x3E, 0xD8, 0x34, 0x8C, 0xD2, 0xA4, 0x45, 0xD6,
                                         0x75, 0x5D, 0x4B, 0xC9, 0xFE, 0xDC, 0xC2, 0xC6};
-
-THash* Create(TProtection* chained) {
-    return new THash_MD5(chained);
-}
 
 // The MD5 compression of one 64-byte block into the first four chaining words.
 void Compress(std::uint32_t state[4], const unsigned char* block) {
@@ -69,14 +65,10 @@ void Compress(std::uint32_t state[4], const unsigned char* block) {
 
 }  // namespace
 
-const THashClass& THash_MD5::ClassDescriptor() {
-    static const THashClass descriptor{"THash_MD5", 16, kKnownAnswer, &Create};
-    return descriptor;
-}
+const THashClass THash_MD5::Descriptor{"THash_MD5", 16, kKnownAnswer, &Create};
 
-void THash_MD5::Start() {
-    Reset(kInitial);
-    StartHook();
+const TChainingWords& THash_MD5::InitialChaining() const {
+    return kInitial;
 }
 
 void THash_MD5::CompressBlock(const unsigned char* block) {

@@ -6,15 +6,18 @@
 
 namespace norvane {
 
-class THash_MD5 : public THash_MD4 {
+class THash_MD5 : public THashOf<THash_MD5, TMD4FamilyHash> {
 public:
-    using THash_MD4::THash_MD4;
-    static const THashClass& ClassDescriptor();
-    const THashClass& Class() const override { return ClassDescriptor(); }
-    void Start() override;
+    using THashOf::THashOf;
 
 protected:
+    // The four words of RFC 1321, then four zeros that MD5 never reads.
+    const TChainingWords& InitialChaining() const override;
     void CompressBlock(const unsigned char* block) override;
+
+private:
+    friend THashOf;
+    static const THashClass Descriptor;
 };
 
 }  // namespace norvane

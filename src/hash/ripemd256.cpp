@@ -9,7 +9,7 @@
 namespace norvane {
 namespace {
 
-constexpr std::uint32_t kInitial[8] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+constexpr TChainingWords kInitial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
                                        0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567};
 
 // Message word order and rotation of each step, left line then right line.
@@ -64,20 +64,12 @@ const unsigned char kKnownAnswer[32] = {
     0xFC, 0x4E, 0xC3, 0x1A, 0x71, 0x21, 0xDB, 0x9E, 0x1C, 0x76, 0xC5, 0xDE, 0x99, 0x88, 0x18, 0xC2,
 };
 
-THash* Create(TProtection* chained) {
-    return new THash_RipeMD256(chained);
-}
-
 }  // namespace
 
-const THashClass& THash_RipeMD256::ClassDescriptor() {
-    static const THashClass descriptor{"THash_RipeMD256", 32, kKnownAnswer, &Create};
-    return descriptor;
-}
+const THashClass THash_RipeMD256::Descriptor{"THash_RipeMD256", 32, kKnownAnswer, &Create};
 
-void THash_RipeMD256::Start() {
-    Reset(kInitial);
-    StartHook();
+const TChainingWords& THash_RipeMD256::InitialChaining() const {
+    return kInitial;
 }
 
 void THash_RipeMD256::CompressBlock(const unsigned char* block) {

@@ -5,15 +5,18 @@
 
 namespace norvane {
 
-class THash_RipeMD256 : public THash_MD4 {
+class THash_RipeMD256 : public THashOf<THash_RipeMD256, TMD4FamilyHash> {
 public:
-    using THash_MD4::THash_MD4;
-    static const THashClass& ClassDescriptor();
-    const THashClass& Class() const override { return ClassDescriptor(); }
-    void Start() override;
+    using THashOf::THashOf;
 
 protected:
+    const TChainingWords& InitialChaining() const override;
+    // Two lines of four rounds with the RIPEMD-128 functions.
     void CompressBlock(const unsigned char* block) override;
+
+private:
+    friend THashOf;
+    static const THashClass Descriptor;
 };
 
 }  // namespace norvane

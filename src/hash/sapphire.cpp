@@ -8,11 +8,6 @@
 namespace norvane {
 namespace {
 
-template <class T>
-THash* Create(TProtection* chained) {
-    return new T(chained);
-}
-
 // Each size's digest of the known-answer input, from the implementation written
 // afresh from the Sapphire II hash definition in scripts/reference_vectors.py,
 // which reproduces the published answers of the 320- and 128-bit sizes.
@@ -47,20 +42,13 @@ const unsigned char kKnownAnswer128[16] = {
 
 }  // namespace
 
-#define NORVANE_SAPPHIRE_DESCRIPTOR(BITS)                                                        \
-    const THashClass& THash_Sapphire##BITS::ClassDescriptor() {                                  \
-        static const THashClass descriptor{"THash_Sapphire" #BITS, BITS / 8, kKnownAnswer##BITS, \
-                                           &Create<THash_Sapphire##BITS>};                       \
-        return descriptor;                                                                       \
-    }
-NORVANE_SAPPHIRE_DESCRIPTOR(320)
-NORVANE_SAPPHIRE_DESCRIPTOR(288)
-NORVANE_SAPPHIRE_DESCRIPTOR(256)
-NORVANE_SAPPHIRE_DESCRIPTOR(224)
-NORVANE_SAPPHIRE_DESCRIPTOR(192)
-NORVANE_SAPPHIRE_DESCRIPTOR(160)
-NORVANE_SAPPHIRE_DESCRIPTOR(128)
-#undef NORVANE_SAPPHIRE_DESCRIPTOR
+const THashClass THash_Sapphire320::Descriptor{"THash_Sapphire320", 40, kKnownAnswer320, &Create};
+const THashClass THash_Sapphire288::Descriptor{"THash_Sapphire288", 36, kKnownAnswer288, &Create};
+const THashClass THash_Sapphire256::Descriptor{"THash_Sapphire256", 32, kKnownAnswer256, &Create};
+const THashClass THash_Sapphire224::Descriptor{"THash_Sapphire224", 28, kKnownAnswer224, &Create};
+const THashClass THash_Sapphire192::Descriptor{"THash_Sapphire192", 24, kKnownAnswer192, &Create};
+const THashClass THash_Sapphire160::Descriptor{"THash_Sapphire160", 20, kKnownAnswer160, &Create};
+const THashClass THash_Sapphire128::Descriptor{"THash_Sapphire128", 16, kKnownAnswer128, &Create};
 
 THash_Sapphire320::~THash_Sapphire320() {
     SecureZero(FDigest, sizeof FDigest);

@@ -8,12 +8,10 @@
 
 namespace norvane {
 
-class THash_Sapphire320 : public THash {
+class THash_Sapphire320 : public THashOf<THash_Sapphire320> {
 public:
-    using THash::THash;
+    using THashOf::THashOf;
     ~THash_Sapphire320() override;
-    static const THashClass& ClassDescriptor();
-    const THashClass& Class() const override { return ClassDescriptor(); }
 
     void Start() override;
     void Update(const void* data, std::int64_t size) override;
@@ -21,6 +19,9 @@ public:
     unsigned char* DigestBytes() override { return FDigest; }
 
 private:
+    friend THashOf;
+    static const THashClass Descriptor;
+
     void Step(std::uint8_t byte);
 
     std::uint64_t FCount = 0;
@@ -29,13 +30,15 @@ private:
     unsigned char FDigest[40] = {};
 };
 
-// The six siblings differ only in digest size and known answer.
-#define NORVANE_SAPPHIRE_SIBLING(BITS)                                         \
-    class THash_Sapphire##BITS : public THash_Sapphire320 {                    \
-    public:                                                                    \
-        using THash_Sapphire320::THash_Sapphire320;                            \
-        static const THashClass& ClassDescriptor();                            \
-        const THashClass& Class() const override { return ClassDescriptor(); } \
+// The six siblings differ only in their descriptors: digest size and known answer.
+#define NORVANE_SAPPHIRE_SIBLING(BITS)                                                      \
+    class THash_Sapphire##BITS : public THashOf<THash_Sapphire##BITS, THash_Sapphire320> { \
+    public:                                                                                 \
+        using THashOf::THashOf;                                                             \
+                                                                                            \
+    private:                                                                                \
+        friend THashOf;                                                                     \
+        static const THashClass Descriptor;                                                 \
     };
 NORVANE_SAPPHIRE_SIBLING(288)
 NORVANE_SAPPHIRE_SIBLING(256)

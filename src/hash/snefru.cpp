@@ -21,16 +21,9 @@ const unsigned char kKnownAnswer[32] = {
     0x1F, 0xBF, 0x6B, 0x83, 0xEB, 0x9A, 0x6B, 0xDF, 0xF5, 0x7A, 0xD8, 0xC3, 0x07, 0x8D, 0xA4, 0x34,
 };
 
-THash* Create(TProtection* chained) {
-    return new THash_Snefru(chained);
-}
-
 }  // namespace
 
-const THashClass& THash_Snefru::ClassDescriptor() {
-    static const THashClass descriptor{"THash_Snefru", 32, kKnownAnswer, &Create};
-    return descriptor;
-}
+const THashClass THash_Snefru::Descriptor{"THash_Snefru", 32, kKnownAnswer, &Create};
 
 THash_Snefru::~THash_Snefru() {
     SecureZero(FBlock, sizeof FBlock);

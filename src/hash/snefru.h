@@ -9,12 +9,10 @@
 
 namespace norvane {
 
-class THash_Snefru : public THash {
+class THash_Snefru : public THashOf<THash_Snefru> {
 public:
-    using THash::THash;
+    using THashOf::THashOf;
     ~THash_Snefru() override;
-    static const THashClass& ClassDescriptor();
-    const THashClass& Class() const override { return ClassDescriptor(); }
 
     void Start() override;
     void Update(const void* data, std::int64_t size) override;
@@ -22,6 +20,9 @@ public:
     unsigned char* DigestBytes() override { return reinterpret_cast<unsigned char*>(FBlock); }
 
 private:
+    friend THashOf;
+    static const THashClass Descriptor;
+
     void CompressBlock(const unsigned char* block);
 
     std::int32_t FPasses = 8;

@@ -1,5 +1,6 @@
-// The registries and the start-up registration tables. Classes that the
-// system names but never runs are not registered: they do not exist here.
+// The registries, the start-up registration tables and the two default
+// classes. Classes that the system names but never runs are not registered:
+// they do not exist here.
 #include "managers/algorithm_registry.h"
 
 #include <algorithm>
@@ -110,6 +111,8 @@ void RegisterStandardAlgorithms() {
         HashRegistry().RegisterAlgorithm(&row.algorithmClass(), row.name, row.description);
     for (const auto& row : kCipherRows)
         CipherRegistry().RegisterAlgorithm(&row.algorithmClass(), row.name, row.description);
+    SetDefaultHashClass(THash_RipeMD256::ClassDescriptor());
+    SetDefaultCipherClass(TCipher_Blowfish::ClassDescriptor());
 }
 
 std::string ClassDisplayName(const THashClass* hashClass) {

@@ -44,7 +44,7 @@ THashRegistry& HashRegistry();
 TCipherRegistry& CipherRegistry();
 
 // The start-up registration: the hash classes, then the cipher classes, in
-// their fixed order.
+// their fixed order; then the default classes, RIPEMD-256 and Blowfish.
 void RegisterStandardAlgorithms();
 
 // The display name of a class: the class name after its first underscore.

@@ -4,6 +4,7 @@
 #include "managers/algorithm_registry.h"
 #include "managers/hash_manager.h"
 #include "managers/manager_text.h"
+#include "platform/cleanup.h"
 
 namespace norvane {
 namespace {
@@ -82,13 +83,8 @@ void TCipherManager::SetKeyText(std::string_view text, const void* vector) {
 
 void TCipherManager::RunFile(const std::string& source, const std::string& destination, TProcessAction action) {
     ProgressCallback = FOnProgress;
-    try {
-        CipherObject().ProcessFile(source, destination, action);
-    } catch (...) {
-        ProgressCallback = TProgressEvent();
-        throw;
-    }
-    ProgressCallback = TProgressEvent();
+    RunWithCleanup([&] { CipherObject().ProcessFile(source, destination, action); },
+                   [] { ProgressCallback = TProgressEvent(); });
 }
 
 void TCipherManager::EncipherFile(const std::string& source, const std::string& destination) {

@@ -8,6 +8,7 @@
 
 #include "cipher/blowfish.h"
 #include "cipher/idea.h"
+#include "core/string_format.h"
 #include "hash/ripemd256.h"
 #include "hash/sapphire.h"
 #include "support/registered_classes.h"
@@ -103,21 +104,21 @@ TEST_P(CipherModes, InitialVectorIsTheEncryptionOfAllOnes) {
     cipher->EncryptBlock(allOnes.data());
     EXPECT_EQ(InitVectorOf(*cipher), allOnes);
     EXPECT_EQ(Register(*cipher), allOnes);
-    EXPECT_TRUE(cipher->GetStateFlag(0));
-    EXPECT_TRUE(cipher->GetStateFlag(1));
+    EXPECT_TRUE(cipher->GetStateFlag(TCipherStateFlag::KeyedFromText));
+    EXPECT_TRUE(cipher->GetStateFlag(TCipherStateFlag::Initialized));
 
     // A given vector is taken as it is.
     const std::string vector = test::PatternBytes(static_cast<std::size_t>(Class().BlockSize), 3);
     cipher->Init("key", 3, vector.data());
     EXPECT_EQ(InitVectorOf(*cipher), vector);
-    EXPECT_FALSE(cipher->GetStateFlag(0));  // Init alone: not keyed from a text
+    EXPECT_FALSE(cipher->GetStateFlag(TCipherStateFlag::KeyedFromText));  // Init alone
 }
 
 // Keyed from a text = keyed by Init with the first KeySize bytes of its RIPEMD-256 digest.
 TEST_P(CipherModes, InitKeyUsesTheKeyHashDigestAndEnciphersIt) {
     auto fromText = Keyed(Class(), cmCTS, "secret");
     const std::string digest =
-        test::HexToBytes(std::string(THash_RipeMD256::ClassDescriptor().DigestText("secret", nullptr, 16).view()));
+        test::HexToBytes(std::string(THash_RipeMD256::ClassDescriptor().DigestText("secret", nullptr, fcHex).view()));
     TRef<TCipher> fromBytes(Class().Create("", nullptr));
     fromBytes->Init(digest.data(), std::min<std::int64_t>(32, Class().KeySize), nullptr);
     std::string a = test::PatternBytes(static_cast<std::size_t>(Class().BlockSize), 4), b = a;
@@ -145,7 +146,7 @@ TEST(Keying, ConstructionWithAKeyText) {
     auto viaInitKey = Keyed(TCipher_Blowfish::ClassDescriptor(), cmCTS);
     EXPECT_EQ(Register(keyed), Register(*viaInitKey));
     TCipher_IDEA unkeyed;
-    EXPECT_FALSE(unkeyed.GetStateFlag(1));
+    EXPECT_FALSE(unkeyed.GetStateFlag(TCipherStateFlag::Initialized));
 }
 
 TEST_P(CipherModes, UnkeyedRaisesCodeThreeAndTransformsNothing) {
@@ -231,10 +232,10 @@ TEST_P(CipherModes, OutputFeedbackFileInPlaceTwiceRestores) {
 
 TEST_P(CipherModes, TextsEncipherToBase64AndBack) {
     auto cipher = Keyed(Class(), cmOFB);
-    const std::string text(cipher->ProcessText("hello", actEncipher, -1).view());
+    const std::string text(cipher->ProcessText("hello", actEncipher, fcDefault).view());
     EXPECT_EQ(text.size(), 8u);
-    EXPECT_EQ(cipher->ProcessText(text, actDecipher, -1), "hello");
-    EXPECT_EQ(cipher->ProcessText("hello", actEncipher, -1), text);  // every run starts at the vector
+    EXPECT_EQ(cipher->ProcessText(text, actDecipher, fcDefault), "hello");
+    EXPECT_EQ(cipher->ProcessText("hello", actEncipher, fcDefault), text);  // every run starts at the vector
 }
 
 }  // namespace

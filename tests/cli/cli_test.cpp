@@ -217,13 +217,14 @@ TEST_F(Cli, DigestAgreesWithTheVectors) {
         const char* file;
         const char* hash;
     };
-    for (const Source& source : {Source{"ripemd256_vectors.txt", "Ripe Message Digest 256"},
-                                 Source{"md5_vectors.txt", "MD5"}, Source{"system_hash_vectors.txt", ""}}) {
+    for (const Source& source : {Source{"vectors/THash_RipeMD256.txt", "Ripe Message Digest 256"},
+                                 Source{"vectors/THash_MD5.txt", "MD5"}, Source{"vectors/THash_Snefru.txt", "THash_Snefru"},
+                                 Source{"vectors/THash_Sapphire320.txt", "THash_Sapphire320"},
+                                 Source{"vectors/THash_Sapphire128.txt", "THash_Sapphire128"}}) {
         for (const auto& v : test::LoadMessageVectors(source.file)) {
             if (v.message.size() > 100000) continue;  // the long message is checked below, from a file
-            const std::string hash = v.className.empty() ? source.hash : v.className;
-            const auto result = Run({"digest", "--hash", hash}, v.message);
-            EXPECT_EQ(result.out, v.digestHex + "  -\n") << hash << " " << v.message;
+            const auto result = Run({"digest", "--hash", source.hash}, v.message);
+            EXPECT_EQ(result.out, v.digestHex + "  -\n") << source.hash << " " << v.message;
         }
     }
     const std::string million = File("million", std::string(1000000, 'a'));

@@ -34,11 +34,7 @@ TEST(ByteHelpers, CompareBytesGivesTheFirstUnsignedDifference) {
         EXPECT_EQ(CompareBytes(c.a, c.b, c.count), c.result) << c.a << " " << c.b;
 }
 
-TEST(ByteHelpers, RotationsAndSwaps) {
-    EXPECT_EQ(RotateLeft32(0x80000001u, 1), 0x00000003u);
-    EXPECT_EQ(RotateRight32(0x00000003u, 1), 0x80000001u);
-    EXPECT_EQ(RotateLeft32(0x12345678u, 32), 0x12345678u);  // modulo 32
-    EXPECT_EQ(RotateRight32(0x12345678u, 36), RotateRight32(0x12345678u, 4));
+TEST(ByteHelpers, Swaps) {
     EXPECT_EQ(SwapBytes32(0x11223344u), 0x44332211u);
 
     unsigned char words[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -172,20 +172,20 @@ TEST(TextRun, FormatsAroundTheRun) {
     std::vector<std::string> log;
     TRecordingProtection protection(&log);
 
-    EXPECT_EQ(protection.ProcessText("", actEncipher, -1), "");
+    EXPECT_EQ(protection.ProcessText("", actEncipher, fcDefault), "");
     EXPECT_TRUE(log.empty());  // no run for an empty text
 
-    const std::string enciphered((protection.ProcessText("abc", actEncipher, -1)).view());
-    EXPECT_EQ(enciphered, BytesToText(test::RecordingTransform("abc"), -1));
-    EXPECT_EQ(protection.ProcessText(enciphered, actDecipher, -1), "abc");
+    const std::string enciphered((protection.ProcessText("abc", actEncipher, fcDefault)).view());
+    EXPECT_EQ(enciphered, BytesToText(test::RecordingTransform("abc"), fcDefault));
+    EXPECT_EQ(protection.ProcessText(enciphered, actDecipher, fcDefault), "abc");
 
     log.clear();
-    EXPECT_EQ(protection.ProcessText("abc", actEncipher, 0), "");  // format 0: the run still happens
+    EXPECT_EQ(protection.ProcessText("abc", actEncipher, fcNone), "");  // no text: the run still happens
     EXPECT_EQ(log.size(), 3u);
-    EXPECT_EQ(protection.ProcessText("abc", actCalculate, 16), "616263");
+    EXPECT_EQ(protection.ProcessText("abc", actCalculate, fcHex), "616263");
 
     log.clear();
-    EXPECT_THROW(protection.ProcessText("YWJj!", actDecipher, -1), EStringFormat);
+    EXPECT_THROW(protection.ProcessText("YWJj!", actDecipher, fcDefault), EStringFormat);
     EXPECT_TRUE(log.empty());  // the text failed before any run step
 }
 

@@ -25,43 +25,43 @@ struct ConversionCase {
 
 // Bytes -> text: each row is one of the worked examples of the formats.
 const ConversionCase kEncodeCases[] = {
-    {"base64 abc", -1, "abc", "YWJj"},
-    {"base64 one zero byte", -1, "\0"s, "AA=="},
-    {"base64 explicit code", 4196, "abc", "YWJj"},
-    {"hex two bytes", 16, "\xAB\xCD", "ABCD"},
-    {"hexl two bytes", 1016, "\xAB\xCD", "abcd"},
-    {"hex abc", 16, "abc", "616263"},
-    {"hexl abc", 1016, "abc", "616263"},
-    {"uu abc", 21845, "abc", "#86)C"},
-    {"xx abc", 22616, "abc", "1MK7X"},
-    {"uu a", 21845, "a", "!80``"},
-    {"xx a", 22616, "a", "-ME++"},
-    {"copy", 1, "a\0\xFF"s, "a\0\xFF"s},
-    {"code 0", 0, "abc", ""},
+    {"base64 abc", fcDefault, "abc", "YWJj"},
+    {"base64 one zero byte", fcDefault, "\0"s, "AA=="},
+    {"base64 explicit code", fcMime64, "abc", "YWJj"},
+    {"hex two bytes", fcHex, "\xAB\xCD", "ABCD"},
+    {"hexl two bytes", fcHexLower, "\xAB\xCD", "abcd"},
+    {"hex abc", fcHex, "abc", "616263"},
+    {"hexl abc", fcHexLower, "abc", "616263"},
+    {"uu abc", fcUU, "abc", "#86)C"},
+    {"xx abc", fcXX, "abc", "1MK7X"},
+    {"uu a", fcUU, "a", "!80``"},
+    {"xx a", fcXX, "a", "-ME++"},
+    {"copy", fcCopy, "a\0\xFF"s, "a\0\xFF"s},
+    {"code 0", fcNone, "abc", ""},
 };
 
 // Text -> bytes.
 const ConversionCase kDecodeCases[] = {
-    {"base64 abc", -1, "abc", "YWJj"},
-    {"base64 missing padding", -1, "a", "YQ"},
-    {"base64 only padding", -1, "", "===="},
-    {"base64 line end counts toward padding", -1, "abc\0"s, "YWJj\r\n"},
-    {"hex upper", 16, "\xAB\xCD", "ABCD"},
-    {"hex lower read by upper", 16, "\xAB\xCD", "abcd"},
-    {"hexl upper read by lower", 1016, "\xAB\xCD", "ABCD"},
-    {"hexl lower", 1016, "\xAB\xCD", "abcd"},
-    {"hex separated", 16, "\x1F\x2E", "1F 2E"},
-    {"hex dollar prefix", 16, "\x1F", "$1F"},
-    {"hex 0x prefix", 16, "\x1F", "0x1F"},
-    {"hex h suffix", 16, "\x1F", "1Fh"},
-    {"hex marker discards what came before", 16, "\xCD", "ab$cd"},
-    {"hex odd digit dropped", 16, "\x1F", "1F2"},
-    {"uu abc", 21845, "abc", "#86)C"},
-    {"xx abc", 22616, "abc", "1MK7X"},
-    {"uu a", 21845, "a", "!80``"},
-    {"uu line ends inside a line are skipped", 21845, "abc", "#86\r\n)C"},
-    {"uu group cut short keeps whole bytes", 21845, "a", "!80"},
-    {"code 0", 0, "", "YWJj"},
+    {"base64 abc", fcDefault, "abc", "YWJj"},
+    {"base64 missing padding", fcDefault, "a", "YQ"},
+    {"base64 only padding", fcDefault, "", "===="},
+    {"base64 line end counts toward padding", fcDefault, "abc\0"s, "YWJj\r\n"},
+    {"hex upper", fcHex, "\xAB\xCD", "ABCD"},
+    {"hex lower read by upper", fcHex, "\xAB\xCD", "abcd"},
+    {"hexl upper read by lower", fcHexLower, "\xAB\xCD", "ABCD"},
+    {"hexl lower", fcHexLower, "\xAB\xCD", "abcd"},
+    {"hex separated", fcHex, "\x1F\x2E", "1F 2E"},
+    {"hex dollar prefix", fcHex, "\x1F", "$1F"},
+    {"hex 0x prefix", fcHex, "\x1F", "0x1F"},
+    {"hex h suffix", fcHex, "\x1F", "1Fh"},
+    {"hex marker discards what came before", fcHex, "\xCD", "ab$cd"},
+    {"hex odd digit dropped", fcHex, "\x1F", "1F2"},
+    {"uu abc", fcUU, "abc", "#86)C"},
+    {"xx abc", fcXX, "abc", "1MK7X"},
+    {"uu a", fcUU, "a", "!80``"},
+    {"uu line ends inside a line are skipped", fcUU, "abc", "#86\r\n)C"},
+    {"uu group cut short keeps whole bytes", fcUU, "a", "!80"},
+    {"code 0", fcNone, "", "YWJj"},
 };
 
 class EncodeCase : public ::testing::TestWithParam<ConversionCase> {};
@@ -92,13 +92,13 @@ const ErrorCase kErrorCases[] = {
     {"unregistered code to text", false, 2, "abc", "String Format \"2\" not exists."},
     {"unregistered code to bytes", true, 2, "abc", "String Format \"2\" not exists."},
     {"negative unregistered code", true, -7, "abc", "String Format \"-7\" not exists."},
-    {"base64 with a foreign character", true, -1, "YWJj!", "Input is not an valid MIME Base 64 Format."},
-    {"hex g", true, 16, "1g", "Input is not an valid Hexadecimal Format."},
-    {"hex G", true, 16, "1G", "Input is not an valid Hexadecimal Format."},
-    {"hexl G", true, 1016, "1G", "Input is not an valid Hexadecimal lowercase Format."},
-    {"uu line end between lines", true, 21845, "#86)C\r\n#86)C", "Input is not an valid UU Coding Format."},
-    {"uu count above 45", true, 21845, "N", "Input is not an valid UU Coding Format."},
-    {"xx foreign character", true, 22616, "1MK7X!", "Input is not an valid XX Coding Format."},
+    {"base64 with a foreign character", true, fcDefault, "YWJj!", "Input is not an valid MIME Base 64 Format."},
+    {"hex g", true, fcHex, "1g", "Input is not an valid Hexadecimal Format."},
+    {"hex G", true, fcHex, "1G", "Input is not an valid Hexadecimal Format."},
+    {"hexl G", true, fcHexLower, "1G", "Input is not an valid Hexadecimal lowercase Format."},
+    {"uu line end between lines", true, fcUU, "#86)C\r\n#86)C", "Input is not an valid UU Coding Format."},
+    {"uu count above 45", true, fcUU, "N", "Input is not an valid UU Coding Format."},
+    {"xx foreign character", true, fcXX, "1MK7X!", "Input is not an valid XX Coding Format."},
 };
 
 class ErrorCaseTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -118,20 +118,20 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorCaseTest, ::testing::ValuesIn(kErrorCase
                          [](const auto& testCase) { return std::to_string(testCase.index); });
 
 TEST(StringFormat, Base64LengthsAndPadding) {
-    const std::string sixteen((BytesToText(std::string(16, '\x5A'), -1)).view());
+    const std::string sixteen((BytesToText(std::string(16, '\x5A'), fcDefault)).view());
     EXPECT_EQ(sixteen.size(), 24u);
     EXPECT_EQ(sixteen.substr(22), "==");
-    const std::string thirtyTwo((BytesToText(std::string(32, '\x5A'), -1)).view());
+    const std::string thirtyTwo((BytesToText(std::string(32, '\x5A'), fcDefault)).view());
     EXPECT_EQ(thirtyTwo.size(), 44u);
     EXPECT_EQ(thirtyTwo.back(), '=');
     EXPECT_NE(thirtyTwo[42], '=');
 }
 
 TEST(StringFormat, UULinesOf45Bytes) {
-    const std::string text((BytesToText(std::string(45, 'x'), 21845)).view());
+    const std::string text((BytesToText(std::string(45, 'x'), fcUU)).view());
     EXPECT_EQ(text.size(), 61u);
     EXPECT_EQ(text[0], 'M');  // count symbol of 45
-    const std::string twoLines((BytesToText(std::string(46, 'x'), 21845)).view());
+    const std::string twoLines((BytesToText(std::string(46, 'x'), fcUU)).view());
     EXPECT_EQ(twoLines.size(), 61u + 5u);
     EXPECT_EQ(twoLines[61], '!');  // the next line's count follows directly
 }
@@ -145,12 +145,19 @@ TEST(StringFormat, EmptyOrNullInputNeverConsultsTheRegistry) {
 
 TEST(StringFormat, NegativeLengthStopsAtTheFirstZeroByte) {
     const char data[] = "ab\0cd";
-    EXPECT_EQ(BytesToText(data, -1, 16), "6162");
+    EXPECT_EQ(BytesToText(data, -1, fcHex), "6162");
     EXPECT_EQ(TextToBytes("6162\0"
                           "63",
-                          -1, 16),
+                          -1, fcHex),
               "ab");
-    EXPECT_EQ(BytesToText("\0abc", -1, 16), "");
+    EXPECT_EQ(BytesToText("\0abc", -1, fcHex), "");
+}
+
+TEST(StringFormat, HexOfBytes) {
+    const unsigned char bytes[] = {0x00, 0xAB, 0xFF};
+    EXPECT_EQ(HexOfBytes(bytes, 3), "00ABFF");
+    EXPECT_EQ(HexOfBytes(bytes, 0), "");
+    EXPECT_EQ(HexOfBytes(bytes, -1), "");
 }
 
 TEST(StringFormat, EveryLengthRoundTripsThroughEveryFormat) {
@@ -198,8 +205,8 @@ private:
 };
 
 TEST(StringFormatRegistry, ReRegistrationTakesThePlaceAndCodeMinusOneIsSkipped) {
-    const TStringFormat_Probe sameCodeAsHex(16);
-    const TStringFormat_Probe minusOne(-1);
+    const TStringFormat_Probe sameCodeAsHex(fcHex);
+    const TStringFormat_Probe minusOne(fcDefault);
     const auto before = StringFormatRegistry();
     RegisterStringFormats({&sameCodeAsHex, &minusOne, nullptr});
     const auto after = StringFormatRegistry();

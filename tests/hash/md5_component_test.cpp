@@ -1,4 +1,4 @@
-// The MD5 component: the RFC 1321 suite, files and streams, CopyDigest and HexOfBytes.
+// The MD5 component: the RFC 1321 suite, files and streams, CopyDigest.
 #include "hash/md5_component.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/string_format.h"
 #include "platform/exceptions.h"
 #include "support/test_support.h"
 
@@ -15,10 +16,7 @@ namespace {
 std::string LowerHexDigest(const TMD5Component& md5) {
     unsigned char digest[16];
     md5.CopyDigest(digest);
-    std::string hex((HexOfBytes(digest, 16)).view());
-    for (char& c : hex)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return hex;
+    return std::string(BytesToText(digest, 16, fcHexLower).view());
 }
 
 TEST(MD5Component, RFC1321Suite) {
@@ -33,16 +31,12 @@ TEST(MD5Component, RFC1321Suite) {
     }
 }
 
-TEST(MD5Component, FreshDigestIsZeroAndHexOfBytes) {
+TEST(MD5Component, FreshDigestIsZero) {
     TMD5Component md5;
     unsigned char digest[16];
     std::memset(digest, 0xEE, 16);
     md5.CopyDigest(digest);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(digest), 16), std::string(16, '\0'));
-    const unsigned char bytes[] = {0x00, 0xAB, 0xFF};
-    EXPECT_EQ(HexOfBytes(bytes, 3), "00ABFF");
-    EXPECT_EQ(HexOfBytes(bytes, 0), "");
-    EXPECT_EQ(HexOfBytes(bytes, -1), "");
 }
 
 TEST(MD5Component, FilesAndStreams) {

@@ -100,6 +100,17 @@ TEST(AlgorithmRegistry, AlgorithmNames) {
     EXPECT_EQ(HashRegistry().AlgorithmName(nullptr), "");
 }
 
+// The defaults are set where the registries are filled: RIPEMD-256 and Blowfish.
+TEST(AlgorithmRegistry, StartUpRegistrationSetsTheDefaultClasses) {
+    SetDefaultHashClass(*kSnefru);
+    SetDefaultCipherClass(*kIdea);
+    EXPECT_EQ(&DefaultHashClass(), kSnefru);
+    EXPECT_EQ(&DefaultCipherClass(), kIdea);
+    RegisterStandardAlgorithms();
+    EXPECT_EQ(&DefaultHashClass(), kRipe);
+    EXPECT_EQ(&DefaultCipherClass(), kBlowfish);
+}
+
 TEST(AlgorithmRegistry, RegistrationReplacesInPlaceAndDerivesBlankNames) {
     TCipherRegistry registry;
     EXPECT_FALSE(registry.RegisterAlgorithm(nullptr, "x"));

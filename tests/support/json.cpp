@@ -149,7 +149,7 @@ JsonValue ParseJson(std::string_view text) {
 }
 
 JsonValue LoadJson(const std::string& fileName) {
-    return ParseJson(ReadFile(DataPath(fileName)));
+    return ParseJson(ReadDataFile(fileName));
 }
 
 }  // namespace norvane::test

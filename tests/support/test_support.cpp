@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "support/json.h"
 
@@ -186,27 +187,40 @@ std::string HexToBytes(const std::string& hex) {
     return bytes;
 }
 
+std::string ReadDataFile(const std::string& fileName) {
+    std::ifstream in(PathOf(DataPath(fileName)), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read tests/data/" + fileName);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+namespace {
+
+// The lines of a data file that are neither empty nor comments ("#"); a file
+// without any fails the test that reads it.
+std::vector<std::string> TableLines(const std::string& fileName) {
+    std::istringstream in(ReadDataFile(fileName));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    if (lines.empty()) throw std::runtime_error("no cases in tests/data/" + fileName);
+    return lines;
+}
+
+}  // namespace
+
 std::vector<MessageVector> LoadMessageVectors(const std::string& fileName) {
-    std::ifstream in(DataPath(fileName));
     std::vector<MessageVector> vectors;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+    for (const std::string& line : TableLines(fileName)) {
         const auto first = line.find('"');
         const auto last = line.rfind('"');
-        MessageVector vector;
-        std::string prefix = line.substr(0, first);
+        if (first == last) throw std::runtime_error("no quoted message in tests/data/" + fileName + ": " + line);
+        const std::string prefix = line.substr(0, first);
         const std::string text = line.substr(first + 1, last - first - 1);
+        const std::size_t repeat = prefix.empty() ? 1 : std::stoul(prefix.substr(0, prefix.find('*')));
+        MessageVector vector;
         vector.digestHex = line.substr(last + 2);
-        const auto star = prefix.find('*');
-        std::size_t repeat = 1;
-        if (star != std::string::npos) {
-            const auto space = prefix.rfind(' ', star);
-            const std::size_t start = space == std::string::npos ? 0 : space + 1;
-            repeat = std::stoul(prefix.substr(start, star - start));
-            prefix = prefix.substr(0, start);
-        }
-        if (const auto space = prefix.find(' '); space != std::string::npos) vector.className = prefix.substr(0, space);
         for (std::size_t i = 0; i < repeat; ++i)
             vector.message += text;
         vectors.push_back(vector);
@@ -219,11 +233,8 @@ std::vector<MessageVector> LoadMessageVectors(const std::string& fileName) {
 namespace norvane::test {
 
 std::vector<BlockVector> LoadBlockVectors(const std::string& fileName) {
-    std::ifstream in(DataPath(fileName));
     std::vector<BlockVector> vectors;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
+    for (const std::string& line : TableLines(fileName)) {
         std::istringstream fields(line);
         std::string key, plain, cipher;
         fields >> key >> plain >> cipher;
@@ -254,6 +265,7 @@ std::vector<std::vector<std::pair<std::string, std::string>>> LoadStringObjects(
         for (const auto& [name, value] : object.members)
             objects.back().emplace_back(name, value.String());
     }
+    if (objects.empty()) throw std::runtime_error("no cases in tests/data/" + fileName);
     return objects;
 }
 

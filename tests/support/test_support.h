@@ -112,15 +112,19 @@ public:
 
 namespace norvane::test {
 
-// One line of a vector file: an optional leading class name, a message
-// between double quotes (or COUNT*"TEXT" for a repeated text), and a hex digest.
+// The loaders read files under tests/data/ and raise (failing the test) for a
+// file that cannot be read or holds no cases, so that no table test passes on
+// no cases.
+std::string DataPath(const std::string& fileName);
+std::string ReadDataFile(const std::string& fileName);
+
+// One line of a vector file: a message between double quotes (or
+// COUNT*"TEXT" for a repeated text), then a hex digest.
 struct MessageVector {
-    std::string className;
     std::string message;
     std::string digestHex;
 };
 std::vector<MessageVector> LoadMessageVectors(const std::string& fileName);
-std::string DataPath(const std::string& fileName);
 std::string HexToBytes(const std::string& hex);
 
 }  // namespace norvane::test
