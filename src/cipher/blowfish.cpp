@@ -14,7 +14,8 @@ struct BlowfishSchedule {
     std::uint32_t s[4][256];
     std::uint32_t p[18];
 };
-static_assert(sizeof(BlowfishSchedule) == 4168);
+constexpr std::int32_t kScheduleSize = sizeof(BlowfishSchedule);
+static_assert(kScheduleSize == 4168);
 
 // The published known answer of TCipher_Blowfish. Crypto++'s Blowfish, chained
 // in cmCTS by scripts/reference_vectors.py, gives the same bytes.
@@ -47,13 +48,14 @@ inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
 
 }  // namespace
 
-const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, sizeof(BlowfishSchedule), kKnownAnswer,
-                                                &Create};
+const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, kScheduleSize, kKnownAnswer, &Create};
 
+// The block as a big-endian 64-bit value: left half high, right half low.
 std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {
     return Rounds<true>(*static_cast<const BlowfishSchedule*>(schedule), block);
 }
 
+// The first byte of the encryption: the sixteenth round does not reach it.
 unsigned char TCipher_Blowfish::FirstByte(const void* schedule, std::uint64_t block) {
     return static_cast<unsigned char>(Rounds<true, false>(*static_cast<const BlowfishSchedule*>(schedule), block) >>
                                       56);
@@ -63,6 +65,7 @@ std::uint64_t TCipher_Blowfish::DecryptValue(const void* schedule, std::uint64_t
     return Rounds<false>(*static_cast<const BlowfishSchedule*>(schedule), block);
 }
 
+// S-boxes and P-array from the initial tables and the key.
 void TCipher_Blowfish::ExpandKey(void* schedule, const unsigned char* bytes, std::int64_t length) {
     auto& k = *static_cast<BlowfishSchedule*>(schedule);
     std::memcpy(k.s, kBlowfishInitialS, sizeof k.s);

@@ -15,21 +15,6 @@ const TCipherClass& TCipher::BaseClass() {
     return base;
 }
 
-namespace {
-
-const TCipherClass* defaultCipherClass = nullptr;
-
-}  // namespace
-
-const TCipherClass& DefaultCipherClass() {
-    if (defaultCipherClass == nullptr) throw Exception("No default cipher class: the algorithms are not registered.");
-    return *defaultCipherClass;
-}
-
-void SetDefaultCipherClass(const TCipherClass& cipherClass) {
-    defaultCipherClass = &cipherClass;
-}
-
 TCipher::TCipher(const TCipherClass& cipherClass, TProtection* chained) : TProtection(chained) {
     cipherClass.GetGeometry(FBlockSize, FKeySize, FScheduleSize);
     // One allocation, 8-byte aligned: the schedule first so that its words are aligned.

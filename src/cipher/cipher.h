@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/default_class.h"
 #include "core/protection.h"
 #include "hash/hash.h"
 
@@ -159,7 +160,11 @@ private:
 // The cipher class of every cipher manager that names no registered class;
 // set at start-up where the registries are filled (to Blowfish). Raises
 // Exception while none is set.
-const TCipherClass& DefaultCipherClass();
-void SetDefaultCipherClass(const TCipherClass& cipherClass);
+inline const TCipherClass& DefaultCipherClass() {
+    return TDefaultClass<TCipherClass>::Get();
+}
+inline void SetDefaultCipherClass(const TCipherClass& cipherClass) {
+    TDefaultClass<TCipherClass>::Set(cipherClass);
+}
 
 }  // namespace norvane

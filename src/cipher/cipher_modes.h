@@ -21,6 +21,7 @@ namespace norvane {
 //   big-endian as a 64-bit value;
 // - FirstByte(schedule, block): the top byte of EncryptValue, which may skip
 //   work that only the other bytes need.
+// NORVANE_BLOCK_CIPHER64 below declares such a class.
 template <class Algorithm>
 class TBlockCipher64 : public TCipher {
 public:
@@ -79,6 +80,22 @@ private:
     template <bool Encrypt>
     void Ecb(const unsigned char* source, unsigned char* destination, std::int64_t length);
 };
+
+// Declares a cipher class of 64-bit blocks. Its own file defines the
+// private members that TBlockCipher64 asks of it.
+#define NORVANE_BLOCK_CIPHER64(NAME)                                                          \
+    class NAME : public TBlockCipher64<NAME> {                                                \
+    public:                                                                                   \
+        using TBlockCipher64::TBlockCipher64;                                                 \
+                                                                                              \
+    private:                                                                                  \
+        friend TBlockCipher64;                                                                \
+        static const TCipherClass Descriptor;                                                 \
+        static void ExpandKey(void* schedule, const unsigned char* key, std::int64_t length); \
+        static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);         \
+        static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);         \
+        static unsigned char FirstByte(const void* schedule, std::uint64_t block);            \
+    }
 
 template <class Algorithm>
 template <typename TBlockCipher64<Algorithm>::ByteMode M>

@@ -15,7 +15,8 @@ struct IdeaSchedule {
     std::uint16_t encrypt[kSubkeys];
     std::uint16_t decrypt[kSubkeys];
 };
-static_assert(sizeof(IdeaSchedule) == 208);
+constexpr std::int32_t kScheduleSize = sizeof(IdeaSchedule);
+static_assert(kScheduleSize == 208);
 
 // The published known answer of TCipher_IDEA. Crypto++'s IDEA, chained in
 // cmCTS by scripts/reference_vectors.py, gives the same bytes.
@@ -83,8 +84,9 @@ std::uint16_t IdeaInverse(std::uint16_t x) {
     return static_cast<std::uint16_t>(t0);
 }
 
-const TCipherClass TCipher_IDEA::Descriptor{"TCipher_IDEA", 8, 16, sizeof(IdeaSchedule), kKnownAnswer, &Create};
+const TCipherClass TCipher_IDEA::Descriptor{"TCipher_IDEA", 8, 16, kScheduleSize, kKnownAnswer, &Create};
 
+// The block as a big-endian 64-bit value: X1 in the high 16 bits.
 std::uint64_t TCipher_IDEA::EncryptValue(const void* schedule, std::uint64_t block) {
     return Transform(static_cast<const IdeaSchedule*>(schedule)->encrypt, block);
 }
@@ -98,6 +100,8 @@ std::uint64_t TCipher_IDEA::DecryptValue(const void* schedule, std::uint64_t blo
     return Transform(static_cast<const IdeaSchedule*>(schedule)->decrypt, block);
 }
 
+// The 52 encryption subkeys from the key padded with zeros to 16 bytes, then
+// the 52 decryption subkeys.
 void TCipher_IDEA::ExpandKey(void* schedule, const unsigned char* key, std::int64_t length) {
     auto& k = *static_cast<IdeaSchedule*>(schedule);
     unsigned char keyBytes[16] = {};

@@ -5,22 +5,7 @@
 
 namespace norvane {
 
-class TCipher_IDEA : public TBlockCipher64<TCipher_IDEA> {
-public:
-    using TBlockCipher64::TBlockCipher64;
-
-private:
-    friend TBlockCipher64;
-    static const TCipherClass Descriptor;
-
-    // The 52 encryption subkeys from the key padded with zeros to 16 bytes,
-    // then the 52 decryption subkeys.
-    static void ExpandKey(void* schedule, const unsigned char* key, std::int64_t length);
-    // The block as a big-endian 64-bit value: X1 in the high 16 bits.
-    static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);
-    static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);
-    static unsigned char FirstByte(const void* schedule, std::uint64_t block);
-};
+NORVANE_BLOCK_CIPHER64(TCipher_IDEA);
 
 // Multiplication modulo 65537 with 0 standing for 65536, and its inverse.
 std::uint16_t IdeaMultiply(std::uint16_t a, std::uint16_t b);

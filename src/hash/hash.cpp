@@ -21,21 +21,6 @@ const THashClass& THash::BaseClass() {
     return base;
 }
 
-namespace {
-
-const THashClass* defaultHashClass = nullptr;
-
-}  // namespace
-
-const THashClass& DefaultHashClass() {
-    if (defaultHashClass == nullptr) throw Exception("No default hash class: the algorithms are not registered.");
-    return *defaultHashClass;
-}
-
-void SetDefaultHashClass(const THashClass& hashClass) {
-    defaultHashClass = &hashClass;
-}
-
 SecureString THashClass::DigestText(std::string_view text, TProtection* protection, std::int32_t format) const {
     if (Create == nullptr) return BytesToText(KnownAnswerInput, 0, format);
     TRef<THash> hash(Create(protection));  // destroyed (digest zeroed) on every path

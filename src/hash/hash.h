@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/default_class.h"
 #include "core/protection.h"
 
 namespace norvane {
@@ -77,7 +78,11 @@ protected:
 // The default hash class, with which every cipher digests its key text unless
 // told otherwise; set at start-up where the registries are filled (to
 // RIPEMD-256). Raises Exception while none is set.
-const THashClass& DefaultHashClass();
-void SetDefaultHashClass(const THashClass& hashClass);
+inline const THashClass& DefaultHashClass() {
+    return TDefaultClass<THashClass>::Get();
+}
+inline void SetDefaultHashClass(const THashClass& hashClass) {
+    TDefaultClass<THashClass>::Set(hashClass);
+}
 
 }  // namespace norvane

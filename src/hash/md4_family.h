@@ -33,4 +33,20 @@ protected:
     TChainingWords FChaining = {};  // little-endian machine: the digest bytes in order
 };
 
+// Declares a hash class of the family. Its own file defines what the class
+// adds: its Descriptor, InitialChaining and CompressBlock.
+#define NORVANE_MD4_FAMILY_HASH(NAME)                            \
+    class NAME : public THashOf<NAME, TMD4FamilyHash> {          \
+    public:                                                      \
+        using THashOf::THashOf;                                  \
+                                                                 \
+    protected:                                                   \
+        const TChainingWords& InitialChaining() const override;  \
+        void CompressBlock(const unsigned char* block) override; \
+                                                                 \
+    private:                                                     \
+        friend THashOf;                                          \
+        static const THashClass Descriptor;                      \
+    }
+
 }  // namespace norvane

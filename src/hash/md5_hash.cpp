@@ -67,6 +67,7 @@ void Compress(std::uint32_t state[4], const unsigned char* block) {
 
 const THashClass THash_MD5::Descriptor{"THash_MD5", 16, kKnownAnswer, &Create};
 
+// The four words of RFC 1321, then four zeros that MD5 never reads.
 const TChainingWords& THash_MD5::InitialChaining() const {
     return kInitial;
 }

@@ -6,18 +6,6 @@
 
 namespace norvane {
 
-class THash_MD5 : public THashOf<THash_MD5, TMD4FamilyHash> {
-public:
-    using THashOf::THashOf;
-
-protected:
-    // The four words of RFC 1321, then four zeros that MD5 never reads.
-    const TChainingWords& InitialChaining() const override;
-    void CompressBlock(const unsigned char* block) override;
-
-private:
-    friend THashOf;
-    static const THashClass Descriptor;
-};
+NORVANE_MD4_FAMILY_HASH(THash_MD5);
 
 }  // namespace norvane

@@ -10,7 +10,7 @@ namespace norvane {
 namespace {
 
 constexpr TChainingWords kInitial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
-                                       0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567};
+                                     0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567};
 
 // Message word order and rotation of each step, left line then right line.
 constexpr unsigned char kLeftWord[64] = {
@@ -72,6 +72,7 @@ const TChainingWords& THash_RipeMD256::InitialChaining() const {
     return kInitial;
 }
 
+// Two lines of four rounds with the RIPEMD-128 functions.
 void THash_RipeMD256::CompressBlock(const unsigned char* block) {
     std::uint32_t x[16];
     std::memcpy(x, block, sizeof x);  // little-endian words

@@ -5,18 +5,6 @@
 
 namespace norvane {
 
-class THash_RipeMD256 : public THashOf<THash_RipeMD256, TMD4FamilyHash> {
-public:
-    using THashOf::THashOf;
-
-protected:
-    const TChainingWords& InitialChaining() const override;
-    // Two lines of four rounds with the RIPEMD-128 functions.
-    void CompressBlock(const unsigned char* block) override;
-
-private:
-    friend THashOf;
-    static const THashClass Descriptor;
-};
+NORVANE_MD4_FAMILY_HASH(THash_RipeMD256);
 
 }  // namespace norvane

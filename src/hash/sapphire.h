@@ -31,14 +31,14 @@ private:
 };
 
 // The six siblings differ only in their descriptors: digest size and known answer.
-#define NORVANE_SAPPHIRE_SIBLING(BITS)                                                      \
+#define NORVANE_SAPPHIRE_SIBLING(BITS)                                                     \
     class THash_Sapphire##BITS : public THashOf<THash_Sapphire##BITS, THash_Sapphire320> { \
-    public:                                                                                 \
-        using THashOf::THashOf;                                                             \
-                                                                                            \
-    private:                                                                                \
-        friend THashOf;                                                                     \
-        static const THashClass Descriptor;                                                 \
+    public:                                                                                \
+        using THashOf::THashOf;                                                            \
+                                                                                           \
+    private:                                                                               \
+        friend THashOf;                                                                    \
+        static const THashClass Descriptor;                                                \
     };
 NORVANE_SAPPHIRE_SIBLING(288)
 NORVANE_SAPPHIRE_SIBLING(256)

@@ -217,10 +217,11 @@ TEST_F(Cli, DigestAgreesWithTheVectors) {
         const char* file;
         const char* hash;
     };
-    for (const Source& source : {Source{"vectors/THash_RipeMD256.txt", "Ripe Message Digest 256"},
-                                 Source{"vectors/THash_MD5.txt", "MD5"}, Source{"vectors/THash_Snefru.txt", "THash_Snefru"},
-                                 Source{"vectors/THash_Sapphire320.txt", "THash_Sapphire320"},
-                                 Source{"vectors/THash_Sapphire128.txt", "THash_Sapphire128"}}) {
+    for (const Source& source :
+         {Source{"vectors/THash_RipeMD256.txt", "Ripe Message Digest 256"}, Source{"vectors/THash_MD5.txt", "MD5"},
+          Source{"vectors/THash_Snefru.txt", "THash_Snefru"},
+          Source{"vectors/THash_Sapphire320.txt", "THash_Sapphire320"},
+          Source{"vectors/THash_Sapphire128.txt", "THash_Sapphire128"}}) {
         for (const auto& v : test::LoadMessageVectors(source.file)) {
             if (v.message.size() > 100000) continue;  // the long message is checked below, from a file
             const auto result = Run({"digest", "--hash", source.hash}, v.message);

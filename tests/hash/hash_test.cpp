@@ -111,8 +111,10 @@ TEST(HashClasses, DigestTextFormats) {
     const std::string digest = Digest(ripe, "abc");
     EXPECT_EQ(ripe.DigestText("abc", nullptr, fcDefault), BytesToText(digest, fcMime64));
     EXPECT_EQ(ripe.DigestText("abc", nullptr, fcNone), "");
-    EXPECT_EQ(ripe.DigestText("abc", nullptr, fcHex), "AFBD6E228B9D8CBBCEF5CA2D03E6DBA10AC0BC7DCBE4680E1E42D2E975459B65");
-    EXPECT_EQ(ripe.DigestText("", nullptr, fcHexLower), "02ba4c4e5f8ecd1877fc52d64d30e37a2d9774fb1e5d026380ae0168e3c5522d");
+    EXPECT_EQ(ripe.DigestText("abc", nullptr, fcHex),
+              "AFBD6E228B9D8CBBCEF5CA2D03E6DBA10AC0BC7DCBE4680E1E42D2E975459B65");
+    EXPECT_EQ(ripe.DigestText("", nullptr, fcHexLower),
+              "02ba4c4e5f8ecd1877fc52d64d30e37a2d9774fb1e5d026380ae0168e3c5522d");
     EXPECT_THROW(ripe.DigestText("abc", nullptr, 2), EStringFormat);
 }
 
