@@ -161,6 +161,7 @@ TEST(StringFormat, HexOfBytes) {
 }
 
 TEST(StringFormat, EveryLengthRoundTripsThroughEveryFormat) {
+    ASSERT_FALSE(StringFormatRegistry().empty());
     for (const TStringFormat* format : StringFormatRegistry()) {
         for (std::size_t length = 1; length <= 200; ++length) {
             const std::string bytes = test::PatternBytes(length, static_cast<std::uint32_t>(length));

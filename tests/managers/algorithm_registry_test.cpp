@@ -36,19 +36,22 @@ TEST(AlgorithmRegistry, StartUpContentsInTableOrder) {
     EXPECT_EQ(ciphers, (std::vector<std::string>{"Blowfish=", "IDEA=free for non-commercial"}));
 }
 
-// The registry-driven tests read tests/data/vectors/<class name>.txt; a file
-// that names no registered class would never be read.
-TEST(AlgorithmRegistry, EveryVectorFileNamesARegisteredClass) {
+// The registry-driven tests read tests/data/vectors/<class name>.txt: one file
+// per registered class, for a file that names no class would never be read.
+TEST(AlgorithmRegistry, OneVectorFilePerRegisteredClass) {
     std::set<std::string> names;
     for (const THashClass* c : test::RegisteredHashClasses())
         names.insert(c->Name);
     for (const TCipherClass* c : test::RegisteredCipherClasses())
         names.insert(c->Name);
     ASSERT_FALSE(names.empty());
+    std::size_t files = 0;
     for (const auto& file : std::filesystem::directory_iterator(test::DataPath("vectors"))) {
         EXPECT_EQ(names.count(file.path().stem().string()), 1u) << file.path() << " names no registered class";
         EXPECT_EQ(file.path().extension(), ".txt") << file.path();
+        ++files;
     }
+    EXPECT_EQ(files, names.size());
 }
 
 TEST(AlgorithmRegistry, FindAlgorithm) {
