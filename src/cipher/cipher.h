@@ -36,7 +36,7 @@ inline constexpr std::int32_t kErrorNotInitialized = 3;
 
 // The bits of a cipher's state flags.
 enum class TCipherStateFlag : std::uint8_t {
-    KeyedFromText = 0,  // the key came from InitKey; nothing reads it
+    KeyedFromText = 0,  // the key came from InitKey; no operation depends on it
     Initialized = 1,    // a key is set up; every data operation requires it
 };
 
