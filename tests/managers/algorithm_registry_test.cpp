@@ -103,6 +103,17 @@ TEST(AlgorithmRegistry, AlgorithmNames) {
     EXPECT_EQ(HashRegistry().AlgorithmName(nullptr), "");
 }
 
+// A default that nothing has set raises instead of naming a class.
+TEST(AlgorithmRegistry, ADefaultClassRaisesUntilSet) {
+    struct TUnsetClass {
+        int id;
+    };
+    EXPECT_THROW(TDefaultClass<TUnsetClass>::Get(), Exception);
+    static const TUnsetClass one{1};
+    TDefaultClass<TUnsetClass>::Set(one);
+    EXPECT_EQ(&TDefaultClass<TUnsetClass>::Get(), &one);
+}
+
 // The defaults are set where the registries are filled: RIPEMD-256 and Blowfish.
 TEST(AlgorithmRegistry, StartUpRegistrationSetsTheDefaultClasses) {
     SetDefaultHashClass(*kSnefru);
