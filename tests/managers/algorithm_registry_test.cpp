@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "cipher/blowfish.h"
 #include "cipher/idea.h"
@@ -52,6 +53,14 @@ TEST(AlgorithmRegistry, OneVectorFilePerRegisteredClass) {
         ++files;
     }
     EXPECT_EQ(files, names.size());
+}
+
+// A vector file that is not there fails the test that reads it: no table
+// test passes on no cases.
+TEST(AlgorithmRegistry, AMissingVectorFileFails) {
+    EXPECT_THROW(test::LoadMessageVectors(test::ClassVectorFile("THash_Missing")), std::runtime_error);
+    EXPECT_THROW(test::LoadBlockVectors(test::ClassVectorFile("TCipher_Missing")), std::runtime_error);
+    EXPECT_THROW(test::LoadStringObjects("missing.json"), std::runtime_error);
 }
 
 TEST(AlgorithmRegistry, FindAlgorithm) {
