@@ -13,6 +13,11 @@
 
 namespace norvane {
 
+class EStringFormat : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The format codes of the system: the code of each format class, and the two
 // that stand for no class.
 enum TFormatCode : std::int32_t {
@@ -24,11 +29,6 @@ enum TFormatCode : std::int32_t {
     fcMime64 = 4196,
     fcUU = 21845,
     fcXX = 22616,
-};
-
-class EStringFormat : public Exception {
-public:
-    using Exception::Exception;
 };
 
 // The root format: copies input to output. Each format class exists once, as
