@@ -1,11 +1,13 @@
 // The session: the key chain once, the command order, and the shared key stream.
 #include "app/session.h"
 
+#include "app/key_stream_budget.h"
+
 namespace norvane {
 
-TSession::TSession() = default;
+TSession::TSession() : FKeepBytes(DefaultKeyStreamBudget()) {}
 
-TSession::TSession(std::string_view password) {
+TSession::TSession(std::string_view password) : TSession() {
     ConfirmPassword(password);
 }
 

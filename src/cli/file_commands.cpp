@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/key_stream_budget.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
@@ -21,9 +22,6 @@
 
 namespace norvane::cli {
 namespace {
-
-// At most this much of a batch's key stream is kept between its files.
-constexpr std::int64_t kBatchKeepLimit = 16 << 20;
 
 const std::string kStandard = "-";
 
@@ -191,15 +189,13 @@ int RunFileCommand(const TInvocation& invocation) {
     }
     if (InterruptSignal() != 0) return Interrupted();
 
-    // Every file of a batch is XORed with the same key stream from offset 0:
-    // its first bytes are generated once and kept for the files after the first.
+    // Every file is XORed with the same key stream from offset 0: its first
+    // bytes are generated once and kept for the files after the first and
+    // for the restore after an interrupt.
+    std::optional<std::int64_t> keep;
+    if (invocation.Has("keep-key-stream")) keep = ParseByteSize(invocation.Value("keep-key-stream"));
+    session->KeepKeyStream(KeyStreamBudget(keep));
     const std::vector<TTarget>& files = targets.files;
-    std::int64_t largest = 0;
-    for (const TTarget& file : files) {
-        const TFolderEntry entry = ExaminePath(file.name, true);
-        if (entry.kind != TFolderEntry::TKind::Missing) largest = std::max(largest, entry.size);
-    }
-    if (files.size() > 1) session->KeepKeyStream(std::min(largest, kBatchKeepLimit));
 
     // The result on standard output is the data: no status line, no progress around it.
     const bool statusLines = !command.quiet && command.output != kStandard;

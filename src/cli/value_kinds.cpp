@@ -5,6 +5,7 @@
 #include <climits>
 #include <optional>
 
+#include "app/key_stream_budget.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "managers/cipher_manager.h"
@@ -67,6 +68,8 @@ std::string CheckValue(TValueKind kind, const std::string& text) {
             return "unknown mode '" + text + "'";
         case TValueKind::Format:
             return FormatCode(text) != 0 ? "" : "unknown format '" + text + "' (see norvane-cli list)";
+        case TValueKind::Size:
+            return ParseByteSize(text) ? "" : "'" + text + "' is no size (a number of bytes, or with K, M or G after it)";
     }
     return "";
 }

@@ -1,13 +1,16 @@
 // The program entry: answers --version and --help, and refuses a command line
 // it does not take, without a display; otherwise registers the algorithms,
-// sets the title, creates both windows and runs the event loop. Its only
-// argument is a file to open ("Open with"), opened once the password is confirmed.
+// reads the budget of the kept key stream (option, else setting), sets the
+// title, creates both windows and runs the event loop. Its one argument is a
+// file to open ("Open with"), opened once the password is confirmed.
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "app/application.h"
+#include "app/desktop_settings.h"
 #include "app/gui/command_line.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/end_on_signals.h"
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
                      norvane::kCommandLineUsage);
         return 2;
     }
+    std::string settingProblem;
+    const std::int64_t budget = norvane::DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
+    if (!settingProblem.empty()) std::fprintf(stderr, "norvane: %s\n", settingProblem.c_str());
     // Only the program's name reaches Qt: no option of the command line is read.
     int qtArgc = 1;
     char* arguments[] = {argv[0], nullptr};
@@ -37,6 +43,7 @@ int main(int argc, char** argv) {
 
     norvane::TQtDialogs dialogs;
     norvane::TForm1 form1(dialogs);
+    form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty()) form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());
     const norvane::TEndOnSignals endOnSignals(form1.Application());
