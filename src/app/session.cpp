@@ -56,6 +56,16 @@ TFileCommandResult TSession::TransformPlace(const TFilePlace& place, const TFile
                      : TransformPlaceInPlace(place, expected, CommandOrder(), action, observer, KeyStream());
 }
 
+std::unique_ptr<TUnflushedRewrite> TSession::StartInPlace(const std::string& name, TProcessAction action,
+                                                          TFileCommandObserver* observer) {
+    return StartFileInPlace(name, CommandOrder(), action, observer, KeyStream());
+}
+
+std::unique_ptr<TUnflushedRewrite> TSession::StartPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                                        TProcessAction action, TFileCommandObserver* observer) {
+    return StartPlaceInPlace(place, expected, CommandOrder(), action, observer, KeyStream());
+}
+
 TFileCommandResult TSession::TransformStreams(TStream& source, TStream& destination, const std::string& name,
                                               TProcessAction action, TFileCommandObserver* observer) {
     return TransformStream(source, destination, name, CommandOrder(), action, observer, KeyStream());

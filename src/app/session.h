@@ -67,6 +67,14 @@ public:
     // is written (the guard against encrypting twice looks at it).
     SecureBytes TransformBytes(std::span<const unsigned char> bytes, TProcessAction action);
 
+    // The in-place commands up to their flush, which runs while the caller
+    // goes on (see StartFileInPlace): a batch's flushes overlap its work.
+    // Nothing may key the managers again until Finish.
+    std::unique_ptr<TUnflushedRewrite> StartInPlace(const std::string& name, TProcessAction action,
+                                                    TFileCommandObserver* observer = nullptr);
+    std::unique_ptr<TUnflushedRewrite> StartPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                                  TProcessAction action, TFileCommandObserver* observer = nullptr);
+
     // Keeps the key stream's first `bytes` between file commands (by default
     // DefaultKeyStreamBudget()), so that the files of a session generate them
     // once and a cancel restores at the speed of the disk; 0 keeps nothing.

@@ -2,6 +2,8 @@
 // password, the key chain once, and the file command on each file.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/key_stream_budget.h"
 #include "app/session.h"
@@ -95,21 +97,32 @@ void DropUnusable(TTargets& targets) {
 }
 
 struct TOutcome {
+    TOutcome(TFileCommandResult done, std::string after, std::unique_ptr<TUnflushedRewrite> written = nullptr)
+        : result(done), afterInterrupt(std::move(after)), unflushed(std::move(written)) {}
     TFileCommandResult result;
     std::string afterInterrupt;  // what to say of the file after an interrupt
+    std::unique_ptr<TUnflushedRewrite> unflushed;  // in place: written, its flush running
 };
 
 std::string LeftUnchanged(const std::string& name) {
     return name + " was left unchanged";
 }
 
+// An in-place rewrite started: written and flushing, or cancelled and restored.
+TOutcome Started(std::unique_ptr<TUnflushedRewrite> rewrite, const std::string& file) {
+    const TFileCommandResult result = rewrite ? TFileCommandResult::Completed : TFileCommandResult::Cancelled;
+    return {result, LeftUnchanged(file), std::move(rewrite)};
+}
+
 TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTarget& operand,
-                      TWalkedPlaces& walkedPlaces, TProgressLine& progress) {
+                      TWalkedPlaces& walkedPlaces, TFileCommandObserver& progress) {
     const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
     const std::string& file = operand.name;
     if (operand.walked) {
-        const bool atomic = command.invocation.Has("atomic");
-        return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, atomic, action, &progress),
+        if (!command.invocation.Has("atomic"))
+            return Started(session.StartPlace(walkedPlaces.Reach(operand), operand.walked->identity, action, &progress),
+                           file);
+        return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, true, action, &progress),
                 LeftUnchanged(file)};
     }
     if (command.output == kStandard) {
@@ -131,7 +144,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
     }
     if (command.invocation.Has("atomic"))
         return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), LeftUnchanged(file)};
-    return {session.TransformInPlace(file, action, &progress), LeftUnchanged(file)};
+    return Started(session.StartInPlace(file, action, &progress), file);
 }
 
 TInterruptWord InterruptWord(const TFileCommand& command) {
@@ -146,6 +159,22 @@ void ReportDone(const TFileCommand& command, const std::string& shown, bool stat
     WriteText(stderr, (command.encrypt ? "Encrypted - " : "Decrypted - ") + shown + "\n");
     std::fflush(stderr);
 }
+
+// The progress of one file, which first gives the batch a chance to report
+// the file before it once that one's flush is over.
+class TProgressAndFlushed : public TFileCommandObserver {
+public:
+    TProgressAndFlushed(TProgressLine& line, std::function<void()> poll) : FLine(line), FPoll(std::move(poll)) {}
+    bool Progress(std::int64_t done, std::int64_t total) override {
+        FPoll();
+        return FLine.Progress(done, total);
+    }
+    void RestoreProgress(std::int64_t done, std::int64_t total) override { FLine.RestoreProgress(done, total); }
+
+private:
+    TProgressLine& FLine;
+    std::function<void()> FPoll;
+};
 
 int Interrupted() {
     return 128 + InterruptSignal();
@@ -202,10 +231,29 @@ int RunFileCommand(const TInvocation& invocation) {
     std::size_t done = 0, failed = targets.failures;
     bool unflushed = false;  // a file was put in place, but its folder was not flushed
     TWalkedPlaces walkedPlaces;
+    // A file rewritten in place is flushed while the next one is transformed,
+    // and reported as soon as its flush is done (and always before anything
+    // is said of the file after it); a failed flush restores it then.
+    std::unique_ptr<TUnflushedRewrite> flushing;
+    std::string flushingShown;
+    const auto reportFlushed = [&] {
+        if (!flushing) return;
+        const std::unique_ptr<TUnflushedRewrite> rewrite = std::move(flushing);
+        try {
+            rewrite->Finish();
+        } catch (const Exception& e) {
+            Complain(e.MessageWithReason());
+            ++failed;
+            return;
+        }
+        ++done;
+        ReportDone(command, flushingShown, statusLines);
+    };
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i].name;
         const std::string shown = file == kStandard ? "standard input" : file;
         if (InterruptSignal() != 0) {
+            reportFlushed();
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();
         }
@@ -218,12 +266,18 @@ int RunFileCommand(const TInvocation& invocation) {
             }
         }
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
+        TProgressAndFlushed observer(progress, [&] {
+            if (!flushing || !flushing->FinishedWell()) return;
+            progress.Clear();
+            reportFlushed();
+        });
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
-            outcome = TransformOne(*session, command, files[i], walkedPlaces, progress);
+            outcome = TransformOne(*session, command, files[i], walkedPlaces, observer);
         } catch (const EFolderFlushError& e) {
             // The file is done; only its folder's flush failed.
             progress.Clear();
+            reportFlushed();
             ReportDone(command, shown, statusLines);
             Complain(e.Message());
             ++done;
@@ -231,6 +285,7 @@ int RunFileCommand(const TInvocation& invocation) {
             continue;
         } catch (const Exception& e) {
             progress.Clear();
+            reportFlushed();
             // A reader of standard output that went away is no failure to report.
             if (!ReaderWentAway() || command.output != kStandard) Complain(e.MessageWithReason());
             if (InterruptSignal() != 0) return Interrupted();
@@ -238,13 +293,20 @@ int RunFileCommand(const TInvocation& invocation) {
             continue;
         }
         progress.Clear();
+        reportFlushed();
         if (outcome.result == TFileCommandResult::Cancelled) {
             if (!outcome.afterInterrupt.empty()) Complain(outcome.afterInterrupt);
             return Interrupted();
         }
+        if (outcome.unflushed) {
+            flushing = std::move(outcome.unflushed);
+            flushingShown = shown;
+            continue;
+        }
         ++done;
         ReportDone(command, shown, statusLines);
     }
+    reportFlushed();
     const int status = finish(done, failed);
     return unflushed ? kFailure : status;
 }

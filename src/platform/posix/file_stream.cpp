@@ -123,6 +123,16 @@ void TFileStream::Flush() {
     if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
 }
 
+void TFileStream::StartWriteback(std::int64_t offset, std::int64_t count) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a hint: a failure shows in the Flush that follows.
+    ::sync_file_range(FHandle, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)count;
+#endif
+}
+
 TFileIdentity TFileStream::Identity() const {
     struct stat info {};
     ::fstat(FHandle, &info);

@@ -151,6 +151,11 @@ void TFileStream::Flush() {
     if (!::FlushFileBuffers(FHandle)) throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
 }
 
+void TFileStream::StartWriteback(std::int64_t, std::int64_t) {
+    // Windows has no call that starts writing a file back without waiting;
+    // FlushFileBuffers, on the thread that waits for it, does it all.
+}
+
 TFileIdentity TFileStream::Identity() const {
     return IdentityOfHandle(FHandle);
 }
