@@ -27,6 +27,10 @@ TEST_F(Arguments, NoFileIsTouchedByALineThatDoesNotParse) {
         {"encrypt", "--password-file", passwordFile, "--output", dir.Path("new"), out, in},
         {"encrypt", "--password-file", passwordFile, "--password-fd", "0", in},
         {"encrypt", "--password-fd", "three", in},
+        {"encrypt", "--password-file", passwordFile, "--keep-key-stream", "lots", in},
+        {"encrypt", "--password-file", passwordFile, "--keep-key-stream=-1", in},
+        {"encrypt", "--password-file", passwordFile, "--keep-key-stream", "2T", in},
+        {"encrypt", "--password-file", passwordFile, in, "--keep-key-stream"},
         {"encrypt", "--raw-password", in},
         {"encrypt", "--password-file", passwordFile},
         {"decrypt", "--password-file", passwordFile, "--atomic=yes", in},
@@ -78,6 +82,10 @@ TEST_F(Arguments, ShortLongAndEqualsFormsAreOne) {
         {"encrypt", "-q", "-p", passwordFile, "-o", dir.Path("out"), in},
         {"encrypt", "--quiet", "--password-file=" + passwordFile, "--output=" + dir.Path("out"), in},
         {"encrypt", in, "-qp" + passwordFile, "-o" + dir.Path("out")},
+        // Any budget of the kept key stream gives the same bytes.
+        {"encrypt", "-q", "-p", passwordFile, "--keep-key-stream", "0", "-o", dir.Path("out"), in},
+        {"encrypt", "-q", "-p", passwordFile, "--keep-key-stream=1K", "-o", dir.Path("out"), in},
+        {"encrypt", "-q", "-p", passwordFile, "--keep-key-stream", "64G", "-o", dir.Path("out"), in},
     };
     for (const auto& arguments : forms) {
         std::filesystem::remove(dir.Path("out"));
