@@ -260,6 +260,7 @@ int RunFileCommand(const TInvocation& invocation) {
         // The guard: a file this command would undo is left alone unless --force.
         if (file != kStandard && !invocation.Has("force")) {
             if (const auto refusal = GuardRefusal(*session, file, command.encrypt)) {
+                reportFlushed();
                 Complain(*refusal);
                 ++failed;
                 continue;

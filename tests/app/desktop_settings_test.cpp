@@ -111,18 +111,18 @@ TEST_F(ConfigurationFolder, TheOptionBeatsTheSettingAndNeitherGoesAboveTheDefaul
     EXPECT_EQ(DesktopSettingsFile(), dir.Path("norvane/norvane.conf"));
     std::string problem;
     const std::int64_t fallback = DefaultKeyStreamBudget();
-    EXPECT_EQ(DesktopKeyStreamBudget({}, problem), fallback);  // no settings file
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), fallback);  // no settings file
     std::filesystem::create_directory(dir.Root() / "norvane");
     test::WriteFile(DesktopSettingsFile(), "keep-key-stream = 4K\n");
-    EXPECT_EQ(DesktopKeyStreamBudget({}, problem), std::min<std::int64_t>(4096, fallback));
-    EXPECT_EQ(DesktopKeyStreamBudget({"--keep-key-stream", "0"}, problem), 0);
-    EXPECT_EQ(DesktopKeyStreamBudget({"--keep-key-stream=64G"}, problem), fallback);
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), std::min<std::int64_t>(4096, fallback));
+    EXPECT_EQ(DesktopKeyStreamBudget(0, problem), 0);
+    EXPECT_EQ(DesktopKeyStreamBudget(std::int64_t{64} << 30, problem), fallback);
     EXPECT_EQ(problem, "");
     // A setting that cannot be read keeps nothing, and says why.
     test::WriteFile(DesktopSettingsFile(), "keep-key-stream = half\n");
-    EXPECT_EQ(DesktopKeyStreamBudget({}, problem), 0);
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), 0);
     EXPECT_NE(problem.find("'half' is no size"), std::string::npos) << problem;
-    EXPECT_EQ(DesktopKeyStreamBudget({"--keep-key-stream=8K"}, problem), std::min<std::int64_t>(8192, fallback));
+    EXPECT_EQ(DesktopKeyStreamBudget(8192, problem), std::min<std::int64_t>(8192, fallback));
     EXPECT_EQ(problem, "");
     // A name that is not absolute is not taken: the home folder's .config is.
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
