@@ -24,8 +24,8 @@ std::string_view Trimmed(std::string_view text) {
 
 TBudgetSetting SizeOrProblem(std::string_view value, const std::string& where) {
     if (const auto bytes = ParseByteSize(value)) return {bytes, ""};
-    return {std::nullopt, where + ": '" + std::string(value) +
-                              "' is no size (a number of bytes, or with K, M or G after it)"};
+    return {std::nullopt,
+            where + ": '" + std::string(value) + "' is no size (a number of bytes, or with K, M or G after it)"};
 }
 
 }  // namespace
@@ -43,7 +43,8 @@ TBudgetSetting ReadBudgetSetting(const std::string& fileName) {
         if (ExamineName(fileName).kind == TNameTarget::TKind::Nothing) return setting;
         TFileStream stream(fileName, TFileOpenMode::ReadShared);
         contents.resize(static_cast<std::size_t>(std::min<std::int64_t>(stream.Size(), kLargestSettingsFile)));
-        contents.resize(static_cast<std::size_t>(stream.Read(contents.data(), static_cast<std::int64_t>(contents.size()))));
+        contents.resize(
+            static_cast<std::size_t>(stream.Read(contents.data(), static_cast<std::int64_t>(contents.size()))));
     } catch (const Exception& e) {
         return {std::nullopt, e.MessageWithReason()};
     }
@@ -55,7 +56,8 @@ TBudgetSetting ReadBudgetSetting(const std::string& fileName) {
         const auto equals = text.find('=');
         if (Trimmed(text.substr(0, equals)) != kKeepKeyStreamName) continue;
         const std::string where = fileName + ", line " + std::to_string(number);
-        if (equals == std::string_view::npos) return {std::nullopt, where + ": " + kKeepKeyStreamName + " has no value"};
+        if (equals == std::string_view::npos)
+            return {std::nullopt, where + ": " + kKeepKeyStreamName + " has no value"};
         setting = SizeOrProblem(Trimmed(text.substr(equals + 1)), where);
         if (!setting.problem.empty()) return setting;
     }

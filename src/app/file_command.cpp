@@ -262,6 +262,7 @@ public:
             throw EFileCommandError(Sentence(MessageOf(FFailure)) + " " + RestoredFate(FFile, FSize, where));
         return TFileCommandResult::Cancelled;
     }
+
 private:
     TStream& FFile;
     std::string FName;

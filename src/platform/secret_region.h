@@ -45,7 +45,7 @@ private:
     std::size_t FCapacity = 0;
     std::size_t FUsable = 0;
     std::size_t FLocked = 0;
-    bool FLocking = true;  // false once the system refused to lock more
+    bool FLocking = true;    // false once the system refused to lock more
     bool FExcluded = false;  // registered as kept out of crash reports (Windows)
 };
 

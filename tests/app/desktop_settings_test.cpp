@@ -1,10 +1,11 @@
 // Sizes as the user writes them, the desktop program's settings file and its
 // option, and which of them wins.
+#include "app/desktop_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/desktop_settings.h"
 #include "app/key_stream_budget.h"
 #include "platform/settings_folder.h"
 #include "support/test_support.h"
@@ -38,8 +39,8 @@ TEST(ByteSizes, ParseAsWritten) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseByteSize(c.text), c.bytes) << c.text;
-    for (const std::int64_t bytes : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{3} << 10,
-                                     std::int64_t{5} << 20, std::int64_t{1} << 30, (std::int64_t{1} << 30) + 1})
+    for (const std::int64_t bytes : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{3} << 10, std::int64_t{5} << 20,
+                                     std::int64_t{1} << 30, (std::int64_t{1} << 30) + 1})
         EXPECT_EQ(ParseByteSize(ByteSizeName(bytes)), bytes) << ByteSizeName(bytes);
 }
 

@@ -59,12 +59,9 @@ TEST(KeptKeyStream, RestoresByteForByteWithinAndPastTheBudget) {
         int cancelAfter;
     };
     const Fault faults[] = {
-        {"the first write fails half-way", 1, false, 0},
-        {"the third write fails half-way", 3, false, 0},
-        {"the last write fails half-way", 6, false, 0},
-        {"the flush fails", 0, true, 0},
-        {"cancelled after two chunks", 0, false, 2},
-        {"cancelled after the last chunk", 0, false, 6},
+        {"the first write fails half-way", 1, false, 0}, {"the third write fails half-way", 3, false, 0},
+        {"the last write fails half-way", 6, false, 0},  {"the flush fails", 0, true, 0},
+        {"cancelled after two chunks", 0, false, 2},     {"cancelled after the last chunk", 0, false, 6},
     };
     const std::int64_t budgets[] = {0, kChunk + kChunk / 2, 2 * static_cast<std::int64_t>(content.size())};
     for (const std::int64_t budget : budgets) {

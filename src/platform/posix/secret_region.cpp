@@ -3,13 +3,14 @@
 // kept out of core dumps (MADV_DONTDUMP) and locked (mlock) within the
 // process's RLIMIT_MEMLOCK: what any user may lock, whatever privileges the
 // process has.
+#include "platform/secret_region.h"
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "platform/secret_region.h"
 #include "platform/secure_memory.h"
 
 namespace norvane {

@@ -5,11 +5,12 @@
 // Windows 10 1709 and later; looked up at run time, so that older systems and
 // Wine, which lack it, run the same program). A full memory dump that another
 // program takes of the process is beyond what a process can refuse.
+#include "platform/secret_region.h"
+
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/secret_region.h"
 #include "platform/secure_memory.h"
 
 namespace norvane {
