@@ -148,6 +148,7 @@ TEST_F(StartedRewrite, EndsAsTheWholeCommand) {
     auto rewrite = session.StartInPlace(finished, actEncipher);
     ASSERT_NE(rewrite, nullptr);
     EXPECT_EQ(rewrite->Finish(), TFileCommandResult::Completed);
+    rewrite.reset();  // closes the file, which Windows lets nobody read while it is held
     EXPECT_TRUE(test::ReadFile(finished) == encrypted);
 
     const std::string forgotten = Written("forgotten");
@@ -190,10 +191,16 @@ TEST_F(StartedRewrite, WithoutAKeyStreamItRunsWholeAtTheStart) {
     const std::string name = Written("cfb");
     auto rewrite = session.StartInPlace(name, actEncipher);
     ASSERT_NE(rewrite, nullptr);
-    const std::string after = test::ReadFile(name);
-    EXPECT_FALSE(after == content);
     EXPECT_EQ(rewrite->Finish(), TFileCommandResult::Completed);
-    EXPECT_TRUE(test::ReadFile(name) == after);
+    rewrite.reset();
+    EXPECT_FALSE(test::ReadFile(name) == content);
+    // The same bytes as the whole command gives.
+    TSession whole("started");
+    for (TCipherManager* manager : whole.CommandOrder())
+        manager->SetMode(cmCFB);
+    const std::string other = Written("whole");
+    ASSERT_EQ(whole.TransformInPlace(other, actEncipher), TFileCommandResult::Completed);
+    EXPECT_TRUE(test::ReadFile(name) == test::ReadFile(other));
 }
 
 }  // namespace
