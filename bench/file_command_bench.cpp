@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/rewrite_queue.h"
 #include "app/session.h"
 
 namespace {
@@ -102,7 +103,8 @@ void SecondCommand(benchmark::State& state) {
 BENCHMARK(SecondCommand)->Name("file/64MiB/second")->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A batch as the command-line tool runs it: one key stream, kept; each file
-// flushed while the next is transformed, and done once its flush is over.
+// flushed while the next ones are transformed, a few flushes at once, and
+// done once its flush is over.
 void Batch(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     std::vector<std::string> names;
@@ -111,13 +113,15 @@ void Batch(benchmark::State& state) {
     RegisterOnce();
     for (auto _ : state) {
         TSession session("benchmark password");
-        std::unique_ptr<TUnflushedRewrite> flushing;
+        TRewriteQueue flushing(kBatchFlushesAtOnce, [](const std::string&, const Exception* failure) {
+            if (failure) throw *failure;
+        });
         for (const std::string& name : names) {
             auto started = session.StartInPlace(name, actEncipher);
-            if (flushing) flushing->Finish();
-            flushing = std::move(started);
+            flushing.FinishFlushed();
+            flushing.Add(std::move(started), name);
         }
-        flushing->Finish();
+        flushing.FinishAll();
     }
     for (const std::string& name : names)
         ::unlink(name.c_str());

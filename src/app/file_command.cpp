@@ -340,6 +340,7 @@ public:
         } catch (const std::exception&) {
         }
     }
+    bool Flushed() override { return FFlushed; }
     bool FinishedWell() override {
         if (!FFlushed) return false;
         Confirm();
@@ -382,6 +383,7 @@ std::unique_ptr<TUnflushedRewrite> StartRewrite(TOpenFile open, std::span<TCiphe
     // Done already: nothing is left to wait for.
     struct TFinished : TUnflushedRewrite {
         bool FinishedWell() override { return true; }
+        bool Flushed() override { return true; }
         TFileCommandResult Finish(TFileCommandObserver*) override { return TFileCommandResult::Completed; }
     };
     return std::make_unique<TFinished>();

@@ -94,6 +94,8 @@ public:
     // confirmed (Finish then gives Completed at once); false while the flush
     // runs, or when it failed (Finish then restores the file).
     virtual bool FinishedWell() = 0;
+    // Without waiting: whether the flush is over, well or not.
+    virtual bool Flushed() = 0;
     // Waits for the flush and checks the name as TransformFileInPlace does:
     // Completed once the bytes are on the disk; otherwise the file is
     // restored (its progress told to `observer`) and EFileCommandError raised.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/key_stream_budget.h"
+#include "app/rewrite_queue.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
@@ -231,36 +232,33 @@ int RunFileCommand(const TInvocation& invocation) {
     std::size_t done = 0, failed = targets.failures;
     bool unflushed = false;  // a file was put in place, but its folder was not flushed
     TWalkedPlaces walkedPlaces;
-    // A file rewritten in place is flushed while the next one is transformed,
-    // and reported as soon as its flush is done (and always before anything
-    // is said of the file after it); a failed flush restores it then.
-    std::unique_ptr<TUnflushedRewrite> flushing;
-    std::string flushingShown;
-    const auto reportFlushed = [&] {
-        if (!flushing) return;
-        const std::unique_ptr<TUnflushedRewrite> rewrite = std::move(flushing);
-        try {
-            rewrite->Finish();
-        } catch (const Exception& e) {
-            Complain(e.MessageWithReason());
+    // Files rewritten in place are flushed while the next ones are
+    // transformed, a few at once, and each is reported as soon as its flush
+    // is done, in order, and always before anything is said of a later file;
+    // a failed flush restores its file then.
+    TProgressLine* drawn = nullptr;  // the progress line on the screen, cleared before a report
+    TRewriteQueue flushing(kBatchFlushesAtOnce, [&](const std::string& name, const Exception* failure) {
+        if (drawn) drawn->Clear();
+        if (failure) {
+            Complain(failure->MessageWithReason());
             ++failed;
             return;
         }
         ++done;
-        ReportDone(command, flushingShown, statusLines);
-    };
+        ReportDone(command, name, statusLines);
+    });
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i].name;
         const std::string shown = file == kStandard ? "standard input" : file;
         if (InterruptSignal() != 0) {
-            reportFlushed();
+            flushing.FinishAll();
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();
         }
         // The guard: a file this command would undo is left alone unless --force.
         if (file != kStandard && !invocation.Has("force")) {
             if (const auto refusal = GuardRefusal(*session, file, command.encrypt)) {
-                reportFlushed();
+                flushing.FinishAll();
                 Complain(*refusal);
                 ++failed;
                 continue;
@@ -268,9 +266,9 @@ int RunFileCommand(const TInvocation& invocation) {
         }
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
         TProgressAndFlushed observer(progress, [&] {
-            if (!flushing || !flushing->FinishedWell()) return;
-            progress.Clear();
-            reportFlushed();
+            drawn = &progress;
+            flushing.ReportFinished();
+            drawn = nullptr;
         });
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
@@ -278,7 +276,7 @@ int RunFileCommand(const TInvocation& invocation) {
         } catch (const EFolderFlushError& e) {
             // The file is done; only its folder's flush failed.
             progress.Clear();
-            reportFlushed();
+            flushing.FinishAll();
             ReportDone(command, shown, statusLines);
             Complain(e.Message());
             ++done;
@@ -286,7 +284,7 @@ int RunFileCommand(const TInvocation& invocation) {
             continue;
         } catch (const Exception& e) {
             progress.Clear();
-            reportFlushed();
+            flushing.FinishAll();
             // A reader of standard output that went away is no failure to report.
             if (!ReaderWentAway() || command.output != kStandard) Complain(e.MessageWithReason());
             if (InterruptSignal() != 0) return Interrupted();
@@ -294,20 +292,21 @@ int RunFileCommand(const TInvocation& invocation) {
             continue;
         }
         progress.Clear();
-        reportFlushed();
         if (outcome.result == TFileCommandResult::Cancelled) {
+            flushing.FinishAll();
             if (!outcome.afterInterrupt.empty()) Complain(outcome.afterInterrupt);
             return Interrupted();
         }
         if (outcome.unflushed) {
-            flushing = std::move(outcome.unflushed);
-            flushingShown = shown;
+            flushing.FinishFlushed();
+            flushing.Add(std::move(outcome.unflushed), shown);
             continue;
         }
+        flushing.FinishAll();
         ++done;
         ReportDone(command, shown, statusLines);
     }
-    reportFlushed();
+    flushing.FinishAll();
     const int status = finish(done, failed);
     return unflushed ? kFailure : status;
 }
