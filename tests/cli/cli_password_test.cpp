@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "cli/cli_fixture.h"
+#include "support/held_process.h"
 #include "support/json.h"
 
 namespace norvane {
@@ -250,7 +252,8 @@ TEST_F(Passwords, ASignalEndsTheWaitForAPassword) {
         const std::size_t at = status.find("SigCgt:");
         return at != std::string::npos && (std::stoul(status.substr(at + 7), nullptr, 16) & (1ul << (SIGTERM - 1)));
     };
-    for (int i = 0; i < 2000 && !catchesTerm(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!catchesTerm() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, SIGTERM);
     int raw = 0;

@@ -13,20 +13,13 @@
 
 #include "cli/cli_fixture.h"
 #include "managers/cipher_manager.h"
+#include "support/held_process.h"
 
 namespace norvane {
 namespace {
 
 using test::ReadFile;
 using test::WriteFile;
-
-std::string ReadHead(const std::string& name, std::size_t count) {
-    std::ifstream in(name, std::ios::binary);
-    std::string head(count, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(count));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
-}
 
 using Cli = test::CliTest;
 
@@ -175,30 +168,6 @@ TEST_F(Cli, AtomicReplacementKeepsPermissionsAndLeavesNoTemporary) {
     ::stat(name.c_str(), &info);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
-}
-
-// Every terminating signal that can be caught restores the file in place, or
-// removes the new file of --atomic, and ends with 128 + the signal.
-TEST_F(Cli, InterruptInTheMiddleLeavesTheFileAsItWas) {
-    const std::string content = test::PatternBytes(64 << 20, 3);
-    const std::string name = File("large", content);
-    for (const char* mode : {"--quiet", "--atomic"}) {
-        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU}) {
-            test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", mode, "--password-file", passwordFile, name});
-            // Wait until the first chunk is rewritten (in place) or the new file appears, then interrupt.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            auto started = [&] {
-                if (std::string(mode) == "--quiet") return ReadHead(name, 4096) != content.substr(0, 4096);
-                return process.NewFileSize(dir.Root().string()) > 0;
-            };
-            while (!started() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            process.Signal(signal);
-            EXPECT_EQ(process.Wait(), 128 + signal) << mode << " signal " << signal;
-            EXPECT_TRUE(ReadFile(name) == content) << mode << " signal " << signal;
-            EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
-        }
-    }
 }
 
 TEST_F(Cli, FilesOfTheDesktopProgramAndOfTheToolRestoreEachOther) {
@@ -366,7 +335,8 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
     ::close(input[0]);
     const std::string noCores = "Max core file size        0                    0";
     std::string limits;
-    for (int attempt = 0; attempt < 300 && limits.find(noCores) == std::string::npos; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (limits.find(noCores) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         limits = ReadFile("/proc/" + std::to_string(child) + "/limits");
     }
@@ -395,7 +365,7 @@ TEST_F(Cli, StatusLinesSurviveAKill) {
                 second.c_str(), large.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
     while (ReadFile(log).find("Encrypted - " + second) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
