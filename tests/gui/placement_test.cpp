@@ -13,6 +13,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/password_dialog.h"
 #include "app/gui/window_placement.h"
+#include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 
 namespace norvane {
@@ -62,8 +63,8 @@ protected:
     void SetUp() override {
         form = std::make_unique<TForm1>(dialogs);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->PasswordDlg()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), test::kHangGuardMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->PasswordDlg(), test::kHangGuardMs));
     }
     test::ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;

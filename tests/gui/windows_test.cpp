@@ -194,7 +194,7 @@ TEST_F(Windows, RestoringTheMinimisedWindowRunsNoStartHandler) {
 }
 
 TEST_F(Windows, AtStartThePasswordFieldHasTheKeyboard) {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog(), test::kHangGuardMs));
     EXPECT_EQ(QApplication::activeWindow(), &Dialog());
     EXPECT_EQ(QApplication::focusWidget(), Dialog().Password());
     // Typed at once, through the window system to whatever has the focus.
@@ -213,7 +213,7 @@ QStringList ListedNames(QFileDialog& dialog, int expected) {
     if (!list) return names;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < test::kHangGuardMs) {
         QTest::qWait(20);
         names.clear();
         const QModelIndex root = list->rootIndex();
