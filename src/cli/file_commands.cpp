@@ -15,6 +15,7 @@
 #include "cli/targets.h"
 #include "cli/terminal.h"
 #include "platform/exceptions.h"
+#include "core/quoted_name.h"
 #include "platform/file_stream.h"
 #include "app/file_replace.h"
 #include "platform/file_system.h"
@@ -54,18 +55,21 @@ void CheckUsage(const TInvocation& invocation) {
 // cannot be held for replacing (read-only, or held by another program), or a
 // terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
+    const std::optional<TFileIdentity> source =
+        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (output == kStandard) {
         if (!force && IsTerminal(kStandardOutput))
             throw Exception("standard output is a terminal; the result is binary data (--force writes it anyway)");
+        // As cat refuses it: the result would be written over (or after) the bytes still to be read.
+        if (source && source == IdentityOfDescriptor(kStandardOutput))
+            throw EWriteError("Cannot write standard output", "input and output are the same file");
         return;
     }
     const TNameTarget target = ExamineName(output);
     if (target.kind == TNameTarget::TKind::Other) throw EFCreateError(output, "not a regular file");
     if (!target.identity) return;
-    const std::optional<TFileIdentity> source =
-        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
-    if (!force) throw Exception(output + " exists; use --force to replace it");
+    if (!force) throw Exception(QuotedName(output) + " exists; use --force to replace it");
     const TFilePlace place = PlaceOfName(output);
     const TFileHold hold(*place.folder, place.leaf, *target.identity, output);
 }
@@ -102,7 +106,7 @@ struct TOutcome {
 };
 
 std::string LeftUnchanged(const std::string& name) {
-    return name + " was left unchanged";
+    return QuotedName(name) + " was left unchanged";
 }
 
 TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTarget& operand,
@@ -124,7 +128,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
         const std::string afterInterrupt = ExamineName(command.output).kind == TNameTarget::TKind::Nothing
-                                               ? "nothing was written to " + command.output
+                                               ? "nothing was written to " + QuotedName(command.output)
                                                : LeftUnchanged(command.output);
         if (file == kStandard)
             return {TransformStandardInputTo(session, command.output, replace, &progress), afterInterrupt};
@@ -153,6 +157,12 @@ int Interrupted() {
     return 128 + InterruptSignal();
 }
 
+// An interrupt before the first file: nothing was touched.
+int InterruptedBeforeTheFiles(const char* during) {
+    Complain(std::string("interrupted") + during + "; nothing was done");
+    return Interrupted();
+}
+
 }  // namespace
 
 int RunFileCommand(const TInvocation& invocation) {
@@ -167,7 +177,7 @@ int RunFileCommand(const TInvocation& invocation) {
     DropUnusable(targets);
     if (!recursive) {
         if (const auto twice = NamedTwice(targets.files)) {
-            Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
+            Complain(QuotedName(*twice) + " is named twice; transforming it twice would restore it. Nothing was done.");
             return kFailure;
         }
     }
@@ -186,10 +196,10 @@ int RunFileCommand(const TInvocation& invocation) {
     try {
         session.emplace(ObtainPassword(invocation, command.encrypt));
     } catch (const Exception& e) {
-        if (InterruptSignal() != 0) return Interrupted();
+        if (InterruptSignal() != 0) return InterruptedBeforeTheFiles(" while waiting for the password");
         throw;
     }
-    if (InterruptSignal() != 0) return Interrupted();
+    if (InterruptSignal() != 0) return InterruptedBeforeTheFiles("");
 
     // Every file of a batch is XORed with the same key stream from offset 0:
     // its first bytes are generated once and kept for the files after the first.
@@ -208,7 +218,7 @@ int RunFileCommand(const TInvocation& invocation) {
     TWalkedPlaces walkedPlaces;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i].name;
-        const std::string shown = file == kStandard ? "standard input" : file;
+        const std::string shown = file == kStandard ? "standard input" : QuotedName(file);
         if (InterruptSignal() != 0) {
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();

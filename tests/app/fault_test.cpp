@@ -162,6 +162,26 @@ TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
                 content.substr(0, kFileCommandChunk + 100));
 }
 
+// Memory that runs out part-way is said as such, and the file restored.
+TEST_F(Faults, AMemoryShortageSaysOutOfMemory) {
+    struct TShortOfMemory : public TMemoryStream {
+        int reads = 0;
+        std::int64_t Read(void* buffer, std::int64_t count) override {
+            if (++reads == 2) throw std::bad_alloc();
+            return TMemoryStream::Read(buffer, count);
+        }
+    } stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    try {
+        TransformStreamInPlace(stream, "short", Order(), actEncipher);
+        ADD_FAILURE() << "reported success";
+    } catch (const EFileCommandError& e) {
+        EXPECT_EQ(e.Message().rfind("out of memory.", 0), 0u) << e.Message();
+        EXPECT_EQ(e.Message().find("bad_alloc"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()) == content);
+}
+
 TEST_F(Faults, AFileCutByAnotherProcessIsReportedAndNeverExtended) {
     const std::string name = dir.Path("cut");
     const std::string large = test::PatternBytes(8 * kFileCommandChunk, 22);

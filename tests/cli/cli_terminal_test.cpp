@@ -151,7 +151,8 @@ TEST_F(Terminal, TypedPasswordEqualsThePasswordFile) {
     EXPECT_EQ(ReadFile(typed), ViaApplication(content, "caf\xE9\x80"));
 }
 
-// Ctrl-D, Ctrl-C and Ctrl-\ at the prompt: no password, nothing touched, echo back on.
+// Ctrl-D, Ctrl-C and Ctrl-\ at the prompt: no password, nothing touched, echo
+// back on, and the interrupt says so.
 TEST_F(Terminal, NoPasswordAtThePrompt) {
     const std::string in = File("in", "plain");
     struct Case {
@@ -162,8 +163,8 @@ TEST_F(Terminal, NoPasswordAtThePrompt) {
     const Case cases[] = {
         {"\x04", 1, "no password given: the input ended"},
         {"abc\x04\x04", 1, "no password given: the input ended"},
-        {"\x03", 128 + SIGINT, ""},
-        {"\x1c", 128 + SIGQUIT, ""},
+        {"\x03", 128 + SIGINT, "norvane-cli: interrupted while waiting for the password; nothing was done\r\n"},
+        {"\x1c", 128 + SIGQUIT, "norvane-cli: interrupted while waiting for the password; nothing was done\r\n"},
         {"a\n", 1, "the two passwords differ"},
     };
     for (const Case& c : cases) {

@@ -282,25 +282,35 @@ TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
     struct Case {
         std::string name;
         std::string reason;  // empty: the file is transformed
+        std::string shown;   // the name as the messages show it, when it differs
+    };
+    // A name with a character that does not print is quoted as coreutils quotes it.
+    auto quoted = [&](const std::string& printable, const std::string& rest) {
+        std::string text = "'";
+        text += dir.Path(printable);
+        text += rest;
+        return text;
     };
     const Case cases[] = {
-        {dir.Root().string(), "Is a directory"},
-        {fifo, "not a regular file"},
-        {"/dev/zero", "not a regular file"},
-        {dir.Path("link"), ""},
-        {dir.Path("dangling"), "No such file or directory"},
-        {locked, "Permission denied"},
-        {File("with spaces and\nnewline", "odd name"), ""},
-        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), ""},
+        {dir.Root().string(), "Is a directory", ""},
+        {fifo, "not a regular file", ""},
+        {"/dev/zero", "not a regular file", ""},
+        {dir.Path("link"), "", ""},
+        {dir.Path("dangling"), "No such file or directory", ""},
+        {locked, "Permission denied", ""},
+        {File("with spaces and\nnewline", "odd name"), "", quoted("with spaces and", "'$'\\n''newline'")},
+        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), "", quoted("bytes-", "'$'\\377\\376''-not-utf8'")},
+        {dir.Path("missing\x1b[2J"), "No such file or directory", quoted("missing", "'$'\\033''[2J'")},
     };
     for (const Case& c : cases) {
         const auto result = Run({"encrypt", "--password-file", passwordFile, c.name});
+        const std::string shown = c.shown.empty() ? c.name : c.shown;
         if (c.reason.empty()) {
             EXPECT_EQ(result.status, 0) << c.name << result.err;
-            EXPECT_EQ(result.err, "Encrypted - " + c.name + "\n");
+            EXPECT_EQ(result.err, "Encrypted - " + shown + "\n");
         } else {
             EXPECT_EQ(result.status, 1) << c.name;
-            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + c.name + ": " + c.reason + "\n");
+            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + shown + ": " + c.reason + "\n");
         }
     }
     EXPECT_EQ(ReadFile(target), ViaApplication("through a link"));  // the link was followed
