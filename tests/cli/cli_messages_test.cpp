@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/file_command.h"
@@ -74,10 +75,20 @@ TEST_F(Messages, ANameThatDoesNotPrintIsQuotedEverywhere) {
     const auto exists = Run({"decrypt", "-p", passwordFile, "-o", odd.name, passwordFile});
     EXPECT_EQ(exists.err, "norvane-cli: " + odd.shown + " exists; use --force to replace it\n");
 
+    // A link below a folder of -r, named so.
+    std::filesystem::create_directories(dir.Path("tree"));
+    const std::string link = dir.Path("tree/l\nx");
+    ASSERT_EQ(::symlink(passwordFile.c_str(), link.c_str()), 0);
+    const auto walked = Run({"encrypt", "-r", "-p", passwordFile, dir.Path("tree")});
+    std::string shownLink = "'";
+    shownLink += dir.Path("tree/l");
+    shownLink += "'$'\\n''x'";
+    EXPECT_EQ(walked.err.find("norvane-cli: skipped " + shownLink + ": a symbolic link\n"), 0u) << walked.err;
+
     // A password file and a list of digests named so.
     test::WriteFile(odd.name, "\xFF not UTF-8\n");
     const auto password = Run({"encrypt", "-p", odd.name, passwordFile});
-    EXPECT_EQ(password.err.find("norvane-cli: the password in " + odd.shown + " is not UTF-8 text"), 0u)
+    EXPECT_EQ(password.err.find("norvane-cli: the password in file " + odd.shown + " is not UTF-8 text"), 0u)
         << password.err;
     const auto list = Run({"digest", "--hash", "MD5", "--check", odd.name});
     EXPECT_EQ(list.err.find("norvane-cli: " + odd.shown + ": 1: improperly formatted line\n"), 0u) << list.err;

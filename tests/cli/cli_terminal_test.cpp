@@ -93,11 +93,13 @@ TEST_F(Terminal, AnInterruptedOutputSaysWhatBecameOfIt) {
         {{"-f", "-o", existing}, "norvane-cli: " + existing + " was left unchanged\r\n"},
     };
     for (const auto& [options, says] : cases) {
-        std::vector<std::string> command = {NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, large};
-        command.insert(command.end(), options.begin(), options.end());
-        TerminalProcess terminal(command);
-        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        std::vector<std::string> arguments = {"encrypt", "-p", passwordFile, large};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        TerminalProcess terminal(Held(test::StopAt({kMiB}), arguments));
+        ASSERT_TRUE(terminal.WaitUntilStopped()) << terminal.Output();
         terminal.Type("\x03");
+        ASSERT_TRUE(terminal.WaitUntilPending(SIGINT));
+        terminal.Continue();
         EXPECT_TRUE(terminal.WaitFor(says)) << terminal.Output();
         EXPECT_EQ(terminal.Wait(), 128 + SIGINT);
     }

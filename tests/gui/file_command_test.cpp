@@ -88,9 +88,11 @@ TEST_F(FileCommands, TheProgressWindowIsGoneBeforeTheMessageAndStaysGone) {
         Encrypt();
         watch.Stop();
         dialogs.onMessage = nullptr;
-        // Never before half a second; always for a command that lasts until it
-        // shows, the event loop turning while the work stood still.
-        EXPECT_TRUE(shownAfterMs < 0 || shownAfterMs >= TFileCommandRun::kShowAfterMs) << c.label << shownAfterMs;
+        // Never before half a second (less the 5% by which Qt lets a coarse
+        // timer fire early); always for a command that lasts until it shows,
+        // the event loop turning while the work stood still.
+        const qint64 earliest = TFileCommandRun::kShowAfterMs * 95 / 100;
+        EXPECT_TRUE(shownAfterMs < 0 || shownAfterMs >= earliest) << c.label << shownAfterMs;
         EXPECT_TRUE(!c.held || (shownAfterMs >= 0 && !gate->TimedOut())) << c.label;
         EXPECT_EQ(shownWithMessage, std::vector<bool>(2, false)) << c.label;
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name}) << c.label;

@@ -36,11 +36,14 @@ void Continue(pid_t pid);
 
 // norvane-cli-held with `arguments`, the entries of `environment` added to
 // the test's own; standard input from /dev/null, standard output discarded,
-// standard error into the file `errorLog`. Killed when it goes, if still running.
+// standard error into the file `errorLog`. A `prefix` runs it through other
+// programs that end by executing it in the same process ("setpriv ...");
+// the held tool's path follows the prefix's words. Killed when it goes, if
+// still running.
 class HeldRun {
 public:
     HeldRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& errorLog);
+            const std::string& errorLog, const std::vector<std::string>& prefix = {});
     ~HeldRun();
     HeldRun(const HeldRun&) = delete;
     HeldRun& operator=(const HeldRun&) = delete;

@@ -76,8 +76,9 @@ void Continue(pid_t pid) {
 }
 
 HeldRun::HeldRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 const std::string& errorLog) {
-    std::vector<std::string> words{NORVANE_CLI_HELD_PATH};
+                 const std::string& errorLog, const std::vector<std::string>& prefix) {
+    std::vector<std::string> words = prefix;
+    words.push_back(NORVANE_CLI_HELD_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
     for (std::string& word : words)
@@ -105,7 +106,7 @@ HeldRun::HeldRun(const std::vector<std::string>& arguments, const std::vector<st
         for (const int descriptor : {null, log})
             if (descriptor > 2) ::close(descriptor);
         ::setsid();
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
 }
