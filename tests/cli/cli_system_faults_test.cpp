@@ -78,6 +78,11 @@ TEST_F(SystemFaults, AFolderMadeUnwritableMidRunLeavesNothingAndSaysSo) {
 // it is removed when the run fails or is interrupted.
 TEST_F(SystemFaults, AHiddenNewFileOnlyItsOwnerMayReadIsRemovedOnEveryFailure) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace without /proc";
+#if defined(__SANITIZE_ADDRESS__)
+    // Without /proc AddressSanitizer cannot learn the stack's bounds, and
+    // reports a thrown exception's frames as used after their scope.
+    GTEST_SKIP() << "AddressSanitizer needs /proc";
+#endif
     const std::string name = File("letter", content);
     ::chmod(name.c_str(), 0644);
     const std::string withoutProc = "unshare --mount --propagation private sh -c 'umount -l /proc && ";

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
-#include <regex>
+#include <string_view>
 #include <thread>
 
 #include "cli/cli_fixture.h"
@@ -38,9 +39,42 @@ std::vector<std::string> Held(const std::string& stopAt, const std::vector<std::
     return command;
 }
 
-// Name, place in the batch, bytes done of the total, rate and time left, in
+// What follows the name on a progress line: the bytes done of the total, the
+// rate and the time left ("  1.5 MiB of 4.0 MiB  2.7 MiB/s  0:01 left"), in
 // whatever units the amounts come to.
-const std::regex kProgressAfterName(R"(  [0-9]+(\.[0-9])? (B|KiB|MiB) of 4\.0 MiB  [0-9]+(\.[0-9])? (B|KiB|MiB|GiB)/s  [0-9]+:[0-9]{2}(:[0-9]{2})? left)");
+class ProgressText {
+public:
+    explicit ProgressText(std::string_view text) : FText(text) {}
+    bool Matches() {
+        return Literal("  ") && Amount() && Literal(" of 4.0 MiB  ") && Amount() && Literal("/s  ") && Duration() &&
+               Literal(" left");
+    }
+
+private:
+    bool Literal(std::string_view literal) {
+        if (FText.substr(0, literal.size()) != literal) return false;
+        FText.remove_prefix(literal.size());
+        return true;
+    }
+    bool Digits() {
+        std::size_t count = 0;
+        while (count < FText.size() && std::isdigit(static_cast<unsigned char>(FText[count]))) ++count;
+        FText.remove_prefix(count);
+        return count > 0;
+    }
+    // "768 B", "12.5 KiB", "1.0 MiB" ...
+    bool Amount() {
+        if (!Digits()) return false;
+        if (Literal(".") && !Digits()) return false;
+        for (const char* unit : {" B", " KiB", " MiB", " GiB"})
+            if (Literal(unit)) return true;
+        return false;
+    }
+    // "0:03" or "1:02:03".
+    bool Duration() { return Digits() && Literal(":") && Digits() && (!Literal(":") || Digits()); }
+
+    std::string_view FText;
+};
 
 TEST_F(Terminal, ProgressLineThenCtrlCRestores) {
     const std::string content = test::PatternBytes(kLargeFile, 11);
@@ -61,8 +95,7 @@ TEST_F(Terminal, ProgressLineThenCtrlCRestores) {
         const std::string place = "[2/2] " + large;
         const std::size_t line = terminal.Output().find(place);
         ASSERT_NE(line, std::string::npos) << terminal.Output();
-        EXPECT_TRUE(std::regex_search(terminal.Output().substr(line + place.size()), kProgressAfterName,
-                                      std::regex_constants::match_continuous))
+        EXPECT_TRUE(ProgressText(std::string_view(terminal.Output()).substr(line + place.size())).Matches())
             << terminal.Output();
         terminal.Type(key);
         ASSERT_TRUE(terminal.WaitUntilPending(signal));

@@ -48,6 +48,13 @@ std::vector<std::uint64_t> StopPoints() {
     return points;
 }
 
+// A division by zero as the processor does it, not as the sanitizer reports it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void DivideByZero() {
+    volatile int dividend = 7, zero = 0;
+    volatile int quotient = dividend / zero;
+    (void)quotient;
+}
+
 void CommitFault(const std::string& fault) {
     const long page = ::sysconf(_SC_PAGESIZE);
     if (fault == "segv") {
@@ -63,9 +70,7 @@ void CommitFault(const std::string& fault) {
     } else if (fault == "ill") {
         __builtin_trap();
     } else if (fault == "fpe") {
-        volatile int dividend = 7, zero = 0;
-        volatile int quotient = dividend / zero;
-        (void)quotient;
+        DivideByZero();
     } else if (fault == "trap") {
 #if defined(__x86_64__) || defined(__i386__)
         __asm__ volatile("int3");
