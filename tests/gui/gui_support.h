@@ -10,7 +10,7 @@
 #include <functional>
 #include <ostream>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 #include "platform/stream.h"
 
 // Texts in test failures as text, not as the bytes of their characters.

@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 #include "gui/gui_support.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "hash/ripemd256.h"
