@@ -1,14 +1,20 @@
 // Qt's file dialogs and message boxes behind the seam.
-#include "app/gui/dialogs.h"
+#include "qt/dialogs.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/app_components.h"
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "app/desktop/window_design.h"
 #include "core/windows1252.h"
+#include "qt/password_dialog.h"
+#include "qt/screen.h"
 
 namespace norvane {
 
@@ -37,49 +43,104 @@ std::string FileNameBytes(const QString& name) {
 }
 #endif
 
-std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& state, bool save) {
+void FitToScreenWhenShown(QWidget& box) {
+    // Once the box's own layout has sized it, in the event loop that shows it.
+    QTimer::singleShot(0, &box, [target = QPointer<QWidget>(&box)] {
+        if (target) FitToScreen(*target);
+    });
+}
+
+QString MessageText(const QWidget* parent, const QString& text) {
+    return Wrapped(text, MessageTextWidth(AvailableArea(parent).width), QApplication::font("QMessageBox"));
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& state) {
     auto dialog = std::make_unique<QFileDialog>(parent, DisplayText(state.Title), FileNameText(state.InitialDir));
-    // Neither dialog asks that the file exist or be writable.
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    const bool opens = state.Kind == TFileDialogKind::Open;
+    dialog->setFileMode(state.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setAcceptMode(opens ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setNameFilter(DisplayText(state.FilterName) + " (" + DisplayText(state.FilterPattern) + ")");
     if (!state.FileName.empty()) dialog->selectFile(FileNameText(state.FileName));
     return dialog;
 }
 
-bool TQtDialogs::ExecuteFileDialog(QWidget* parent, TFileDialog& state, bool save) {
-    const std::unique_ptr<QFileDialog> made = MakeFileDialog(parent, state, save);
+bool TQtDialogs::ExecuteFileDialog(QWidget* parent, TFileDialog& state) {
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog(parent, state);
     QFileDialog& dialog = *made;
+    FitToScreenWhenShown(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     state.FileName = FileNameBytes(dialog.selectedFiles().front());
     return true;
 }
 
+namespace {
+
+// A box captioned with the application's title, its text fitted to the screen.
+int ShowBox(QMessageBox& box, QWidget*& open) {
+    box.setTextFormat(Qt::PlainText);
+    FitToScreenWhenShown(box);
+    QWidget* outer = std::exchange(open, &box);
+    const int answer = box.exec();
+    open = outer;
+    return answer;
+}
+
+}  // namespace
+
 void TQtDialogs::ShowMessage(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, TNorvaneApplication::kTitle, text);
+    QMessageBox box(QMessageBox::Information, TNorvaneApplication::kTitle, MessageText(parent, text),
+                    QMessageBox::Ok, parent);
+    QWidget* none = nullptr;
+    ShowBox(box, none);
 }
 
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, TNorvaneApplication::kTitle, text);
+    QMessageBox box(QMessageBox::Critical, TNorvaneApplication::kTitle, MessageText(parent, text), QMessageBox::Ok,
+                    parent);
+    QWidget* none = nullptr;
+    ShowBox(box, none);
+}
+
+bool TQtDialogs::Ask(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, MessageText(parent, question),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return ShowBox(box, FQuestion) == QMessageBox::Yes;
 }
 
 TCommandChoice TQtDialogs::AskCommand(QWidget* parent, const QString& question) {
-    QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, question, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, MessageText(parent, question),
+                    QMessageBox::NoButton, parent);
     QPushButton* encrypt = box.addButton("Encrypt", QMessageBox::AcceptRole);
     QPushButton* decrypt = box.addButton("Decrypt", QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
-    box.exec();
+    QWidget* none = nullptr;
+    ShowBox(box, none);
     if (box.clickedButton() == encrypt) return TCommandChoice::Encrypt;
     if (box.clickedButton() == decrypt) return TCommandChoice::Decrypt;
     return TCommandChoice::Neither;
 }
 
-bool TQtDialogs::Ask(QWidget* parent, const QString& question) {
-    return QMessageBox::question(parent, TNorvaneApplication::kTitle, question, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+bool TQtDialogs::AskPasswordAgain(QWidget* parent, const std::function<void(std::u16string_view)>& typed) {
+    return norvane::AskPasswordAgain(parent, typed);
+}
+
+void TQtDialogs::DismissQuestion() {
+    if (auto* box = qobject_cast<QMessageBox*>(FQuestion)) box->done(QMessageBox::No);
+}
+
+void TQtDialogs::CloseBoxes() {
+    // Every modal box, the innermost first; each returns as if cancelled.
+    while (QWidget* box = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(box);
+        if (!dialog || !dialog->isVisible()) break;
+        dialog->done(QDialog::Rejected);
+        dialog->hide();
+    }
 }
 
 }  // namespace norvane

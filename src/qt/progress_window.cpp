@@ -1,55 +1,60 @@
-// The progress window's widgets and its two phases.
-#include "app/gui/progress_window.h"
+// The progress window's widgets, placed by the application layer's geometry.
+#include "qt/progress_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "app/application.h"
+#include "app/desktop/window_design.h"
+#include "qt/dialogs.h"
+#include "qt/screen.h"
+#include "qt/widgets.h"
 
 namespace norvane {
-namespace {
 
-constexpr int kSteps = 1000;
-
-}  // namespace
-
-TProgressWindow::TProgressWindow(QWidget* parent, const QString& fileName)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      FFileName(fileName) {
-    setObjectName("FileProgress");
-    setWindowTitle(TNorvaneApplication::kTitle);
+TProgressWindow::TProgressWindow(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    const TWindowDesign& design = ProgressWindowDesign();
+    SetUpWindow(*this, design);
     setAttribute(Qt::WA_QuitOnClose, false);
-    FLabel = new QLabel(fileName, this);
-    FLabel->setObjectName("Label");
-    FLabel->setTextFormat(Qt::PlainText);
-    FLabel->setWordWrap(true);
+    FLabel = MakeLabel(this, design.Control("Label"));
+    FLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FBytes = MakeLabel(this, design.Control("Bytes"));
     FBar = new QProgressBar(this);
-    FBar->setRange(0, kSteps);
+    FBar->setObjectName("Bar");
+    FBar->setRange(0, 100);  // percent, as the bar reports its value
     FBar->setValue(0);
-    FCancel = new QPushButton("Cancel", this);
-    FCancel->setObjectName("Cancel");
+    FCancel = MakeButton(this, design.Control("Cancel"));
+    FCancel->setAutoDefault(false);  // Enter on the window does not cancel
     connect(FCancel, &QPushButton::clicked, this, &TProgressWindow::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(FLabel);
-    layout->addWidget(FBar);
-    layout->addWidget(FCancel, 0, Qt::AlignRight);
-    setMinimumWidth(320);
 }
 
-void TProgressWindow::SetProgress(std::int64_t done, std::int64_t total) {
-    FBar->setValue(total > 0 ? static_cast<int>(done * kSteps / total) : kSteps);
-}
-
-void TProgressWindow::SetRestoring() {
-    if (FRestoring) return;
-    FRestoring = true;
-    FLabel->setText("Restoring " + FFileName + " ...");
-    FCancel->hide();
-    FBar->setValue(0);
+void TProgressWindow::Show(const TProgressView& view) {
+    setWindowTitle(FileNameText(view.title));
+    const QString label = FileNameText(view.label);
+    if (label != FLabelText) {
+        FLabelText = label;
+        const TProgressWindowGeometry first = ProgressWindowGeometry(1, 1);
+        const QString wrapped = Wrapped(label, first.label.width, FLabel->font());
+        const TProgressWindowGeometry at =
+            ProgressWindowGeometry(static_cast<int>(wrapped.count('\n')) + 1, QFontMetrics(FLabel->font()).height());
+        FLabel->setText(wrapped);
+        FLabel->setToolTip(label);
+        FLabel->setGeometry(ToQRect(at.label));
+        FBar->setGeometry(ToQRect(at.bar));
+        FBytes->setGeometry(ToQRect(at.bytes));
+        FCancel->setGeometry(ToQRect(at.cancel));
+        setFixedSize(at.client.width, at.client.height);
+    }
+    FBar->setValue(view.percent);
+    FBytes->setText(QString::fromStdString(view.bytes));
+    if (!view.canCancel && !FRestoring) {
+        FRestoring = true;
+        FCancel->hide();
+        setFocus();  // not on the hidden button
+    }
 }
 
 void TProgressWindow::reject() {

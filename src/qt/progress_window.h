@@ -1,9 +1,13 @@
-// The progress of a file command in a window of its own: the file's name, a
-// bar and Cancel; after Cancel, the restore's progress without a Cancel.
+// The progress window of a file command, as the application layer words it:
+// what runs on which file (the whole name, wrapped wherever it must be), the
+// bar in percent, the bytes done, and Cancel; during the restore no Cancel and
+// the keyboard on the window. Escape, a click on Cancel and the close box
+// cancel; Enter does not. Its size is fixed, grown only for a long name.
 #pragma once
 
 #include <QDialog>
-#include <cstdint>
+
+#include "app/desktop/user_interface.h"
 
 class QLabel;
 class QProgressBar;
@@ -14,18 +18,17 @@ namespace norvane {
 class TProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    TProgressWindow(QWidget* parent, const QString& fileName);
+    explicit TProgressWindow(QWidget* parent);
 
-    void SetProgress(std::int64_t done, std::int64_t total);
-    // From now on the window tells of the restore, which cannot be cancelled.
-    void SetRestoring();
+    void Show(const TProgressView& view);
     bool Restoring() const { return FRestoring; }
 
     QLabel* Label() const { return FLabel; }
+    QLabel* Bytes() const { return FBytes; }
     QProgressBar* Bar() const { return FBar; }
     QPushButton* CancelButton() const { return FCancel; }
 
-    // Esc, the Cancel button and the close box.
+    // Escape, the Cancel button and the close box.
     void reject() override;
 
 signals:
@@ -35,10 +38,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QString FFileName;
     QLabel* FLabel;
+    QLabel* FBytes;
     QProgressBar* FBar;
     QPushButton* FCancel;
+    QString FLabelText;
     bool FRestoring = false;
 };
 

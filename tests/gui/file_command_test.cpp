@@ -10,9 +10,9 @@
 #include <QTest>
 #include <set>
 
-#include "app/gui/end_on_signals.h"
-#include "app/gui/main_window.h"
-#include "app/gui/progress_window.h"
+#include "qt/end_on_signals.h"
+#include "qt/main_window.h"
+#include "qt/progress_window.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "support/test_support.h"

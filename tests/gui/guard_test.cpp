@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/command_line.h"
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "app/desktop/command_line.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"

@@ -9,10 +9,10 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/gui/decoration.h"
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
-#include "app/gui/window_placement.h"
+#include "qt/decoration.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
+#include "qt/screen.h"
 #include "gui/scripted_dialogs.h"
 
 namespace norvane {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_components.h"
-#include "app/gui/dialogs.h"
+#include "qt/dialogs.h"
 
 namespace norvane::test {
 

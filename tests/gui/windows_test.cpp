@@ -19,9 +19,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/gui/dialogs.h"
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "qt/dialogs.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "hash/snefru.h"

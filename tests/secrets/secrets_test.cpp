@@ -38,8 +38,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"
 #endif
 
