@@ -28,6 +28,7 @@ protected:
         test::WriteFile(name, pdf);
     }
     void TypeAndConfirm(const QString& password) {
+        dialogs.passwordAgain = password;
         QTest::keyClicks(form->PasswordDlg().Password(), password);
         QTest::keyClick(form->PasswordDlg().Password(), Qt::Key_Return);
     }

@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/desktop/application.h"
+#include "app/startup.h"
 #include "gui/gui_support.h"
 
 namespace {

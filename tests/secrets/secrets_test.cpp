@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/desktop/application.h"
+#include "app/startup.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "hash/ripemd256.h"
@@ -254,6 +255,7 @@ TEST(KeySetUp, LeavesNoRawKeyOnTheStack) {
 TEST_F(Secrets, DesktopProgramOKHandler) {
     {
         test::ScriptedDialogs dialogs;
+        dialogs.passwordAgain = QString::fromStdString(password);
         TForm1 form(dialogs);
         form.show();
         QApplication::processEvents();

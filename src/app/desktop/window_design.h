@@ -61,7 +61,7 @@ inline constexpr const char* kEnterPasswordShortcut = "Ctrl+P";
 
 // Room a window manager's title bar takes besides the title's text: the
 // window's icon and its buttons, with their spacing.
-inline constexpr int kTitleBarRoom = 96;
+inline constexpr int kTitleBarRoom = 130;
 
 // The main window's client size: the layout's, wide enough that a title bar
 // shows the whole title (`titleWidth` pixels in the title bar's font), and
