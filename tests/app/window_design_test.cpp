@@ -136,10 +136,10 @@ TEST(WindowDesign, EveryControlLiesInItsWindow) {
 }
 
 TEST(WindowDesign, TheMainWindowGrowsForItsTitleAndItsNote) {
-    EXPECT_EQ(MainWindowClient(40, 0), (TSize{157, 113}));
+    EXPECT_EQ(MainWindowClient(20, 0), (TSize{157, 113}));
     const TSize wide = MainWindowClient(120, 0);
     EXPECT_EQ(wide.width, 120 + kTitleBarRoom);
-    EXPECT_EQ(MainWindowClient(40, 60).height, 113 + 60 + 6);
+    EXPECT_EQ(MainWindowClient(20, 60).height, 113 + 60 + 6);
     // The column of buttons moves by half the window's growth; the pictures fill it.
     const TControlDesign& button = MainWindowDesign().Control("Button1");
     const TRect placed = MainWindowControlPlace(button, 257);
@@ -148,7 +148,7 @@ TEST(WindowDesign, TheMainWindowGrowsForItsTitleAndItsNote) {
     EXPECT_EQ(MainWindowControlPlace(button, 157), button.bounds);
     const TRect note = MainWindowNotePlace(157, 60);
     EXPECT_EQ(note.top, 113);
-    EXPECT_TRUE(TRect(TPoint{}, MainWindowClient(40, 60)).Contains(note));
+    EXPECT_TRUE(TRect(TPoint{}, MainWindowClient(20, 60)).Contains(note));
 }
 
 TEST(WindowDesign, TheProgressWindowGrowsWithItsLabel) {
