@@ -139,7 +139,7 @@ TEST(WindowDesign, TheMainWindowGrowsForItsTitleAndItsNote) {
     EXPECT_EQ(MainWindowClient(20, 0), (TSize{157, 113}));
     const TSize wide = MainWindowClient(120, 0);
     EXPECT_EQ(wide.width, 120 + kTitleBarRoom);
-    EXPECT_EQ(MainWindowClient(20, 60).height, 113 + 60 + 6);
+    EXPECT_EQ(MainWindowClient(20, 60).height, 113 + 60 + 22);  // the leaves below the note
     // The column of buttons moves by half the window's growth; the pictures fill it.
     const TControlDesign& button = MainWindowDesign().Control("Button1");
     const TRect placed = MainWindowControlPlace(button, 257);

@@ -13,7 +13,8 @@ namespace {
 constexpr TFontDesign kSansSerif11{"MS Sans Serif", 11};
 constexpr int kMainWidth = 157, kMainHeight = 113;
 constexpr int kButtonLeft = 8, kButtonWidth = 137;
-constexpr int kNoteGap = 6;
+// Room under the note, where the background's leaves are.
+constexpr int kNoteRoom = 22;
 
 // The progress window: margins, the bar's and the Cancel button's heights.
 constexpr int kProgressWidth = 380, kMargin = 12, kBarHeight = 18, kButtonHeight = 25, kSpacing = 8;
@@ -39,7 +40,8 @@ const TWindowDesign& MainWindowDesign() {
             {"Button1", TControlKind::Button, {kButtonLeft, 16, kButtonWidth, 25}, "&Encrypt file"},
             {"Button2", TControlKind::Button, {kButtonLeft, 48, kButtonWidth, 25}, "&Decrypt file"},
             {"Button3", TControlKind::Button, {kButtonLeft, 80, kButtonWidth, 25}, "&About software"},
-            {"Note", TControlKind::Label, {kButtonLeft, kMainHeight, kButtonWidth, 0}},
+            {"Note", TControlKind::Label, {kButtonLeft, kMainHeight, kButtonWidth, 0}, "", false, false, std::nullopt,
+             "#ffffff"},
         },
     };
     return design;
@@ -108,7 +110,7 @@ const TWindowDesign& ProgressWindowDesign() {
 
 TSize MainWindowClient(int titleWidth, int noteHeight) {
     return {std::max(kMainWidth, titleWidth + kTitleBarRoom),
-            kMainHeight + (noteHeight > 0 ? noteHeight + kNoteGap : 0)};
+            kMainHeight + (noteHeight > 0 ? noteHeight + kNoteRoom : 0)};
 }
 
 TRect MainWindowControlPlace(const TControlDesign& control, int clientWidth) {
