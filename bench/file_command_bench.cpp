@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "app/startup.h"
 #include "app/session.h"
 
 namespace {

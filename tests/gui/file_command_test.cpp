@@ -11,12 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <set>
 
-#include "app/gui/end_on_signals.h"
-#include "app/gui/file_command_run.h"
-#include "app/gui/main_window.h"
-#include "app/gui/progress_window.h"
+#include "qt/dialogs.h"
+#include "qt/end_on_signals.h"
+#include "qt/main_window.h"
+#include "qt/progress_window.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "support/test_support.h"
@@ -33,6 +34,7 @@ protected:
         form = std::make_unique<TForm1>(dialogs);
         form->show();
         QApplication::processEvents();
+        dialogs.passwordAgain = "slow";
         form->Application().PasswordDlg().Password.SetText("slow");
         form->Application().RunHandler([&] { form->Application().OKBtnClick(); });
         ASSERT_TRUE(form->Button1()->isEnabled());
@@ -125,14 +127,50 @@ TEST_F(FileCommands, CancelShowsTheRestoreThenTheFileIsUnchanged) {
     Encrypt();
     watch.Stop();
     ASSERT_TRUE(cancelled);
+    // The whole name, broken into lines where the window is too narrow for it.
+    std::set<QString> whole;
+    for (QString label : labels)
+        whole.insert(label.remove('\n'));
     const QString shownName = QString::fromStdString(name);
-    EXPECT_EQ(labels, (std::set<QString>{shownName, "Restoring " + shownName + " ..."}));
+    EXPECT_EQ(whole, (std::set<QString>{"Encrypting " + shownName, "Restoring " + shownName + " ..."}));
     EXPECT_FALSE(cancelShownWhileRestoring);
     EXPECT_GT(restoreProgress, 0);  // the restore told of its own progress
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
     EXPECT_EQ(test::ReadFile(name), original);
     EXPECT_EQ(VisibleProgressWindow(), nullptr);
     EXPECT_FALSE(gate->TimedOut());
+}
+
+TEST_F(FileCommands, TheProgressWindowTakesNoEnterAndShowsPercentAndBytes) {
+    Gate(4);
+    bool pressed = false, cancelShownAfterEnter = false, disabled = true;
+    int percent = -1;
+    QString bytes;
+    EventLoopWatch watch([&] {
+        TProgressWindow* window = VisibleProgressWindow();
+        if (!window || pressed || !gate->Waiting() || window->Bar()->value() == 0) return;
+        pressed = true;
+        disabled = !form->Button1()->isEnabled() && !form->Button2()->isEnabled();
+        window->CancelButton()->setFocus();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(window->CancelButton(), Qt::Key_Enter);
+        cancelShownAfterEnter = window->CancelButton()->isVisible() && !window->Restoring();
+        percent = window->Bar()->value();
+        bytes = window->Bytes()->text();
+        gate->Open();
+    });
+    watch.Start();
+    Encrypt();
+    watch.Stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(cancelShownAfterEnter);
+    EXPECT_TRUE(disabled) << "the file commands are off while one runs";
+    EXPECT_GT(percent, 0);
+    EXPECT_LE(percent, 100);
+    EXPECT_TRUE(bytes.endsWith(" of 64.0 KiB")) << bytes.toStdString();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name});
+    EXPECT_TRUE(form->Button1()->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->Button1());
 }
 
 TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
@@ -179,7 +217,7 @@ TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
 // window without the question; the file is put back, then the program ends.
 TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        if (!form->isVisible()) form->show();
+        SetUp();  // a program that ended does not go on: a new one for each signal
         test::WriteFile(name, original);
         dialogs.messages.clear();
         const TEndOnSignals endOnSignals(form->Application());
@@ -201,6 +239,7 @@ TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
         EXPECT_TRUE(dialogs.questions.empty()) << signal;
         EXPECT_FALSE(form->isVisible()) << signal;
         EXPECT_FALSE(gate->TimedOut()) << signal;
+        EXPECT_EQ(endOnSignals.Signal(), signal) << "the program's status is 128 + it";
     }
 }
 
@@ -226,6 +265,28 @@ TEST_F(FileCommands, AboutWorksAndTheFileCommandsAreInertWhileACommandRuns) {
     EXPECT_EQ(dialogs.fileDialogs, std::vector<std::string>{"open: Select file to ENCRYPT"});
     EXPECT_EQ(test::ReadFile(other), "other");
     EXPECT_FALSE(gate->TimedOut());
+}
+
+// The system's request with a real box open (About) ends the program without
+// waiting for anyone to answer it.
+TEST(EndOnSignals, ASignalWithABoxOpenClosesItAndEndsTheProgram) {
+    TQtDialogs dialogs;
+    TForm1 form(dialogs);
+    form.show();
+    QApplication::processEvents();
+    form.Application().CancelBtnClick();
+    const TEndOnSignals endOnSignals(form.Application());
+    bool boxShown = false;
+    QTimer::singleShot(300, [&] {
+        boxShown = QApplication::activeModalWidget() != nullptr;
+        ::raise(SIGTERM);
+    });
+    QTest::mouseClick(form.Button3(), Qt::LeftButton);  // returns once the box is closed
+    QApplication::processEvents();
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(endOnSignals.Signal(), SIGTERM);
 }
 
 }  // namespace

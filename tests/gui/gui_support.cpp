@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/file_command.h"
-#include "app/gui/progress_window.h"
+#include "qt/progress_window.h"
 #include "platform/file_stream.h"
 
 namespace norvane::test {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <ostream>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 #include "platform/stream.h"
 
 // Texts in test failures as text, not as the bytes of their characters.

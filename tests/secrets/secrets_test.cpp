@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "app/startup.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "hash/ripemd256.h"
@@ -38,8 +39,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"
 #endif
 
@@ -254,6 +255,7 @@ TEST(KeySetUp, LeavesNoRawKeyOnTheStack) {
 TEST_F(Secrets, DesktopProgramOKHandler) {
     {
         test::ScriptedDialogs dialogs;
+        dialogs.passwordAgain = QString::fromStdString(password);
         TForm1 form(dialogs);
         form.show();
         QApplication::processEvents();

@@ -1,5 +1,5 @@
 // The command line, word by word.
-#include "app/gui/command_line.h"
+#include "app/desktop/command_line.h"
 
 #include <string_view>
 

@@ -1,18 +1,20 @@
 // The program entry: answers --version and --help, and refuses a command line
 // it does not take, without a display; otherwise registers the algorithms,
 // sets the title, creates both windows and runs the event loop. Its only
-// argument is a file to open ("Open with"), opened once the password is confirmed.
+// argument is a file to open ("Open with"), opened once the password is
+// confirmed. Ended by a signal, it exits with 128 + the signal's number.
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
 #include <filesystem>
 
-#include "app/application.h"
-#include "app/gui/command_line.h"
-#include "app/gui/dialogs.h"
-#include "app/gui/end_on_signals.h"
-#include "app/gui/main_window.h"
+#include "app/desktop/application.h"
+#include "app/desktop/command_line.h"
+#include "app/startup.h"
 #include "norvane/version.h"
+#include "qt/dialogs.h"
+#include "qt/end_on_signals.h"
+#include "qt/main_window.h"
 
 int main(int argc, char** argv) {
     const norvane::TCommandLine line = norvane::ParseCommandLine(argc, argv);
@@ -41,5 +43,6 @@ int main(int argc, char** argv) {
     if (!line.file.empty()) form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());
     const norvane::TEndOnSignals endOnSignals(form1.Application());
     form1.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return endOnSignals.Signal() != 0 ? 128 + endOnSignals.Signal() : status;
 }

@@ -1,5 +1,5 @@
 // POSIX: a pipe written by the signal handler and watched by a QSocketNotifier.
-#include "app/gui/end_on_signals.h"
+#include "qt/end_on_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <QSocketNotifier>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 
 namespace norvane {
 namespace {
@@ -25,16 +25,18 @@ void OnSignal(int signal) {
 struct TEndOnSignals::TCatch {
     QSocketNotifier notifier{wakePipe[0], QSocketNotifier::Read};
     struct sigaction saved[3]{};
+    int signal = 0;
 };
 
 TEndOnSignals::TEndOnSignals(TNorvaneApplication& application) {
     if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     FCatch = std::make_unique<TCatch>();
-    QSocketNotifier* notifier = &FCatch->notifier;
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [&application] {
+    TCatch* caught = FCatch.get();
+    QObject::connect(&caught->notifier, &QSocketNotifier::activated, &caught->notifier, [&application, caught] {
         unsigned char drained[64];
-        while (::read(wakePipe[0], drained, sizeof drained) > 0) {
-        }
+        ssize_t n = 0;
+        while ((n = ::read(wakePipe[0], drained, sizeof drained)) > 0)
+            if (caught->signal == 0) caught->signal = drained[0];
         application.RunHandler([&] { application.EndRequested(); });
     });
     struct sigaction action {};
@@ -49,6 +51,10 @@ TEndOnSignals::~TEndOnSignals() {
     if (!FCatch) return;
     for (int i = 0; i < 3; ++i)
         ::sigaction(kSignals[i], &FCatch->saved[i], nullptr);
+}
+
+int TEndOnSignals::Signal() const {
+    return FCatch ? FCatch->signal : 0;
 }
 
 }  // namespace norvane

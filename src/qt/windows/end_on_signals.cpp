@@ -1,7 +1,7 @@
 // Windows: nothing to catch. The system ends a desktop program at log-off or
 // shut-down by closing its windows, and closing the main window already
 // cancels a running file command and puts its file back first.
-#include "app/gui/end_on_signals.h"
+#include "qt/end_on_signals.h"
 
 namespace norvane {
 
@@ -10,5 +10,9 @@ struct TEndOnSignals::TCatch {};
 TEndOnSignals::TEndOnSignals(TNorvaneApplication&) {}
 
 TEndOnSignals::~TEndOnSignals() = default;
+
+int TEndOnSignals::Signal() const {
+    return 0;
+}
 
 }  // namespace norvane

@@ -1,5 +1,5 @@
 // The pictures are painted with QPainter: gradients and simple shapes.
-#include "app/gui/decoration.h"
+#include "qt/decoration.h"
 
 #include <QLinearGradient>
 #include <QPainter>
