@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "app/rewrite_queue.h"
+#include "app/startup.h"
 #include "app/session.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/application.h"
+#include "app/startup.h"
 #include "core/string_format.h"
 
 namespace norvane::fuzz {

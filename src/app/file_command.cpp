@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "core/quoted_name.h"
 #include "platform/file_stream.h"
 #include "platform/folder.h"
 #include "platform/secure_memory.h"
@@ -22,7 +23,7 @@ namespace {
 using TChunkTransform = std::function<void(unsigned char* data, std::int64_t count)>;
 
 [[noreturn]] void SizeChanged(const std::string& name) {
-    throw EReadError("Cannot read file " + name + ": its size changed while it was rewritten");
+    throw EReadError("Cannot read file " + QuotedName(name) + ": its size changed while it was rewritten");
 }
 
 // One pass over [0, end) of the source, in chunks, each written to the
@@ -61,7 +62,7 @@ void RunOver(TPass& pass, const TChunkTransform& transform) {
         }
         if (done != n) {
             pass.written += std::max<std::int64_t>(0, done);
-            throw EWriteError("Cannot write file " + pass.name + ": not every byte was written");
+            throw EWriteError("Cannot write file " + QuotedName(pass.name) + ": not every byte was written");
         }
         pass.destination.StartWriteback(pass.written, n);
         pass.written += n;
@@ -297,14 +298,14 @@ struct TOpenFile {
     void Confirm() const {
         const std::optional<TFileIdentity> now = byName();
         if (now == opened) return;
-        throw EWriteError("Cannot write file " + name,
+        throw EWriteError("Cannot write file " + QuotedName(name),
                           now ? "another file was put in its place while it was rewritten; that file was not touched"
                               : "it was renamed or deleted while it was rewritten");
     }
     std::string Where() const {
         if (byName() == opened) return "";
         const std::optional<std::string> now = file->CurrentName();
-        return now ? "The file that was rewritten was restored; it is now named " + *now + "."
+        return now ? "The file that was rewritten was restored; it is now named " + QuotedName(*now) + "."
                    : "The file that was rewritten was restored, but it has no name any more.";
     }
 };

@@ -19,6 +19,7 @@
 #include "cli/targets.h"
 #include "cli/terminal.h"
 #include "platform/exceptions.h"
+#include "core/quoted_name.h"
 #include "platform/file_stream.h"
 #include "app/file_replace.h"
 #include "platform/file_system.h"
@@ -55,18 +56,21 @@ void CheckUsage(const TInvocation& invocation) {
 // cannot be held for replacing (read-only, or held by another program), or a
 // terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
+    const std::optional<TFileIdentity> source =
+        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (output == kStandard) {
         if (!force && IsTerminal(kStandardOutput))
             throw Exception("standard output is a terminal; the result is binary data (--force writes it anyway)");
+        // As cat refuses it: the result would be written over (or after) the bytes still to be read.
+        if (source && source == IdentityOfDescriptor(kStandardOutput))
+            throw EWriteError("Cannot write standard output", "input and output are the same file");
         return;
     }
     const TNameTarget target = ExamineName(output);
     if (target.kind == TNameTarget::TKind::Other) throw EFCreateError(output, "not a regular file");
     if (!target.identity) return;
-    const std::optional<TFileIdentity> source =
-        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
-    if (!force) throw Exception(output + " exists; use --force to replace it");
+    if (!force) throw Exception(QuotedName(output) + " exists; use --force to replace it");
     const TFilePlace place = PlaceOfName(output);
     const TFileHold hold(*place.folder, place.leaf, *target.identity, output);
 }
@@ -106,7 +110,7 @@ struct TOutcome {
 };
 
 std::string LeftUnchanged(const std::string& name) {
-    return name + " was left unchanged";
+    return QuotedName(name) + " was left unchanged";
 }
 
 // An in-place rewrite started: written and flushing, or cancelled and restored.
@@ -136,7 +140,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
         const std::string afterInterrupt = ExamineName(command.output).kind == TNameTarget::TKind::Nothing
-                                               ? "nothing was written to " + command.output
+                                               ? "nothing was written to " + QuotedName(command.output)
                                                : LeftUnchanged(command.output);
         if (file == kStandard)
             return {TransformStandardInputTo(session, command.output, replace, &progress), afterInterrupt};
@@ -181,6 +185,12 @@ int Interrupted() {
     return 128 + InterruptSignal();
 }
 
+// An interrupt before the first file: nothing was touched.
+int InterruptedBeforeTheFiles(const char* during) {
+    Complain(std::string("interrupted") + during + "; nothing was done");
+    return Interrupted();
+}
+
 }  // namespace
 
 int RunFileCommand(const TInvocation& invocation) {
@@ -195,7 +205,7 @@ int RunFileCommand(const TInvocation& invocation) {
     DropUnusable(targets);
     if (!recursive) {
         if (const auto twice = NamedTwice(targets.files)) {
-            Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
+            Complain(QuotedName(*twice) + " is named twice; transforming it twice would restore it. Nothing was done.");
             return kFailure;
         }
     }
@@ -214,10 +224,10 @@ int RunFileCommand(const TInvocation& invocation) {
     try {
         session.emplace(ObtainPassword(invocation, command.encrypt));
     } catch (const Exception& e) {
-        if (InterruptSignal() != 0) return Interrupted();
+        if (InterruptSignal() != 0) return InterruptedBeforeTheFiles(" while waiting for the password");
         throw;
     }
-    if (InterruptSignal() != 0) return Interrupted();
+    if (InterruptSignal() != 0) return InterruptedBeforeTheFiles("");
 
     // Every file is XORed with the same key stream from offset 0: its first
     // bytes are generated once and kept for the files after the first and
@@ -249,7 +259,7 @@ int RunFileCommand(const TInvocation& invocation) {
     });
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i].name;
-        const std::string shown = file == kStandard ? "standard input" : file;
+        const std::string shown = file == kStandard ? "standard input" : QuotedName(file);
         if (InterruptSignal() != 0) {
             flushing.FinishAll();
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");

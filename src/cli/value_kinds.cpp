@@ -51,11 +51,12 @@ const char* FormatShortName(std::int32_t code) {
 }
 
 std::string CheckValue(TValueKind kind, const std::string& text) {
+    if (text.empty()) return kind == TValueKind::Path || kind == TValueKind::Directory ? "an empty name" : "an empty value";
     switch (kind) {
         case TValueKind::Flag:
         case TValueKind::Path:
         case TValueKind::Directory:
-            return text.empty() ? "an empty name" : "";
+            return "";
         case TValueKind::Descriptor:
             return Number(text, 0) ? "" : "'" + text + "' is no descriptor number";
         case TValueKind::Hash:

@@ -1,6 +1,6 @@
 // Sizes as the user writes them, the desktop program's settings file and its
 // option, and which of them wins.
-#include "app/desktop_settings.h"
+#include "app/desktop/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -51,5 +51,13 @@ TEST(Program, AFileToOpenStartsTheProgram) {
     EXPECT_EQ(run.status, 124) << run.err;
 }
 
+TEST(Program, EndedByASignalItExitsWithTheSignalsStatus) {
+    // SIGTERM after two seconds, the password dialog open; the status as norvane-cli's: 128 + 15.
+    const test::ProcessResult run =
+        test::RunProcess({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "--preserve-status", "-s",
+                          "TERM", "2", NORVANE_GUI_PATH});
+    EXPECT_EQ(run.status, 128 + 15) << run.err;
+}
+
 }  // namespace
 }  // namespace norvane

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "app/startup.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "hash/ripemd256.h"
@@ -42,8 +43,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"
 #endif
 
@@ -287,6 +288,7 @@ TEST(KeySetUp, LeavesNoRawKeyOnTheStack) {
 TEST_F(Secrets, DesktopProgramOKHandler) {
     {
         test::ScriptedDialogs dialogs;
+        dialogs.passwordAgain = QString::fromStdString(password);
         TForm1 form(dialogs);
         form.show();
         QApplication::processEvents();
