@@ -13,10 +13,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "qt/main_window.h"
-#include "qt/progress_window.h"
+#include "app/startup.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
+#include "qt/main_window.h"
+#include "qt/progress_window.h"
 #include "support/test_support.h"
 
 namespace {
@@ -33,6 +34,7 @@ TWaits RunCommands() {
     TForm1 form(dialogs);
     form.show();
     QApplication::processEvents();
+    dialogs.passwordAgain = "benchmark";  // the first encrypt asks for it again
     form.Application().PasswordDlg().Password.SetText("benchmark");
     form.Application().RunHandler([&] { form.Application().OKBtnClick(); });
     form.Application().SetFileTransform(test::SlowTransform(4096, 60ms));
