@@ -26,9 +26,11 @@ std::size_t PreviousCharacter(std::u16string_view text, std::size_t to) {
     return at;
 }
 
-// Whether a line may end before `at`: after a space, or before a folder separator.
+// Whether a line may end before `at` (at most its end): after a space, or
+// before a folder separator.
 bool BreaksBefore(std::u16string_view line, std::size_t at) {
-    return line[at - 1] == u' ' || line[at] == u'/' || line[at] == u'\\';
+    if (line[at - 1] == u' ') return true;
+    return at < line.size() && (line[at] == u'/' || line[at] == u'\\');
 }
 
 void WrapLine(std::u16string_view line, int maxWidth, const TTextWidth& widthOf, std::vector<std::u16string>& lines) {
