@@ -16,14 +16,16 @@ else()
 endif()
 
 # The library: the archive, the headers in the source layout (every header of
-# the framework and the application session; none of the windows), the
-# version header, a CMake package giving Norvane::norvane and a pkg-config file.
+# the framework and the application session), the version header, a CMake
+# package giving Norvane::norvane and a pkg-config file. The desktop program's
+# application layer (norvane_app: its controller and user-interface seam) and
+# its front ends are the program's own and are not installed.
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Norvane)
 install(TARGETS libnorvane EXPORT NorvaneTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(DIRECTORY src/platform src/core src/hash src/cipher src/managers src/app
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev
         FILES_MATCHING PATTERN "*.h"
-        REGEX "/app/gui$" EXCLUDE         # the desktop program's windows are not the library's
+        REGEX "/app/desktop$" EXCLUDE     # the desktop program's application layer is not the library's
         REGEX "/app/magic$" EXCLUDE       # nor how the recogniser reaches libmagic
         REGEX "/platform/(posix|windows)$" EXCLUDE)  # each platform's own helpers stay inside
 install(FILES ${PROJECT_BINARY_DIR}/include/norvane/version.h

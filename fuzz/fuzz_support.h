@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/application.h"
+#include "app/startup.h"
 #include "core/string_format.h"
 
 namespace norvane::fuzz {

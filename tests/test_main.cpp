@@ -2,7 +2,7 @@
 // registered before any test, as at start-up.
 #include <gtest/gtest.h>
 
-#include "app/application.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     norvane::RegisterStartup();

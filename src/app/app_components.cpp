@@ -2,6 +2,7 @@
 #include "app/app_components.h"
 
 #include "hash/md5_component.h"
+#include "platform/exceptions.h"
 #include "platform/layout.h"
 
 namespace norvane {
@@ -14,7 +15,12 @@ void TEdit::ReadProperty(const std::string& name, const std::string& value, cons
 }
 
 void TFileDialog::ReadProperty(const std::string& name, const std::string& value, const TComponent& root) {
-    if (name == "Title") {
+    if (name == "Kind") {
+        if (value != "Open" && value != "Save") throw Exception("Invalid file dialog kind " + value);
+        Kind = value == "Open" ? TFileDialogKind::Open : TFileDialogKind::Save;
+    } else if (name == "Options") {
+        FileMustExist = value.find("ofFileMustExist") != std::string::npos;
+    } else if (name == "Title") {
         Title = value;
     } else if (name == "Filter") {
         const auto bar = value.find('|');
@@ -27,6 +33,9 @@ void TFileDialog::ReadProperty(const std::string& name, const std::string& value
 
 std::vector<TLayoutEntry> TFileDialog::WriteProperties() const {
     std::vector<TLayoutEntry> properties;
+    if (Kind != (std::string_view(FClassName) == "TSaveDialog" ? TFileDialogKind::Save : TFileDialogKind::Open))
+        properties.push_back({"Kind", Kind == TFileDialogKind::Open ? "Open" : "Save"});
+    if (FileMustExist) properties.push_back({"Options", "ofFileMustExist"});
     if (!Title.empty()) properties.push_back({"Title", Title});
     properties.push_back({"Filter", FilterName + "|" + FilterPattern});
     return properties;
@@ -34,8 +43,8 @@ std::vector<TLayoutEntry> TFileDialog::WriteProperties() const {
 
 void RegisterApplicationComponentClasses() {
     RegisterComponentClass("TEdit", [](TComponent* owner) { return new TEdit(owner); });
-    RegisterComponentClass("TOpenDialog", [](TComponent* owner) { return new TFileDialog(owner, "TOpenDialog"); });
-    RegisterComponentClass("TSaveDialog", [](TComponent* owner) { return new TFileDialog(owner, "TSaveDialog"); });
+    RegisterComponentClass("TOpenDialog", [](TComponent* owner) { return new TFileDialog(owner, "TOpenDialog", TFileDialogKind::Open); });
+    RegisterComponentClass("TSaveDialog", [](TComponent* owner) { return new TFileDialog(owner, "TSaveDialog", TFileDialogKind::Save); });
     RegisterComponentClass("TMD5Component", [](TComponent* owner) { return new TMD5Component(owner); });
 }
 

@@ -29,20 +29,28 @@ private:
     SecureString FText;
 };
 
-// What a file dialog keeps between uses: its title, its one filter, the
-// folder it opens in and the file name last chosen.
+// Whether a file dialog asks for a file to open or a name to save under.
+enum class TFileDialogKind { Open, Save };
+
+// What a file dialog keeps between uses: its kind, its title, its one filter,
+// whether the file must exist, the folder it opens in and the file name last
+// chosen. The kind comes from the class (TOpenDialog, TSaveDialog) and can be
+// set by the layout ("Kind"); a front end shows the dialog that Kind names.
 class TFileDialog : public TComponent {
 public:
-    TFileDialog(TComponent* owner, const char* className) : TComponent(owner), FClassName(className) {}
+    TFileDialog(TComponent* owner, const char* className, TFileDialogKind kind)
+        : TComponent(owner), Kind(kind), FClassName(className) {}
     const char* ClassName() const override { return FClassName; }
 
+    TFileDialogKind Kind;
+    bool FileMustExist = false;
     std::string Title;
     std::string FilterName;
     std::string FilterPattern;
     std::string InitialDir;
     std::string FileName;
 
-    // "Title" and "Filter" ("name|pattern").
+    // "Kind" ("Open", "Save"), "Title", "Options" ("ofFileMustExist") and "Filter" ("name|pattern").
     void ReadProperty(const std::string& name, const std::string& value, const TComponent& root) override;
     std::vector<TLayoutEntry> WriteProperties() const override;
 

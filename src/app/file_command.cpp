@@ -3,11 +3,15 @@
 #include "app/file_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/messages.h"
+#include "core/quoted_name.h"
 #include "platform/file_stream.h"
 #include "platform/folder.h"
 #include "platform/secure_memory.h"
@@ -19,7 +23,7 @@ namespace {
 using TChunkTransform = std::function<void(unsigned char* data, std::int64_t count)>;
 
 [[noreturn]] void SizeChanged(const std::string& name) {
-    throw EReadError("Cannot read file " + name + ": its size changed while it was rewritten");
+    throw EReadError("Cannot read file " + QuotedName(name) + ": its size changed while it was rewritten");
 }
 
 // One pass over [0, end) of the source, in chunks, each written to the
@@ -58,8 +62,9 @@ void RunOver(TPass& pass, const TChunkTransform& transform) {
         }
         if (done != n) {
             pass.written += std::max<std::int64_t>(0, done);
-            throw EWriteError("Cannot write file " + pass.name + ": not every byte was written");
+            throw EWriteError("Cannot write file " + QuotedName(pass.name) + ": not every byte was written");
         }
+        pass.destination.StartWriteback(pass.written, n);
         pass.written += n;
         if (pass.observer && !pass.observer->Progress(pass.written, pass.end)) {
             pass.cancelled = true;
@@ -156,6 +161,8 @@ public:
             FStream = FOwnStream.get();
         }
     }
+    // Whether the chunks go through the combined key stream (not the ciphers).
+    bool KeyStreamOnly() const { return FStream != nullptr; }
     // The transformation from offset 0 for `action`; `inverse` undoes the
     // forward one: the inverse action through the ciphers in reverse order.
     TChunkTransform From0(TProcessAction action, std::int64_t length, bool inverse = false) {
@@ -181,36 +188,222 @@ private:
     TFileKeyStream* FStream;
 };
 
-// Rewrites an open file in place. `byName` tells what its name leads to now;
-// when that is not the file, the command fails, and the message says where
-// the restored file is.
-TFileCommandResult RewriteOpenFile(TFileStream& file, const std::string& name,
-                                   const std::function<std::optional<TFileIdentity>()>& byName,
-                                   std::span<TCipherManager* const> managers, TProcessAction action,
-                                   TFileCommandObserver* observer, TFileKeyStream* keyStream) {
-    // A sparse file takes its holes' worth of the disk once rewritten: a full
-    // disk would stop it part-way and leave the holes filled.
-    const std::int64_t holes = file.UnallocatedBytes(), free = file.FreeSpace();
-    if (holes > 0 && free >= 0 && holes > free)
-        throw EFOpenError(name, "it is a sparse file, and rewriting it takes " + ByteCountText(holes) +
-                                    " more of its disk, which has " + ByteCountText(free) + " free");
-    const TFileIdentity opened = file.Identity();
-    const auto where = [&]() -> std::string {
+// One rewrite in place, in its steps: the pass over every byte, the flush
+// (which may run on a thread of its own), and the end: confirmed, or the
+// rewritten bytes restored. A cancel or a failure in a step leaves the steps
+// after it to the restore.
+class TRewrite {
+public:
+    TRewrite(TStream& file, const std::string& name, std::span<TCipherManager* const> managers,
+             TProcessAction action, TFileCommandObserver* observer, TFileKeyStream* keyStream)
+        : FFile(file),
+          FName(name),
+          FAction(action),
+          FRuns(managers, action),
+          FChunks(FRuns, keyStream, managers),
+          FBuffer(static_cast<std::size_t>(kFileCommandChunk)),
+          FSize(file.Size()),
+          FPass{file, file, FName, FSize, FBuffer, observer} {}
+
+    void Pass() {
+        try {
+            RunOver(FPass, FChunks.From0(FAction, FSize));
+        } catch (...) {
+            FFailure = std::current_exception();
+        }
+    }
+    // Every byte is written, and nothing failed so far.
+    bool Written() const { return !FFailure && !FPass.cancelled; }
+    // A restore needs nothing but the key stream: the ciphers' runs may go on meanwhile.
+    bool KeyStreamOnly() const { return FChunks.KeyStreamOnly(); }
+    void Flush() {
+        if (!Written()) return;
+        try {
+            FFile.Flush();
+        } catch (...) {
+            FFailure = std::current_exception();
+        }
+    }
+    // After the flush: whether `confirm` accepts the rewrite (a failure it raises is kept for End).
+    bool Confirm(const std::function<void()>& confirm) {
+        if (Written() && confirm) {
+            try {
+                confirm();
+            } catch (...) {
+                FFailure = std::current_exception();
+            }
+        }
+        return Written();
+    }
+    // Completed when nothing failed; otherwise the restore, told to
+    // `observer`, and Cancelled or the failure, saying what became of the file.
+    TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer) {
+        if (Written()) return TFileCommandResult::Completed;
+
+        // Restore: the streams start again and undo what was written, as far as
+        // the file still reaches (another process may have cut it meanwhile).
+        const TProcessAction undo = FAction == actDecipher ? actEncipher : actDecipher;
+        std::optional<TRestoreReport> report;
+        if (observer) report.emplace(*observer);
+        std::int64_t written = FPass.written;
+        TPass restore{FFile, FFile, FName, 0, FBuffer, report ? &*report : nullptr, false};
+        try {
+            written = std::min(written, FFile.Size());
+            restore.end = written;
+            if (observer) observer->RestoreProgress(0, written);
+            RunOver(restore, FChunks.From0(undo, written, true));
+            FFile.Flush();
+        } catch (...) {
+            const std::string cause = FFailure ? Sentence(MessageOf(FFailure)) + " " : std::string();
+            throw EFileCommandError(cause + "The file could not be restored: " +
+                                    Sentence(MessageOf(std::current_exception())) + " " +
+                                    StillTransformed(FFile, restore.written, written));
+        }
+        if (FFailure)
+            throw EFileCommandError(Sentence(MessageOf(FFailure)) + " " + RestoredFate(FFile, FSize, where));
+        return TFileCommandResult::Cancelled;
+    }
+
+private:
+    TStream& FFile;
+    std::string FName;
+    TProcessAction FAction;
+    TCipherRuns FRuns;
+    TChunks FChunks;
+    SecureBytes FBuffer;
+    std::int64_t FSize;
+    TPass FPass;
+    std::exception_ptr FFailure;
+};
+
+// A file opened for a rewrite in place, and what its name leads to now: when
+// that is not the file any more, the command fails, and the message says
+// where the restored file is.
+struct TOpenFile {
+    std::unique_ptr<TFileStream> file;
+    std::string name;
+    std::function<std::optional<TFileIdentity>()> byName;
+    TFileIdentity opened;
+
+    TOpenFile(std::unique_ptr<TFileStream> stream, std::string shown,
+              std::function<std::optional<TFileIdentity>()> nameLeadsTo)
+        : file(std::move(stream)), name(std::move(shown)), byName(std::move(nameLeadsTo)), opened(file->Identity()) {
+        // A sparse file takes its holes' worth of the disk once rewritten: a
+        // full disk would stop it part-way and leave the holes filled.
+        const std::int64_t holes = file->UnallocatedBytes(), free = file->FreeSpace();
+        if (holes > 0 && free >= 0 && holes > free)
+            throw EFOpenError(name, "it is a sparse file, and rewriting it takes " + ByteCountText(holes) +
+                                        " more of its disk, which has " + ByteCountText(free) + " free");
+    }
+    void Confirm() const {
+        const std::optional<TFileIdentity> now = byName();
+        if (now == opened) return;
+        throw EWriteError("Cannot write file " + QuotedName(name),
+                          now ? "another file was put in its place while it was rewritten; that file was not touched"
+                              : "it was renamed or deleted while it was rewritten");
+    }
+    std::string Where() const {
         if (byName() == opened) return "";
-        const std::optional<std::string> now = file.CurrentName();
-        return now ? "The file that was rewritten was restored; it is now named " + *now + "."
+        const std::optional<std::string> now = file->CurrentName();
+        return now ? "The file that was rewritten was restored; it is now named " + QuotedName(*now) + "."
                    : "The file that was rewritten was restored, but it has no name any more.";
-    };
+    }
+};
+
+TFileCommandResult RewriteOpenFile(TOpenFile open, std::span<TCipherManager* const> managers,
+                                   TProcessAction action, TFileCommandObserver* observer,
+                                   TFileKeyStream* keyStream) {
     return TransformStreamInPlace(
-        file, name, managers, action, observer, keyStream,
-        [&] {
-            const std::optional<TFileIdentity> now = byName();
-            if (now == opened) return;
-            throw EWriteError("Cannot write file " + name,
-                              now ? "another file was put in its place while it was rewritten; that file was not touched"
-                                  : "it was renamed or deleted while it was rewritten");
-        },
-        where);
+        *open.file, open.name, managers, action, observer, keyStream, [&] { open.Confirm(); },
+        [&] { return open.Where(); });
+}
+
+// A rewrite whose flush runs on a thread of its own while the caller goes on.
+class TFlushingRewrite : public TUnflushedRewrite {
+public:
+    TFlushingRewrite(TOpenFile open, std::unique_ptr<TRewrite> rewrite)
+        : FOpen(std::move(open)), FRewrite(std::move(rewrite)) {
+        try {
+            FFlusher = std::thread([this] {
+                FRewrite->Flush();
+                FFlushed = true;
+            });
+        } catch (const std::system_error&) {
+            FRewrite->Flush();  // no thread to be had: the flush waits here
+            FFlushed = true;
+        }
+    }
+    ~TFlushingRewrite() override {
+        if (FFinished) return;
+        // Never left unfinished: a flush that failed still restores the file.
+        try {
+            Finish(nullptr);
+        } catch (const std::exception&) {
+        }
+    }
+    bool Flushed() override { return FFlushed; }
+    bool FinishedWell() override {
+        if (!FFlushed) return false;
+        Confirm();
+        return FRewrite->Written();
+    }
+    TFileCommandResult Finish(TFileCommandObserver* observer) override {
+        Confirm();
+        FFinished = true;
+        return FRewrite->End([&] { return FOpen.Where(); }, observer);
+    }
+
+private:
+    void Confirm() {
+        if (FConfirmed) return;
+        if (FFlusher.joinable()) FFlusher.join();
+        FRewrite->Confirm([&] { FOpen.Confirm(); });
+        FConfirmed = true;
+    }
+
+    TOpenFile FOpen;
+    std::unique_ptr<TRewrite> FRewrite;
+    std::atomic<bool> FFlushed{false};
+    std::thread FFlusher;
+    bool FConfirmed = false;
+    bool FFinished = false;
+};
+
+// The rewrite up to its flush; the flush is left running when only the key
+// stream is needed to restore, and waited for here otherwise.
+std::unique_ptr<TUnflushedRewrite> StartRewrite(TOpenFile open, std::span<TCipherManager* const> managers,
+                                                TProcessAction action, TFileCommandObserver* observer,
+                                                TFileKeyStream* keyStream) {
+    auto rewrite = std::make_unique<TRewrite>(*open.file, open.name, managers, action, observer, keyStream);
+    rewrite->Pass();
+    if (rewrite->Written() && rewrite->KeyStreamOnly())
+        return std::make_unique<TFlushingRewrite>(std::move(open), std::move(rewrite));
+    rewrite->Flush();
+    rewrite->Confirm([&] { open.Confirm(); });
+    if (rewrite->End([&] { return open.Where(); }, observer) == TFileCommandResult::Cancelled) return nullptr;
+    // Done already: nothing is left to wait for.
+    struct TFinished : TUnflushedRewrite {
+        bool FinishedWell() override { return true; }
+        bool Flushed() override { return true; }
+        TFileCommandResult Finish(TFileCommandObserver*) override { return TFileCommandResult::Completed; }
+    };
+    return std::make_unique<TFinished>();
+}
+
+std::unique_ptr<TFileStream> OpenPlace(const TFilePlace& place, const TFileIdentity& expected) {
+    auto file = std::make_unique<TFileStream>(*place.folder, place.leaf, TFileOpenMode::ReadWriteExclusive, place.shown);
+    if (file->Identity() != expected) throw EFOpenError(place.shown, kNotTheListedFileReason);
+    return file;
+}
+
+TOpenFile OpenByName(const std::string& name) {
+    return TOpenFile(std::make_unique<TFileStream>(name, TFileOpenMode::ReadWriteExclusive), name,
+                     [name] { return IdentityOfFile(name); });
+}
+
+TOpenFile OpenAtPlace(const TFilePlace& place, const TFileIdentity& expected) {
+    return TOpenFile(OpenPlace(place, expected), place.shown,
+                     [place] { return place.folder->IdentityOf(place.leaf); });
 }
 
 }  // namespace
@@ -218,63 +411,38 @@ TFileCommandResult RewriteOpenFile(TFileStream& file, const std::string& name,
 TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
                                         TProcessAction action, TFileCommandObserver* observer,
                                         TFileKeyStream* keyStream) {
-    TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-    return RewriteOpenFile(
-        file, name, [&] { return IdentityOfFile(name); }, managers, action, observer, keyStream);
+    return RewriteOpenFile(OpenByName(name), managers, action, observer, keyStream);
 }
 
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,
                                          std::span<TCipherManager* const> managers, TProcessAction action,
                                          TFileCommandObserver* observer, TFileKeyStream* keyStream) {
-    TFileStream file(*place.folder, place.leaf, TFileOpenMode::ReadWriteExclusive, place.shown);
-    if (file.Identity() != expected) throw EFOpenError(place.shown, kNotTheListedFileReason);
-    return RewriteOpenFile(
-        file, place.shown, [&] { return place.folder->IdentityOf(place.leaf); }, managers, action, observer,
-        keyStream);
+    return RewriteOpenFile(OpenAtPlace(place, expected), managers, action, observer, keyStream);
+}
+
+std::unique_ptr<TUnflushedRewrite> StartFileInPlace(const std::string& name,
+                                                    std::span<TCipherManager* const> managers,
+                                                    TProcessAction action, TFileCommandObserver* observer,
+                                                    TFileKeyStream* keyStream) {
+    return StartRewrite(OpenByName(name), managers, action, observer, keyStream);
+}
+
+std::unique_ptr<TUnflushedRewrite> StartPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                                     std::span<TCipherManager* const> managers,
+                                                     TProcessAction action, TFileCommandObserver* observer,
+                                                     TFileKeyStream* keyStream) {
+    return StartRewrite(OpenAtPlace(place, expected), managers, action, observer, keyStream);
 }
 
 TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer, TFileKeyStream* keyStream,
                                           const std::function<void()>& confirm, const TRestoredWhere& where) {
-    TCipherRuns runs(managers, action);
-    TChunks chunks(runs, keyStream, managers);
-    SecureBytes buffer(static_cast<std::size_t>(kFileCommandChunk));
-    const std::int64_t size = file.Size();
-    TPass pass{file, file, name, size, buffer, observer};
-    std::exception_ptr failure;
-    try {
-        RunOver(pass, chunks.From0(action, size));
-        if (!pass.cancelled) {
-            file.Flush();
-            if (confirm) confirm();
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure && !pass.cancelled) return TFileCommandResult::Completed;
-
-    // Restore: the streams start again and undo what was written, as far as
-    // the file still reaches (another process may have cut it meanwhile).
-    const TProcessAction undo = action == actDecipher ? actEncipher : actDecipher;
-    std::optional<TRestoreReport> report;
-    if (observer) report.emplace(*observer);
-    std::int64_t written = pass.written;
-    TPass restore{file, file, name, 0, buffer, report ? &*report : nullptr, false};
-    try {
-        written = std::min(written, file.Size());
-        restore.end = written;
-        if (observer) observer->RestoreProgress(0, written);
-        RunOver(restore, chunks.From0(undo, written, true));
-        file.Flush();
-    } catch (...) {
-        const std::string cause = failure ? Sentence(MessageOf(failure)) + " " : std::string();
-        throw EFileCommandError(cause + "The file could not be restored: " +
-                                Sentence(MessageOf(std::current_exception())) + " " +
-                                StillTransformed(file, restore.written, written));
-    }
-    if (failure) throw EFileCommandError(Sentence(MessageOf(failure)) + " " + RestoredFate(file, size, where));
-    return TFileCommandResult::Cancelled;
+    TRewrite rewrite(file, name, managers, action, observer, keyStream);
+    rewrite.Pass();
+    rewrite.Flush();
+    rewrite.Confirm(confirm);
+    return rewrite.End(where, observer);
 }
 
 TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -82,5 +83,36 @@ TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIde
                                          std::span<TCipherManager* const> managers, TProcessAction action,
                                          TFileCommandObserver* observer = nullptr,
                                          TFileKeyStream* keyStream = nullptr);
+
+// A rewrite in place whose every byte is written while its flush runs on a
+// thread of its own, so that a batch goes on with its next file meanwhile.
+class TUnflushedRewrite {
+public:
+    // Finishes a rewrite that was not finished, without a word: a failed flush still restores the file.
+    virtual ~TUnflushedRewrite() = default;
+    // Without waiting: true once the flush is over and the rewrite is
+    // confirmed (Finish then gives Completed at once); false while the flush
+    // runs, or when it failed (Finish then restores the file).
+    virtual bool FinishedWell() = 0;
+    // Without waiting: whether the flush is over, well or not.
+    virtual bool Flushed() = 0;
+    // Waits for the flush and checks the name as TransformFileInPlace does:
+    // Completed once the bytes are on the disk; otherwise the file is
+    // restored (its progress told to `observer`) and EFileCommandError raised.
+    virtual TFileCommandResult Finish(TFileCommandObserver* observer = nullptr) = 0;
+};
+
+// TransformFileInPlace and TransformPlaceInPlace up to the flush, which the
+// caller waits for with Finish(); null after a cancel (the file is restored).
+// The key stream must stay as it is until then. Without a key stream (a
+// cipher not in cmOFB) the whole command runs here, and Finish has nothing left to do.
+std::unique_ptr<TUnflushedRewrite> StartFileInPlace(const std::string& name,
+                                                    std::span<TCipherManager* const> managers,
+                                                    TProcessAction action, TFileCommandObserver* observer = nullptr,
+                                                    TFileKeyStream* keyStream = nullptr);
+std::unique_ptr<TUnflushedRewrite> StartPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                                     std::span<TCipherManager* const> managers,
+                                                     TProcessAction action, TFileCommandObserver* observer = nullptr,
+                                                     TFileKeyStream* keyStream = nullptr);
 
 }  // namespace norvane

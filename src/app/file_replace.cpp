@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/messages.h"
+#include "core/quoted_name.h"
 #include "platform/file_stream.h"
 
 namespace norvane {
@@ -56,7 +57,8 @@ std::string TReplacement::DiscardNewFile() {
 }
 
 std::string TReplacement::Fate() const {
-    return FExisted ? FPlace.shown + " was left unchanged." : "Nothing was written to " + FPlace.shown + ".";
+    const std::string shown = QuotedName(FPlace.shown);
+    return FExisted ? shown + " was left unchanged." : "Nothing was written to " + shown + ".";
 }
 
 std::string TReplacement::Discard() {

@@ -5,10 +5,14 @@
 
 namespace norvane {
 
+SecureString FirstKeyText(std::string_view password, TPasswordDialogComponents& dialog) {
+    return dialog.HashManager2.AlgorithmClass().DigestText(password, nullptr, -1);
+}
+
 TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog) {
     TKeyChainTexts t;
     // Step 2: the first digest replaces the typed password.
-    t.D1 = dialog.HashManager2.AlgorithmClass().DigestText(password, nullptr, -1);
+    t.D1 = FirstKeyText(password, dialog);
     dialog.Password.SetText(t.D1);
     // Step 3.
     t.D2 = dialog.HashManager1.AlgorithmClass().DigestText(t.D1, nullptr, -1);

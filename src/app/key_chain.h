@@ -19,4 +19,8 @@ struct TKeyChainTexts {
 // K2 in Edit2, K3 in EHashKey, and all four managers keyed from K3.
 TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog);
 
+// D1, the first key text of the chain, for a password: what two entries of
+// one password are compared by, without keeping the password.
+SecureString FirstKeyText(std::string_view password, TPasswordDialogComponents& dialog);
+
 }  // namespace norvane

@@ -236,8 +236,21 @@ void TFileKeyStream::Restart(std::int64_t passLength) {
 
 void TFileKeyStream::NoteRegistersAtKept() {
     if (!FKeptGrew) return;
-    FRegistersAtKept = FGenerator->RegistersAt(static_cast<std::int64_t>(FKept.size()) - FGeneratorStart);
+    FRegistersAtKept = FGenerator->RegistersAt(FKeptSize - FGeneratorStart);
     FKeptGrew = false;
+}
+
+std::int64_t TFileKeyStream::RoomToKeep(std::int64_t wanted) {
+    if (!FKept) {
+        FKept = std::make_unique<TSecretRegion>(static_cast<std::size_t>(FKeepLimit));
+        FKeepLimit = std::min(FKeepLimit, static_cast<std::int64_t>(FKept->Capacity()));
+    }
+    wanted = std::min(wanted, FKeepLimit - FKeptSize);
+    if (wanted > 0 && !FKept->Grow(static_cast<std::size_t>(FKeptSize + wanted))) {
+        FKeepLimit = FKeptSize;
+        return 0;
+    }
+    return wanted;
 }
 
 void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
@@ -247,11 +260,10 @@ void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
         FPosition += std::max<std::int64_t>(count, 0);
         return;
     }
-    auto kept = static_cast<std::int64_t>(FKept.size());
     // From the kept bytes first.
-    if (FPosition < kept) {
-        const std::int64_t n = std::min(count, kept - FPosition);
-        const unsigned char* key = FKept.data() + FPosition;
+    if (FPosition < FKeptSize) {
+        const std::int64_t n = std::min(count, FKeptSize - FPosition);
+        const unsigned char* key = FKept->Data() + FPosition;
         for (std::int64_t i = 0; i < n; ++i)
             data[i] ^= key[i];
         FPosition += n;
@@ -262,23 +274,26 @@ void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
     // Then from the generator, which starts where the kept bytes end.
     if (!FGenerator) {
         FGenerator = std::make_unique<TKeyStreamGenerator>(FCiphers, FRegistersAtKept,
-                                                           FPassLength < 0 ? -1 : FPassLength - kept);
-        FGeneratorStart = kept;
+                                                           FPassLength < 0 ? -1 : FPassLength - FKeptSize);
+        FGeneratorStart = FKeptSize;
     }
     // While there is room, what the generator gives is kept too.
     if (FPosition < FKeepLimit) {
-        const std::int64_t n = std::min(count, FKeepLimit - FPosition);
-        FKept.resize(static_cast<std::size_t>(kept + n), 0);
-        unsigned char* fresh = FKept.data() + kept;
-        FGenerator->XorInto(fresh, n);
-        for (std::int64_t i = 0; i < n; ++i)
-            data[i] ^= fresh[i];
-        FKeptGrew = true;
-        FPosition += n;
-        data += n;
-        count -= n;
-        kept += n;
-        if (kept == FKeepLimit) NoteRegistersAtKept();
+        const std::int64_t n = RoomToKeep(count);
+        if (n > 0) {
+            unsigned char* fresh = FKept->Data() + FKeptSize;
+            std::memset(fresh, 0, static_cast<std::size_t>(n));
+            FGenerator->XorInto(fresh, n);
+            for (std::int64_t i = 0; i < n; ++i)
+                data[i] ^= fresh[i];
+            FKeptGrew = true;
+            FPosition += n;
+            FKeptSize += n;
+            data += n;
+            count -= n;
+        }
+        // At the end of the keeping: the registers there, for every pass after.
+        if (FKeptSize == FKeepLimit) NoteRegistersAtKept();
         if (count <= 0) return;
     }
     FGenerator->XorInto(data, count);

@@ -1,11 +1,13 @@
 // The session: the key chain once, the command order, and the shared key stream.
 #include "app/session.h"
 
+#include "app/key_stream_budget.h"
+
 namespace norvane {
 
-TSession::TSession() = default;
+TSession::TSession() : FKeepBytes(DefaultKeyStreamBudget()) {}
 
-TSession::TSession(std::string_view password) {
+TSession::TSession(std::string_view password) : TSession() {
     ConfirmPassword(password);
 }
 
@@ -52,6 +54,16 @@ TFileCommandResult TSession::TransformPlace(const TFilePlace& place, const TFile
                                             TProcessAction action, TFileCommandObserver* observer) {
     return replacing ? TransformPlaceReplacing(place, expected, CommandOrder(), action, observer, KeyStream())
                      : TransformPlaceInPlace(place, expected, CommandOrder(), action, observer, KeyStream());
+}
+
+std::unique_ptr<TUnflushedRewrite> TSession::StartInPlace(const std::string& name, TProcessAction action,
+                                                          TFileCommandObserver* observer) {
+    return StartFileInPlace(name, CommandOrder(), action, observer, KeyStream());
+}
+
+std::unique_ptr<TUnflushedRewrite> TSession::StartPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                                        TProcessAction action, TFileCommandObserver* observer) {
+    return StartPlaceInPlace(place, expected, CommandOrder(), action, observer, KeyStream());
 }
 
 TFileCommandResult TSession::TransformStreams(TStream& source, TStream& destination, const std::string& name,

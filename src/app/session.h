@@ -50,7 +50,7 @@ public:
 
     // The file commands (see file_command.h and file_replace.h). They share
     // one key stream, made on first use and made again whenever a manager was
-    // keyed again or changed its class.
+    // keyed again or changed its class; its kept part serves every command.
     TFileCommandResult TransformInPlace(const std::string& name, TProcessAction action,
                                         TFileCommandObserver* observer = nullptr);
     TFileCommandResult TransformReplacing(const std::string& source, const std::string& destination,
@@ -67,9 +67,20 @@ public:
     // is written (the guard against encrypting twice looks at it).
     SecureBytes TransformBytes(std::span<const unsigned char> bytes, TProcessAction action);
 
-    // Keeps the key stream's first `bytes` between file commands, so that a
-    // batch of files generates them once.
+    // The in-place commands up to their flush, which runs while the caller
+    // goes on (see StartFileInPlace): a batch's flushes overlap its work.
+    // Nothing may key the managers again until Finish.
+    std::unique_ptr<TUnflushedRewrite> StartInPlace(const std::string& name, TProcessAction action,
+                                                    TFileCommandObserver* observer = nullptr);
+    std::unique_ptr<TUnflushedRewrite> StartPlace(const TFilePlace& place, const TFileIdentity& expected,
+                                                  TProcessAction action, TFileCommandObserver* observer = nullptr);
+
+    // Keeps the key stream's first `bytes` between file commands (by default
+    // DefaultKeyStreamBudget()), so that the files of a session generate them
+    // once and a cancel restores at the speed of the disk; 0 keeps nothing.
+    // The kept bytes are wiped when the session ends or its keys change.
     void KeepKeyStream(std::int64_t bytes);
+    std::int64_t KeyStreamBudget() const { return FKeepBytes; }
     // The shared key stream, current for the managers' keys; null when a
     // manager does not run in cmOFB.
     TFileKeyStream* KeyStream();
@@ -78,7 +89,7 @@ private:
     TMainWindowComponents FForm1;
     TPasswordDialogComponents FPasswordDlg;
     bool FKeyed = false;
-    std::int64_t FKeepBytes = 0;
+    std::int64_t FKeepBytes;
     std::unique_ptr<TFileKeyStream> FKeyStream;
 };
 

@@ -2,7 +2,9 @@
 // registries while a window is loaded; three of the four cipher names are not
 // registered and so run the default cipher, on which every file depends.
 // The file dialogs' one filter, "All files", matches every name: "*.*" would
-// hide the names without an extension, common on this system.
+// hide the names without an extension, common on this system. "Decrypt file"
+// asks for a file that exists: it rewrites the file in place, so a dialog that
+// saves under a new name would serve no purpose.
 #include "app/window_layouts.h"
 
 namespace norvane {
@@ -17,7 +19,9 @@ const TWindowLayout& MainWindowLayout() {
         {"CipherManager2", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_3TDES"}}},
         {"CipherManager3", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_NewDES"}}},
         {"CipherManager4", "TCipherManager", {{"Mode", "cmOFB"}}, {{"Cipher", "TCipher_Rijndael"}}},
-        {"SaveDialog1", "TSaveDialog", {{"Filter", "All files|*"}}, {}},
+        {"SaveDialog1", "TSaveDialog",
+         {{"Kind", "Open"}, {"Title", "Select file to DECRYPT"}, {"Options", "ofFileMustExist"}, {"Filter", "All files|*"}},
+         {}},
     };
     return layout;
 }

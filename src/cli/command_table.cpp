@@ -34,6 +34,11 @@ std::vector<TOptionEntry> FileCommandOptions() {
          "Transform every regular file below each FILE that is a directory, in sorted order; symbolic links "
          "below it are skipped."},
         {'q', "quiet", K::Flag, "", "Write no status lines and no progress."},
+        {0, "keep-key-stream", K::Size, "SIZE",
+         "Keep at most SIZE bytes (K, M or G after the number: KiB, MiB, GiB) of the key stream in locked memory "
+         "while the command runs, so that the files after the first and the restore after an interrupt need "
+         "not generate it again. The default and the most is an eighth of the memory, at most 1G; 0 keeps "
+         "nothing."},
     };
     std::erase_if(options, [](const TOptionEntry& option) { return !Offered(option.longName); });
     return options;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/application.h"
+#include "app/startup.h"
 #include "cli/completions.h"
 
 int main(int argc, char** argv) {

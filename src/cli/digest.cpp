@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/secret_input.h"
 #include "cli/system.h"
+#include "core/quoted_name.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "platform/file_stream.h"
@@ -125,11 +126,14 @@ std::optional<TListedDigest> ParseLine(std::string_view line, std::size_t digest
     } catch (const Exception&) {
         return std::nullopt;
     }
-    const std::string_view name = line.substr(digestLength + 2);
+    std::string_view name = line.substr(digestLength + 2);
+    // A zero byte ends the name, as in the checksum tools; a name written with
+    // escapes may hold none.
     if (!escaped) {
-        listed.name = name;
+        listed.name = name.substr(0, name.find('\0'));
         return listed;
     }
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     const auto unescaped = Unescaped(name);
     if (!unescaped) return std::nullopt;
     listed.name = *unescaped;
@@ -156,7 +160,7 @@ int CheckList(const THashClass& hashClass, std::int32_t format, const std::strin
         if (line.empty() || line.front() == '#') continue;
         const auto listed = ParseLine(line, digestLength, format);
         if (!listed) {
-            Complain(sumFile + ": " + std::to_string(lineNumber) + ": improperly formatted line");
+            Complain(QuotedName(sumFile) + ": " + std::to_string(lineNumber) + ": improperly formatted line");
             ++malformed;
             continue;
         }
@@ -179,7 +183,7 @@ int CheckList(const THashClass& hashClass, std::int32_t format, const std::strin
         WriteText(stdout, report);
     }
     if (checked == 0) {
-        Complain(sumFile + ": no properly formatted lines found");
+        Complain(QuotedName(sumFile) + ": no properly formatted lines found");
         return kFailure;
     }
     if (malformed) Warn(Count(malformed, "line is", "lines are") + " improperly formatted");

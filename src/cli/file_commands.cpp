@@ -2,7 +2,11 @@
 // password, the key chain once, and the file command on each file.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
+#include "app/key_stream_budget.h"
+#include "app/rewrite_queue.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
@@ -15,15 +19,13 @@
 #include "cli/targets.h"
 #include "cli/terminal.h"
 #include "platform/exceptions.h"
+#include "core/quoted_name.h"
 #include "platform/file_stream.h"
 #include "app/file_replace.h"
 #include "platform/file_system.h"
 
 namespace norvane::cli {
 namespace {
-
-// At most this much of a batch's key stream is kept between its files.
-constexpr std::int64_t kBatchKeepLimit = 16 << 20;
 
 const std::string kStandard = "-";
 
@@ -54,18 +56,21 @@ void CheckUsage(const TInvocation& invocation) {
 // cannot be held for replacing (read-only, or held by another program), or a
 // terminal without --force.
 void CheckOutput(const std::string& input, const std::string& output, bool force) {
+    const std::optional<TFileIdentity> source =
+        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (output == kStandard) {
         if (!force && IsTerminal(kStandardOutput))
             throw Exception("standard output is a terminal; the result is binary data (--force writes it anyway)");
+        // As cat refuses it: the result would be written over (or after) the bytes still to be read.
+        if (source && source == IdentityOfDescriptor(kStandardOutput))
+            throw EWriteError("Cannot write standard output", "input and output are the same file");
         return;
     }
     const TNameTarget target = ExamineName(output);
     if (target.kind == TNameTarget::TKind::Other) throw EFCreateError(output, "not a regular file");
     if (!target.identity) return;
-    const std::optional<TFileIdentity> source =
-        input != kStandard ? IdentityOfFile(input) : IdentityOfDescriptor(kStandardInput);
     if (source == target.identity) throw EFCreateError(output, "input and output are the same file");
-    if (!force) throw Exception(output + " exists; use --force to replace it");
+    if (!force) throw Exception(QuotedName(output) + " exists; use --force to replace it");
     const TFilePlace place = PlaceOfName(output);
     const TFileHold hold(*place.folder, place.leaf, *target.identity, output);
 }
@@ -97,21 +102,32 @@ void DropUnusable(TTargets& targets) {
 }
 
 struct TOutcome {
+    TOutcome(TFileCommandResult done, std::string after, std::unique_ptr<TUnflushedRewrite> written = nullptr)
+        : result(done), afterInterrupt(std::move(after)), unflushed(std::move(written)) {}
     TFileCommandResult result;
     std::string afterInterrupt;  // what to say of the file after an interrupt
+    std::unique_ptr<TUnflushedRewrite> unflushed;  // in place: written, its flush running
 };
 
 std::string LeftUnchanged(const std::string& name) {
-    return name + " was left unchanged";
+    return QuotedName(name) + " was left unchanged";
+}
+
+// An in-place rewrite started: written and flushing, or cancelled and restored.
+TOutcome Started(std::unique_ptr<TUnflushedRewrite> rewrite, const std::string& file) {
+    const TFileCommandResult result = rewrite ? TFileCommandResult::Completed : TFileCommandResult::Cancelled;
+    return {result, LeftUnchanged(file), std::move(rewrite)};
 }
 
 TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTarget& operand,
-                      TWalkedPlaces& walkedPlaces, TProgressLine& progress) {
+                      TWalkedPlaces& walkedPlaces, TFileCommandObserver& progress) {
     const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
     const std::string& file = operand.name;
     if (operand.walked) {
-        const bool atomic = command.invocation.Has("atomic");
-        return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, atomic, action, &progress),
+        if (!command.invocation.Has("atomic"))
+            return Started(session.StartPlace(walkedPlaces.Reach(operand), operand.walked->identity, action, &progress),
+                           file);
+        return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, true, action, &progress),
                 LeftUnchanged(file)};
     }
     if (command.output == kStandard) {
@@ -124,7 +140,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
         // Without --force an existing file is never replaced, also one that appears during the run.
         const bool replace = command.invocation.Has("force");
         const std::string afterInterrupt = ExamineName(command.output).kind == TNameTarget::TKind::Nothing
-                                               ? "nothing was written to " + command.output
+                                               ? "nothing was written to " + QuotedName(command.output)
                                                : LeftUnchanged(command.output);
         if (file == kStandard)
             return {TransformStandardInputTo(session, command.output, replace, &progress), afterInterrupt};
@@ -133,7 +149,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
     }
     if (command.invocation.Has("atomic"))
         return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), LeftUnchanged(file)};
-    return {session.TransformInPlace(file, action, &progress), LeftUnchanged(file)};
+    return Started(session.StartInPlace(file, action, &progress), file);
 }
 
 TInterruptWord InterruptWord(const TFileCommand& command) {
@@ -149,8 +165,30 @@ void ReportDone(const TFileCommand& command, const std::string& shown, bool stat
     std::fflush(stderr);
 }
 
+// The progress of one file, which first gives the batch a chance to report
+// the file before it once that one's flush is over.
+class TProgressAndFlushed : public TFileCommandObserver {
+public:
+    TProgressAndFlushed(TProgressLine& line, std::function<void()> poll) : FLine(line), FPoll(std::move(poll)) {}
+    bool Progress(std::int64_t done, std::int64_t total) override {
+        FPoll();
+        return FLine.Progress(done, total);
+    }
+    void RestoreProgress(std::int64_t done, std::int64_t total) override { FLine.RestoreProgress(done, total); }
+
+private:
+    TProgressLine& FLine;
+    std::function<void()> FPoll;
+};
+
 int Interrupted() {
     return 128 + InterruptSignal();
+}
+
+// An interrupt before the first file: nothing was touched.
+int InterruptedBeforeTheFiles(const char* during) {
+    Complain(std::string("interrupted") + during + "; nothing was done");
+    return Interrupted();
 }
 
 }  // namespace
@@ -167,7 +205,7 @@ int RunFileCommand(const TInvocation& invocation) {
     DropUnusable(targets);
     if (!recursive) {
         if (const auto twice = NamedTwice(targets.files)) {
-            Complain(*twice + " is named twice; transforming it twice would restore it. Nothing was done.");
+            Complain(QuotedName(*twice) + " is named twice; transforming it twice would restore it. Nothing was done.");
             return kFailure;
         }
     }
@@ -186,48 +224,69 @@ int RunFileCommand(const TInvocation& invocation) {
     try {
         session.emplace(ObtainPassword(invocation, command.encrypt));
     } catch (const Exception& e) {
-        if (InterruptSignal() != 0) return Interrupted();
+        if (InterruptSignal() != 0) return InterruptedBeforeTheFiles(" while waiting for the password");
         throw;
     }
-    if (InterruptSignal() != 0) return Interrupted();
+    if (InterruptSignal() != 0) return InterruptedBeforeTheFiles("");
 
-    // Every file of a batch is XORed with the same key stream from offset 0:
-    // its first bytes are generated once and kept for the files after the first.
+    // Every file is XORed with the same key stream from offset 0: its first
+    // bytes are generated once and kept for the files after the first and
+    // for the restore after an interrupt.
+    std::optional<std::int64_t> keep;
+    if (invocation.Has("keep-key-stream")) keep = ParseByteSize(invocation.Value("keep-key-stream"));
+    session->KeepKeyStream(KeyStreamBudget(keep));
     const std::vector<TTarget>& files = targets.files;
-    std::int64_t largest = 0;
-    for (const TTarget& file : files) {
-        const TFolderEntry entry = ExaminePath(file.name, true);
-        if (entry.kind != TFolderEntry::TKind::Missing) largest = std::max(largest, entry.size);
-    }
-    if (files.size() > 1) session->KeepKeyStream(std::min(largest, kBatchKeepLimit));
 
     // The result on standard output is the data: no status line, no progress around it.
     const bool statusLines = !command.quiet && command.output != kStandard;
     std::size_t done = 0, failed = targets.failures;
     bool unflushed = false;  // a file was put in place, but its folder was not flushed
     TWalkedPlaces walkedPlaces;
+    // Files rewritten in place are flushed while the next ones are
+    // transformed, a few at once, and each is reported as soon as its flush
+    // is done, in order, and always before anything is said of a later file;
+    // a failed flush restores its file then.
+    TProgressLine* drawn = nullptr;  // the progress line on the screen, cleared before a report
+    TRewriteQueue flushing(kBatchFlushesAtOnce, [&](const std::string& name, const Exception* failure) {
+        if (drawn) drawn->Clear();
+        if (failure) {
+            Complain(failure->MessageWithReason());
+            ++failed;
+            return;
+        }
+        ++done;
+        ReportDone(command, name, statusLines);
+    });
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i].name;
-        const std::string shown = file == kStandard ? "standard input" : file;
+        const std::string shown = file == kStandard ? "standard input" : QuotedName(file);
         if (InterruptSignal() != 0) {
+            flushing.FinishAll();
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();
         }
         // The guard: a file this command would undo is left alone unless --force.
         if (file != kStandard && !invocation.Has("force")) {
             if (const auto refusal = GuardRefusal(*session, file, command.encrypt)) {
+                flushing.FinishAll();
                 Complain(*refusal);
                 ++failed;
                 continue;
             }
         }
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
+        TProgressAndFlushed observer(progress, [&] {
+            drawn = &progress;
+            flushing.ReportFinished();
+            drawn = nullptr;
+        });
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
-            outcome = TransformOne(*session, command, files[i], walkedPlaces, progress);
+            outcome = TransformOne(*session, command, files[i], walkedPlaces, observer);
         } catch (const EFolderFlushError& e) {
             // The file is done; only its folder's flush failed.
             progress.Clear();
+            flushing.FinishAll();
             ReportDone(command, shown, statusLines);
             Complain(e.Message());
             ++done;
@@ -235,6 +294,7 @@ int RunFileCommand(const TInvocation& invocation) {
             continue;
         } catch (const Exception& e) {
             progress.Clear();
+            flushing.FinishAll();
             // A reader of standard output that went away is no failure to report.
             if (!ReaderWentAway() || command.output != kStandard) Complain(e.MessageWithReason());
             if (InterruptSignal() != 0) return Interrupted();
@@ -243,12 +303,20 @@ int RunFileCommand(const TInvocation& invocation) {
         }
         progress.Clear();
         if (outcome.result == TFileCommandResult::Cancelled) {
+            flushing.FinishAll();
             if (!outcome.afterInterrupt.empty()) Complain(outcome.afterInterrupt);
             return Interrupted();
         }
+        if (outcome.unflushed) {
+            flushing.FinishFlushed();
+            flushing.Add(std::move(outcome.unflushed), shown);
+            continue;
+        }
+        flushing.FinishAll();
         ++done;
         ReportDone(command, shown, statusLines);
     }
+    flushing.FinishAll();
     const int status = finish(done, failed);
     return unflushed ? kFailure : status;
 }

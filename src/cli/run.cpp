@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/application.h"
+#include "app/startup.h"
 #include "cli/cli.h"
 #include "cli/parser.h"
 #include "cli/system.h"

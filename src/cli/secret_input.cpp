@@ -3,6 +3,7 @@
 #include "cli/secret_input.h"
 
 #include "cli/system.h"
+#include "core/quoted_name.h"
 
 namespace norvane::cli {
 namespace {
@@ -63,11 +64,14 @@ SecureString ReadSecretFile(const std::string& name, const std::string& what, st
 }
 
 SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit, TLineEnd lineEnd) {
+    // Refused at once rather than waited on forever.
+    if (const std::string reason = NeverReadable(descriptor); !reason.empty())
+        throw EReadError("Cannot read " + SecretSourceName(descriptor), reason);
     return ReadBounded(descriptor, SecretSourceName(descriptor), what, limit, lineEnd);
 }
 
 std::string SecretSourceName(const std::string& name) {
-    return name == "-" ? SecretSourceName(kStandardInput) : "file " + name;
+    return name == "-" ? SecretSourceName(kStandardInput) : "file " + QuotedName(name);
 }
 
 std::string SecretSourceName(int descriptor) {

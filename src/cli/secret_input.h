@@ -34,7 +34,8 @@ SecureString ReadSecret(int descriptor, const std::string& source, const std::st
 // The bytes of a file ("-": standard input).
 SecureString ReadSecretFile(const std::string& name, const std::string& what, std::size_t limit = kMaxSecretBytes,
                             TLineEnd lineEnd = TLineEnd::Dropped);
-// The bytes of an open descriptor; it stays open.
+// The bytes of an open descriptor; it stays open. A descriptor that could
+// never give a byte (NeverReadable) is refused at once with EReadError.
 SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::size_t limit = kMaxSecretBytes,
                                   TLineEnd lineEnd = TLineEnd::Dropped);
 // How the two above name their source in messages: "file NAME", "standard

@@ -48,6 +48,12 @@ bool IsSystemHelpWord(const std::string& word);
 // elsewhere as the bytes, through the stream's buffer.
 void WriteText(std::FILE* stream, std::string_view text);
 
+// Why a read of the descriptor could never give a byte and would wait forever
+// (a pipe or socket open for writing only, a listening socket), or "" when it
+// may give one or fails at once of itself (a file open for writing only).
+// POSIX; on Windows such a read fails at once.
+std::string NeverReadable(int descriptor);
+
 // Whether the descriptor is a terminal (Windows: a console).
 bool IsTerminal(int descriptor);
 // Whether the terminal on the descriptor takes the escape that clears the

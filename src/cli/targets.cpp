@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "cli/system.h"
+#include "core/quoted_name.h"
 #include "platform/exceptions.h"
 #include "platform/file_stream.h"
 
@@ -35,7 +36,7 @@ public:
         try {
             folder.emplace(name);
         } catch (const Exception& e) {
-            Fail("Cannot open directory " + name + ": " + e.Reason());
+            Fail("Cannot open directory " + QuotedName(name) + ": " + e.Reason());
             return;
         }
         Directory(*folder, name, TWalked{name, {}, {folder->Identity()}, {}, {}});
@@ -47,7 +48,7 @@ private:
         return FSeen.emplace(identity, name).second;
     }
     void SkippedName(const std::string& name, const TFileIdentity& identity) {
-        Complain("skipped " + name + ": another name of " + FSeen.at(identity) + ", which is transformed once");
+        Complain("skipped " + QuotedName(name) + ": another name of " + FSeen.at(identity) + ", which is transformed once");
     }
     void Fail(const std::string& message) {
         Complain(message);
@@ -57,8 +58,8 @@ private:
     void Directory(const TFolder& folder, const std::string& name, const TWalked& path) {
         if (!Once(folder.Identity(), name)) return;
         TFolderListing listing = folder.List();
-        if (!listing.openFailure.empty()) return Fail("Cannot open directory " + name + ": " + listing.openFailure);
-        if (!listing.readFailure.empty()) Fail("Cannot read directory " + name + ": " + listing.readFailure);
+        if (!listing.openFailure.empty()) return Fail("Cannot open directory " + QuotedName(name) + ": " + listing.openFailure);
+        if (!listing.readFailure.empty()) Fail("Cannot read directory " + QuotedName(name) + ": " + listing.readFailure);
         std::sort(listing.names.begin(), listing.names.end());
         for (const std::string& leaf : listing.names)
             Entry(folder, leaf, JoinName(name, leaf), path);
@@ -68,13 +69,13 @@ private:
         const TFolderEntry entry = folder.Examine(leaf);
         switch (entry.kind) {
             case TKind::Missing:
-                return Fail("Cannot open file " + name + ": " + entry.reason);
+                return Fail("Cannot open file " + QuotedName(name) + ": " + entry.reason);
             case TKind::Folder:
                 return Subfolder(folder, leaf, name, path);
             case TKind::Link:
-                return Complain("skipped " + name + ": a symbolic link");
+                return Complain("skipped " + QuotedName(name) + ": a symbolic link");
             case TKind::Other:
-                return Complain("skipped " + name + ": not a regular file");
+                return Complain("skipped " + QuotedName(name) + ": not a regular file");
             case TKind::RegularFile:
                 if (Once(entry.identity, name)) {
                     TWalked file = path;
@@ -93,7 +94,7 @@ private:
         try {
             below.emplace(folder, leaf, name);
         } catch (const Exception& e) {
-            return Fail("Cannot open directory " + name + ": " + e.Reason());
+            return Fail("Cannot open directory " + QuotedName(name) + ": " + e.Reason());
         }
         TWalked deeper = path;
         deeper.folders.push_back(leaf);
@@ -135,10 +136,10 @@ TFilePlace TWalkedPlaces::Reach(const TTarget& target) {
             folder = i == 0 ? std::make_shared<const TFolder>(names[0])
                             : std::make_shared<const TFolder>(*FChain[i - 1].second, walked.folders[i - 1], names[i]);
         } catch (const Exception& e) {
-            throw EFOpenError(target.name, "its folder " + names[i] + " cannot be reached: " + e.Reason());
+            throw EFOpenError(target.name, "its folder " + QuotedName(names[i]) + " cannot be reached: " + e.Reason());
         }
         if (folder->Identity() != walked.folderIdentities[i])
-            throw EFOpenError(target.name, "its folder " + names[i] + " is no longer the one that was read");
+            throw EFOpenError(target.name, "its folder " + QuotedName(names[i]) + " is no longer the one that was read");
         FChain.emplace_back(names[i], std::move(folder));
     }
     return {FChain.back().second, walked.leaf, target.name};

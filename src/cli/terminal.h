@@ -18,8 +18,12 @@ void PrepareProcess();
 
 // Every interrupt only records itself from here on, without restarting the
 // call it interrupts; the file commands then restore what they were doing and
-// end with 128 + its number. POSIX: every terminating signal that can be
-// caught (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU ...). Windows:
+// end with 128 + its number. POSIX: every signal whose default action ends
+// the process and that can be caught (SIGXFSZ aside, which is ignored), the
+// real-time signals included. A fault of the process itself is no interrupt:
+// SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP or SIGSYS raised by the
+// kernel for its own instruction or call, or sent by the process to itself
+// (abort()), ends it at once by the default action, without a restore. Windows:
 // the console's events, numbered as the signals they stand for: Ctrl-C as
 // SIGINT (2), Ctrl-Break as SIGBREAK (21), closing the console as SIGHUP (1),
 // log-off and shut-down as SIGTERM (15).

@@ -5,6 +5,7 @@
 #include <climits>
 #include <optional>
 
+#include "app/key_stream_budget.h"
 #include "core/string_format.h"
 #include "managers/algorithm_registry.h"
 #include "managers/cipher_manager.h"
@@ -50,11 +51,12 @@ const char* FormatShortName(std::int32_t code) {
 }
 
 std::string CheckValue(TValueKind kind, const std::string& text) {
+    if (text.empty()) return kind == TValueKind::Path || kind == TValueKind::Directory ? "an empty name" : "an empty value";
     switch (kind) {
         case TValueKind::Flag:
         case TValueKind::Path:
         case TValueKind::Directory:
-            return text.empty() ? "an empty name" : "";
+            return "";
         case TValueKind::Descriptor:
             return Number(text, 0) ? "" : "'" + text + "' is no descriptor number";
         case TValueKind::Hash:
@@ -67,6 +69,8 @@ std::string CheckValue(TValueKind kind, const std::string& text) {
             return "unknown mode '" + text + "'";
         case TValueKind::Format:
             return FormatCode(text) != 0 ? "" : "unknown format '" + text + "' (see norvane-cli list)";
+        case TValueKind::Size:
+            return ParseByteSize(text) ? "" : "'" + text + "' is no size (a number of bytes, or with K, M or G after it)";
     }
     return "";
 }

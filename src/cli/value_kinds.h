@@ -17,6 +17,7 @@ enum class TValueKind {
     Cipher,      // a cipher class
     Mode,        // a cipher mode
     Format,      // a text format, by name or code
+    Size,        // a number of bytes, with an optional K, M or G
 };
 
 // Why the text is no value of the kind, or "" when it is one.

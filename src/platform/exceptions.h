@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/quoted_name.h"
+
 namespace norvane {
 
 // Base of every exception the system raises: its message, and for failures
@@ -38,18 +40,19 @@ public:
     using Exception::Exception;
 };
 
-// "Cannot open file %s": the name is appended as it came, never used as a format.
+// "Cannot open file %s": the name is appended, never used as a format, and
+// quoted when a character of it does not print (QuotedName).
 class EFOpenError : public EStreamError {
 public:
     explicit EFOpenError(const std::string& name, std::string reason = {})
-        : EStreamError("Cannot open file " + name, std::move(reason)) {}
+        : EStreamError("Cannot open file " + QuotedName(name), std::move(reason)) {}
 };
 
-// "Cannot create file %s".
+// "Cannot create file %s", the name as above.
 class EFCreateError : public EStreamError {
 public:
     explicit EFCreateError(const std::string& name, std::string reason = {})
-        : EStreamError("Cannot create file " + name, std::move(reason)) {}
+        : EStreamError("Cannot create file " + QuotedName(name), std::move(reason)) {}
 };
 
 // A read that failed (not the end of the data).

@@ -78,6 +78,8 @@ public:
     TFileIdentity Identity() const;
     // Writes what the system holds of the file's data to the disk; raises EWriteError.
     void Flush() override;
+    // Linux: sync_file_range(SYNC_FILE_RANGE_WRITE); elsewhere nothing.
+    void StartWriteback(std::int64_t offset, std::int64_t count) override;
     // Where the file is now, as the system names it (it may have been renamed
     // since it was opened); none when it has no name any more or the system
     // cannot tell.

@@ -26,6 +26,10 @@ public:
     // Makes what was written durable (on the disk for a file); raises
     // EWriteError when the storage refuses. Memory has nothing to do.
     virtual void Flush() {}
+    // Starts writing the bytes at [offset, offset + count) to the disk without
+    // waiting for them, so that a Flush later has less to wait for; a hint
+    // that may do nothing.
+    virtual void StartWriteback(std::int64_t /*offset*/, std::int64_t /*count*/) {}
 
     std::int64_t Position() { return Seek(0, TSeekOrigin::Current); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::Beginning); }

@@ -1,6 +1,6 @@
 // The application driven as the windows drive it: states, the two file
 // commands with their dialogs and messages, failures, cancel and restore.
-#include "app/application.h"
+#include "app/desktop/application.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@ protected:
     test::TempDir dir;
 
     void Confirm(const std::string& password) {
+        ui.passwordAgain = password;
         app.FormShow();
         app.PasswordDlg().Password.SetText(password);
         app.RunHandler([&] { app.OKBtnClick(); });
@@ -117,6 +118,7 @@ TEST_F(ApplicationTest, ResultDependsOnlyOnPasswordAndBytes) {
     Encrypt(name);
 
     test::FakeUserInterface freshUi;
+    freshUi.passwordAgain = "same";
     TNorvaneApplication fresh(freshUi, "/");
     fresh.PasswordDlg().Password.SetText("same");
     fresh.OKBtnClick();
@@ -298,13 +300,15 @@ protected:
 
 TEST_F(CancelTest, CancelRestoresAndSaysSo) {
     const std::string name = File("big", content);
-    ui.duringCommand = [&] { ui.cancelled = true; };
+    ui.duringCommand = [&] { app.ProgressCancelClick(); };
     Encrypt(name);
     EXPECT_EQ(test::ReadFile(name), content);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
-    // The restore told of its progress, from none to all of the first chunk rewritten.
-    ASSERT_GE(ui.restoreReports.size(), 2u);
-    EXPECT_EQ(ui.restoreReports.front(), std::make_pair<std::int64_t>(0, kFileCommandChunk));
+    // The window turned to the restore at Cancel, with the command's progress;
+    // then the restore told of its own, from none to all of the first chunk rewritten.
+    ASSERT_GE(ui.restoreReports.size(), 3u);
+    EXPECT_EQ(ui.restoreReports[0], std::make_pair(kFileCommandChunk, static_cast<std::int64_t>(content.size())));
+    EXPECT_EQ(ui.restoreReports[1], std::make_pair<std::int64_t>(0, kFileCommandChunk));
     EXPECT_EQ(ui.restoreReports.back(), std::make_pair(kFileCommandChunk, kFileCommandChunk));
 }
 
@@ -330,7 +334,6 @@ TEST_F(CancelTest, ClosingTheMainWindow) {
         ui.questions.clear();
         ui.messages.clear();
         ui.programEnds = 0;
-        ui.cancelled = false;
         ui.yes = c.yes;
         ui.duringCommand = [&] {
             EXPECT_FALSE(app.CloseQuery()) << c.label;

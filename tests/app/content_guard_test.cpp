@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 #include "app/fake_user_interface.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
@@ -160,6 +160,7 @@ protected:
         app.FormShow();
         app.PasswordDlg().Password.SetText("secret");
         app.RunHandler([&] { app.OKBtnClick(); });
+        ui.passwordAgain = "secret";
         test::WriteFile(name, pdf);
     }
     void Command(void (TNorvaneApplication::*handler)()) {
@@ -237,6 +238,7 @@ TEST_F(GuardedApplication, OpeningAFileOffersTheCommandThatMakesSense) {
 
 TEST_F(GuardedApplication, AFileNamedAtTheStartIsOpenedOnceThePasswordIsConfirmed) {
     test::FakeUserInterface ui2;
+    ui2.passwordAgain = "secret";
     TNorvaneApplication started{ui2, "/home/user/"};
     TSession session("secret");
     test::WriteFile(name, Text(session.TransformBytes(Bytes(pdf), actEncipher)));

@@ -5,11 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
-
 #include "app/session.h"
+#include "support/held_process.h"
 #include "support/process.h"
 #include "support/test_support.h"
 
@@ -165,22 +162,41 @@ TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
                 content.substr(0, kFileCommandChunk + 100));
 }
 
+// Memory that runs out part-way is said as such, and the file restored.
+TEST_F(Faults, AMemoryShortageSaysOutOfMemory) {
+    struct TShortOfMemory : public TMemoryStream {
+        int reads = 0;
+        std::int64_t Read(void* buffer, std::int64_t count) override {
+            if (++reads == 2) throw std::bad_alloc();
+            return TMemoryStream::Read(buffer, count);
+        }
+    } stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    try {
+        TransformStreamInPlace(stream, "short", Order(), actEncipher);
+        ADD_FAILURE() << "reported success";
+    } catch (const EFileCommandError& e) {
+        EXPECT_EQ(e.Message().rfind("out of memory.", 0), 0u) << e.Message();
+        EXPECT_EQ(e.Message().find("bad_alloc"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()) == content);
+}
+
 TEST_F(Faults, AFileCutByAnotherProcessIsReportedAndNeverExtended) {
     const std::string name = dir.Path("cut");
-    const std::string large = test::PatternBytes(48 << 20, 22);
+    const std::string large = test::PatternBytes(8 * kFileCommandChunk, 22);
     test::WriteFile(name, large);
     test::WriteFile(dir.Path("pw"), "faults");
-    test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", "--password-file", dir.Path("pw"), name});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string head(4096, '\0');
-    do {
-        std::ifstream(name, std::ios::binary).read(head.data(), 4096);
-    } while (head == large.substr(0, 4096) && std::chrono::steady_clock::now() < deadline);
-    ASSERT_EQ(::truncate(name.c_str(), 1 << 20), 0);
-    EXPECT_EQ(process.Wait(), 1);
+    // The run stops itself after two chunks; the file is cut to four meanwhile.
+    test::HeldRun run({"encrypt", "--password-file", dir.Path("pw"), name}, {test::StopAt({2 * kFileCommandChunk})},
+                      dir.Path("log"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << test::ReadFile(dir.Path("log"));
+    ASSERT_EQ(::truncate(name.c_str(), 4 * kFileCommandChunk), 0);
+    run.Continue();
+    EXPECT_EQ(run.Wait(), 1);
     const std::string after = test::ReadFile(name);
-    EXPECT_EQ(after.size(), std::size_t{1} << 20);
-    EXPECT_TRUE(after == large.substr(0, 1 << 20));
+    EXPECT_EQ(after.size(), std::size_t{4 * kFileCommandChunk});
+    EXPECT_TRUE(after == large.substr(0, 4 * kFileCommandChunk));
 }
 
 TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {

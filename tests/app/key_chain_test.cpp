@@ -5,7 +5,8 @@
 
 #include <map>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "core/windows1252.h"
 #include "app/fake_user_interface.h"
 #include "app/session.h"
 #include "support/test_support.h"
@@ -56,6 +57,7 @@ TEST(KeyChain, FileCommandXorsBothKeyStreams) {
         TNorvaneApplication app(ui, "/opt/norvane/");
         app.PasswordDlg().Password.SetText(test::HexToBytes(v.at("password_hex")));
         app.OKBtnClick();
+        ui.passwordAgain = std::string(Windows1252ToUtf8(test::HexToBytes(v.at("password_hex"))).view());
         test::TempDir dir;
         const std::string name = dir.Path("zeros");
         test::WriteFile(name, std::string(64, '\0'));

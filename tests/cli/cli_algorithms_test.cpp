@@ -4,6 +4,8 @@
 // binary text kept whole, and the MAC modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/cli_fixture.h"
 
 namespace norvane {
@@ -61,6 +63,24 @@ TEST_F(Algorithms, CheckVerifiesAListAsMd5sumDoes) {
     const auto bad = Shell("$CLI digest --hash MD5 --check bad");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("no properly formatted lines"), std::string::npos) << bad.err;
+}
+
+// A zero byte in a listed name: md5sum -c reads the name up to it, and takes
+// a line whose escaped name holds one for improperly formatted.
+TEST_F(Algorithms, ANameWithAZeroByteIsCheckedAsMd5sumChecksIt) {
+    File("ab", "the listed file");
+    ASSERT_EQ(Shell("d=$(md5sum <ab | cut -c1-32) && "
+                    "printf '%s  ab\\0junk\\n%s  \\0ab\\n\\\\%s  a\\\\\\\\b\\0x\\n' $d $d $d >zeros")
+                  .status,
+              0);
+    const std::string list = ReadFile(dir.Path("zeros"));
+    ASSERT_EQ(std::count(list.begin(), list.end(), '\0'), 3);
+    const auto ours = Shell("$CLI digest --hash MD5 --check zeros");
+    const auto theirs = Shell("md5sum --check zeros");
+    EXPECT_EQ(ours.out, theirs.out);
+    EXPECT_EQ(ours.status, theirs.status);
+    EXPECT_NE(ours.out.find("ab: OK\n"), std::string::npos) << ours.out;
+    EXPECT_NE(ours.err.find("norvane-cli: zeros: 3: improperly formatted line\n"), std::string::npos) << ours.err;
 }
 
 // Standard input that cannot be read is an error, never an empty input.

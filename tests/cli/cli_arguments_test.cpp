@@ -27,6 +27,10 @@ TEST_F(Arguments, NoFileIsTouchedByALineThatDoesNotParse) {
         {"encrypt", "--password-file", passwordFile, "--output", dir.Path("new"), out, in},
         {"encrypt", "--password-file", passwordFile, "--password-fd", "0", in},
         {"encrypt", "--password-fd", "three", in},
+        {"encrypt", "--password-file", passwordFile, "--keep-key-stream", "lots", in},
+        {"encrypt", "--password-file", passwordFile, "--keep-key-stream=-1", in},
+        {"encrypt", "--password-file", passwordFile, "--keep-key-stream", "2T", in},
+        {"encrypt", "--password-file", passwordFile, in, "--keep-key-stream"},
         {"encrypt", "--raw-password", in},
         {"encrypt", "--password-file", passwordFile},
         {"decrypt", "--password-file", passwordFile, "--atomic=yes", in},
@@ -62,6 +66,58 @@ TEST_F(Arguments, NoFileIsTouchedByALineThatDoesNotParse) {
     }
 }
 
+// Each mistake said in the tool's own words, as the first line on standard
+// error; status 2 and nothing touched. An option's value is the word after
+// it whatever it looks like, as getopt takes it; an empty value is no value.
+TEST_F(Arguments, EachMistakeIsSaidInTheToolsOwnWords) {
+    const std::string in = File("in.txt", "x");
+    const auto before = Snapshot();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"encrypt", "--password-file=", passwordFile, in}, "--password-file: an empty name"},
+        {{"encrypt", "--password-file", "", in}, "--password-file: an empty name"},
+        {{"encrypt", "-p", "", in}, "--password-file: an empty name"},
+        {{"encrypt", "--password-fd=", "0", in}, "--password-fd: an empty value"},
+        {{"encrypt", "-p", passwordFile, "--output=", in}, "--output: an empty name"},
+        {{"digest", "--hash=", in}, "--hash: an empty value"},
+        {{"digest", "--hash", "MD5", "--format=", in}, "--format: an empty value"},
+        {{"digest", "--hash", "MD5", "--check="}, "--check: an empty name"},
+        {{"encipher", "--cipher=", "--key-file", passwordFile}, "--cipher: an empty value"},
+        {{"encrypt", "--password-fd", "-1", in}, "--password-fd: '-1' is no descriptor number"},
+        {{"encrypt", "--password-fd", "three", in}, "--password-fd: 'three' is no descriptor number"},
+        {{"encrypt", "-p", passwordFile, "-p", passwordFile, in}, "--password-file is given more than once"},
+        {{"encrypt", "-p", passwordFile, "-o", "a", "--output=b", in}, "--output is given more than once"},
+        {{"encrypt", "-p", passwordFile, "--password-fd", "0", in},
+         "--password-file and --password-fd cannot be given together"},
+        {{"encrypt", "-p", passwordFile, "--atomic", "-o", "x", in}, "--output and --atomic cannot be given together"},
+        {{"encrypt", in, "-p"}, "--password-file needs a value (PATH)"},
+        {{"encrypt", in, "--password-fd"}, "--password-fd needs a value (N)"},
+        {{"encrypt", "--atomic=yes", "-p", passwordFile, in}, "--atomic takes no value"},
+        {{"encrypt", "--atomic=", "-p", passwordFile, in}, "--atomic takes no value"},
+        {{"encrypt", "--help=no", in}, "--help takes no value"},
+        {{"--version=1"}, "--version takes no value"},
+        {{"digest", in}, "--hash NAME is required"},
+        {{"encipher", "--cipher", "IDEA"}, "--key-file PATH is required"},
+        {{"list", "x"}, "unexpected argument 'x'"},
+        {{"encrypt", "---x", in}, "unknown option '---x'"},
+        {{"encrypt", "-p", passwordFile, "-x", in}, "unknown option '-x'"},
+        {{"encrypt", "-qx", in}, "unknown option '-x'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"encrypt", "--bo\x1b[2Jgus", in}, "unknown option '--bo'$'\\033''[2Jgus'"},
+        {{"encr\nypt"}, "unknown command 'encr'$'\\n''ypt'"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Run(c.arguments);
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), "norvane-cli: " + c.message + "\n")
+            << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(Snapshot(), before) << ::testing::PrintToString(c.arguments);
+    }
+}
+
 TEST_F(Arguments, AnUnknownOptionIsNamed) {
     const std::string in = File("in.txt", "x");
     const auto result = Run({"encrypt", "--password-file", passwordFile, "--colour=red", in});
@@ -78,6 +134,10 @@ TEST_F(Arguments, ShortLongAndEqualsFormsAreOne) {
         {"encrypt", "-q", "-p", passwordFile, "-o", dir.Path("out"), in},
         {"encrypt", "--quiet", "--password-file=" + passwordFile, "--output=" + dir.Path("out"), in},
         {"encrypt", in, "-qp" + passwordFile, "-o" + dir.Path("out")},
+        // Any budget of the kept key stream gives the same bytes.
+        {"encrypt", "-q", "-p", passwordFile, "--keep-key-stream", "0", "-o", dir.Path("out"), in},
+        {"encrypt", "-q", "-p", passwordFile, "--keep-key-stream=1K", "-o", dir.Path("out"), in},
+        {"encrypt", "-q", "-p", passwordFile, "--keep-key-stream", "64G", "-o", dir.Path("out"), in},
     };
     for (const auto& arguments : forms) {
         std::filesystem::remove(dir.Path("out"));

@@ -3,7 +3,8 @@
 
 #include <filesystem>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "core/windows1252.h"
 #include "app/fake_user_interface.h"
 
 namespace norvane::test {
@@ -30,6 +31,7 @@ std::string CliTest::File(const std::string& name, const std::string& content) {
 
 std::string CliTest::ViaApplication(const std::string& content, const std::string& password) {
     FakeUserInterface ui;
+    ui.passwordAgain = std::string(Windows1252ToUtf8(password).view());  // as typed in the second entry
     TNorvaneApplication app(ui, "/");
     app.PasswordDlg().Password.SetText(password);
     app.OKBtnClick();

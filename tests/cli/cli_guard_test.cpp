@@ -174,7 +174,7 @@ TEST_F(CliGuard, CheckUsageErrors) {
         {{"check", "-p", "pw"}, "norvane-cli: no FILE given"},
         {{"check", "-p", "pw", "-"}, "norvane-cli: check reads named files; - (standard input) cannot be checked"},
         {{"check", "-p", "pw", "--password-list", "list", "a"},
-         "norvane-cli: --password-file excludes --password-list"},
+         "norvane-cli: --password-list and --password-file cannot be given together"},
         {{"check", "--raw-password", "a"},
          "norvane-cli: --raw-password needs --password-file, --password-fd or --password-list"},
     };

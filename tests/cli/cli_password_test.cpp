@@ -4,13 +4,17 @@
 // way of not having a password refused before a file is touched.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include "cli/cli_fixture.h"
+#include "support/held_process.h"
 #include "support/json.h"
 
 namespace norvane {
@@ -230,6 +234,40 @@ TEST_F(Passwords, FilesAreReadToTheirEnd) {
     EXPECT_NE(result.err.find("password longer than 64 KiB"), std::string::npos);
 }
 
+// A descriptor that could never give a byte is refused at once rather than
+// waited on forever: the writing end of a pipe, a listening socket. (The
+// runs are bounded by timeout(1), which only catches a hang.)
+TEST_F(Passwords, ADescriptorThatCanNeverBeReadIsRefusedAtOnce) {
+    const std::string in = File("in", "plain");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketName = dir.Path("socket");
+    ASSERT_LT(socketName.size(), sizeof address.sun_path);
+    socketName.copy(address.sun_path, socketName.size());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    struct Case {
+        std::string script, message;
+    };
+    const std::string pipe = std::to_string(ends[1]), socket = std::to_string(listening);
+    const Case cases[] = {
+        {"--password-fd " + pipe + " in", "Cannot read descriptor " + pipe + ": it is open for writing only"},
+        {"--password-fd " + socket + " in", "Cannot read descriptor " + socket + ": it is a listening socket, which gives no data"},
+        {"-p - in <&" + socket, "Cannot read standard input: it is a listening socket, which gives no data"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Shell("timeout 120 $CLI encrypt " + c.script);
+        EXPECT_EQ(result.status, 1) << c.script;
+        EXPECT_EQ(result.err, "norvane-cli: " + c.message + "\n") << c.script;
+        EXPECT_EQ(ReadFile(in), "plain") << c.script;
+    }
+    for (const int descriptor : {ends[0], ends[1], listening})
+        ::close(descriptor);
+}
+
 // A signal ends the wait for a password on standard input that never closes.
 TEST_F(Passwords, ASignalEndsTheWaitForAPassword) {
     const std::string in = File("in", "plain");
@@ -250,7 +288,8 @@ TEST_F(Passwords, ASignalEndsTheWaitForAPassword) {
         const std::size_t at = status.find("SigCgt:");
         return at != std::string::npos && (std::stoul(status.substr(at + 7), nullptr, 16) & (1ul << (SIGTERM - 1)));
     };
-    for (int i = 0; i < 2000 && !catchesTerm(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!catchesTerm() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, SIGTERM);
     int raw = 0;

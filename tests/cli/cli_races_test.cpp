@@ -5,7 +5,6 @@
 // reported for a file that is no longer the one named.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,9 @@
 #include <memory>
 #include <thread>
 
+#include "app/file_command.h"
 #include "cli/cli_fixture.h"
+#include "support/held_process.h"
 
 namespace norvane {
 namespace {
@@ -23,8 +24,11 @@ using test::ReadFile;
 
 class Races : public test::CliTest {
 protected:
-    // Large enough that a run is still at work when the test steps in.
-    const std::string content = test::PatternBytes(8 << 20, 21);
+    // Several chunks; a run stops itself after the first (held_process.h), so
+    // that the test steps in while it is at work, whatever the machine's speed.
+    const std::string content = test::PatternBytes(4 * kFileCommandChunk, 21);
+    const std::vector<std::string> stopAfterTheFirstChunk{test::StopAt({kFileCommandChunk})};
+    std::string Log() const { return ReadFile(dir.Path("log")); }
 
     // Starts norvane-cli with standard error going to the file "log".
     std::unique_ptr<test::RunningProcess> Start(const std::vector<std::string>& arguments) {
@@ -32,17 +36,15 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<test::RunningProcess>(command, dir.Path("log"));
     }
-    // Waits until the condition holds (or 20 seconds pass).
+    // Waits until the condition holds (the bound only catches a hang).
     static bool Until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
-    bool NewFileGrows(const test::RunningProcess& run) const { return run.NewFileSize(dir.Root().string()) > 0; }
-    std::string Head(const std::string& name) const { return ReadFile(name).substr(0, 4096); }
 };
 
 // A newer file renamed over FILE during the run is left alone, in place and with --atomic.
@@ -50,14 +52,13 @@ TEST_F(Races, AFileRenamedOverTheOneRewrittenIsLeftAlone) {
     for (const char* mode : {"--quiet", "--atomic"}) {
         const std::string name = File("f", content);
         const std::string newer = File("newer", "the newer version");
-        const auto run = Start({"encrypt", mode, "-p", passwordFile, name});
-        ASSERT_TRUE(Until([&] {
-            return std::string(mode) == "--atomic" ? NewFileGrows(*run) : Head(name) != content.substr(0, 4096);
-        }));
+        test::HeldRun run({"encrypt", mode, "-p", passwordFile, name}, stopAfterTheFirstChunk, dir.Path("log"));
+        ASSERT_TRUE(run.WaitUntilStopped()) << Log();
         ASSERT_EQ(::rename(newer.c_str(), name.c_str()), 0);
-        EXPECT_EQ(run->Wait(), 1) << mode;
+        run.Continue();
+        EXPECT_EQ(run.Wait(), 1) << mode;
         EXPECT_EQ(ReadFile(name), "the newer version") << mode;
-        const std::string log = ReadFile(dir.Path("log"));
+        const std::string log = Log();
         EXPECT_EQ(log.find("Encrypted - "), std::string::npos) << log;
         EXPECT_NE(log.find("norvane-cli: "), std::string::npos) << log;
     }
@@ -67,23 +68,24 @@ TEST_F(Races, AFileRenamedOverTheOneRewrittenIsLeftAlone) {
 TEST_F(Races, AnOutputThatAppearsMeanwhileIsNotReplaced) {
     const std::string source = File("source", content);
     const std::string output = dir.Path("output");
-    const auto run = Start({"encrypt", "-p", passwordFile, "-o", output, source});
-    ASSERT_TRUE(Until([&] { return NewFileGrows(*run); }));
+    test::HeldRun run({"encrypt", "-p", passwordFile, "-o", output, source}, stopAfterTheFirstChunk, dir.Path("log"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << Log();
     test::WriteFile(output, "put there meanwhile");
-    EXPECT_EQ(run->Wait(), 1);
+    run.Continue();
+    EXPECT_EQ(run.Wait(), 1);
     EXPECT_EQ(ReadFile(output), "put there meanwhile");
-    EXPECT_NE(ReadFile(dir.Path("log")).find("Cannot create file " + output), std::string::npos)
-        << ReadFile(dir.Path("log"));
+    EXPECT_NE(Log().find("Cannot create file " + output), std::string::npos) << Log();
     EXPECT_TRUE(ReadFile(source) == content);
 }
 
 // A destination that another run holds while it rewrites it is refused.
 TEST_F(Races, AnOutputAnotherRunHoldsIsRefused) {
     const std::string busy = File("busy", content), other = File("other", "other input");
-    const auto run = Start({"encrypt", "-q", "-p", passwordFile, busy});
-    ASSERT_TRUE(Until([&] { return Head(busy) != content.substr(0, 4096); }));
+    test::HeldRun run({"encrypt", "-q", "-p", passwordFile, busy}, stopAfterTheFirstChunk, dir.Path("log"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << Log();
     const auto second = Run({"decrypt", "-p", passwordFile, "-f", "-o", busy, other});
-    EXPECT_EQ(run->Wait(), 0);
+    run.Continue();
+    EXPECT_EQ(run.Wait(), 0);
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.err.find("norvane-cli: Cannot create file " + busy + ": "), 0u) << second.err;
     EXPECT_TRUE(ReadFile(busy) == ViaApplication(content));

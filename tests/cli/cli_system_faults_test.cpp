@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <algorithm>
 
+#include "app/file_command.h"
 #include "cli/cli_fixture.h"
+#include "support/held_process.h"
 
 namespace norvane {
 namespace {
@@ -22,18 +22,11 @@ using test::ReadFile;
 
 class SystemFaults : public test::CliTest {
 protected:
-    // Large enough that a run is still at work when the test steps in.
-    const std::string content = test::PatternBytes(8 << 20, 41);
+    // Several chunks; a run stops itself after the first (held_process.h), so
+    // that the test steps in while it is at work, whatever the machine's speed.
+    const std::string content = test::PatternBytes(4 * kFileCommandChunk, 41);
+    const std::vector<std::string> stopAfterTheFirstChunk{test::StopAt({kFileCommandChunk})};
 
-    // Waits until the condition holds (or 20 seconds pass, a guard against a hang).
-    static bool Until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     std::vector<std::string> Entries(const std::string& folder) const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -48,11 +41,11 @@ protected:
 TEST_F(SystemFaults, AKillOutrightLeavesNoPartOfTheResult) {
     const std::string name = File("letter", content);
     for (const std::vector<std::string>& options : {std::vector<std::string>{"--atomic"}, {"-o", dir.Path("out")}}) {
-        std::vector<std::string> command{CliPath(), "decrypt", "-q", "-p", passwordFile};
-        command.insert(command.end(), options.begin(), options.end());
-        command.push_back(name);
-        test::RunningProcess run(command);
-        ASSERT_TRUE(Until([&] { return run.NewFileSize(dir.Root().string()) > 0; })) << options[0];
+        std::vector<std::string> arguments{"decrypt", "-q", "-p", passwordFile};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(name);
+        test::HeldRun run(arguments, stopAfterTheFirstChunk, "/dev/null");
+        ASSERT_TRUE(run.WaitUntilStopped()) << options[0];
         run.Signal(SIGKILL);
         EXPECT_EQ(run.Wait(), 128 + SIGKILL);
         EXPECT_EQ(Entries(dir.Root().string()), (std::vector<std::string>{"letter", "password"})) << options[0];
@@ -68,11 +61,11 @@ TEST_F(SystemFaults, AFolderMadeUnwritableMidRunLeavesNothingAndSaysSo) {
     std::filesystem::create_directories(dir.Path("box"));
     const std::string name = File("box/letter", content), password = File("box/password", "secret");
     ASSERT_EQ(Shell("chown -R 65534:65534 box").status, 0);
-    test::RunningProcess run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", CliPath(), "decrypt",
-                              "--atomic", "-p", password, name},
-                             dir.Path("log"));
-    ASSERT_TRUE(Until([&] { return run.NewFileSize(dir.Path("box")) > 0; }));
+    test::HeldRun run({"decrypt", "--atomic", "-p", password, name}, stopAfterTheFirstChunk, dir.Path("log"),
+                      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ASSERT_TRUE(run.WaitUntilStopped());
     ASSERT_EQ(::chmod(dir.Path("box").c_str(), 0555), 0);
+    run.Continue();
     EXPECT_EQ(run.Wait(), 1);
     EXPECT_EQ(ReadFile(dir.Path("log")), "norvane-cli: Cannot create file " + name + ": Permission denied. " + name +
                                              " was left unchanged.\n");
@@ -85,6 +78,11 @@ TEST_F(SystemFaults, AFolderMadeUnwritableMidRunLeavesNothingAndSaysSo) {
 // it is removed when the run fails or is interrupted.
 TEST_F(SystemFaults, AHiddenNewFileOnlyItsOwnerMayReadIsRemovedOnEveryFailure) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, for a mount namespace without /proc";
+#if defined(__SANITIZE_ADDRESS__)
+    // Without /proc AddressSanitizer cannot learn the stack's bounds, and
+    // reports a thrown exception's frames as used after their scope.
+    GTEST_SKIP() << "AddressSanitizer needs /proc";
+#endif
     const std::string name = File("letter", content);
     ::chmod(name.c_str(), 0644);
     const std::string withoutProc = "unshare --mount --propagation private sh -c 'umount -l /proc && ";
@@ -95,20 +93,18 @@ TEST_F(SystemFaults, AHiddenNewFileOnlyItsOwnerMayReadIsRemovedOnEveryFailure) {
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 
     // An interrupt, once the hidden file is there: it was never readable by others.
-    test::RunningProcess run({"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                              "umount -l /proc && exec \"$0\" decrypt --atomic -q -p \"$1\" \"$2\"", CliPath(),
-                              passwordFile, name});
-    std::string hidden;
-    ASSERT_TRUE(Until([&] {
-        const auto left = test::NewFilesLeftIn(dir.Root());
-        if (left.empty() || std::filesystem::file_size(left.front()) == 0) return false;
-        hidden = left.front();
-        return true;
-    }));
+    test::HeldRun run({"decrypt", "--atomic", "-q", "-p", passwordFile, name}, stopAfterTheFirstChunk, "/dev/null",
+                      {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       "umount -l /proc && exec \"$0\" \"$@\""});
+    ASSERT_TRUE(run.WaitUntilStopped());
+    const auto left = test::NewFilesLeftIn(dir.Root());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_GT(std::filesystem::file_size(left.front()), 0u);
     struct stat info {};
-    ASSERT_EQ(::stat(hidden.c_str(), &info), 0);
+    ASSERT_EQ(::stat(left.front().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     run.Signal(SIGTERM);
+    run.Continue();
     EXPECT_EQ(run.Wait(), 128 + SIGTERM);
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
     EXPECT_TRUE(ReadFile(name) == content);
@@ -125,6 +121,26 @@ TEST_F(SystemFaults, AFolderFlushThatFailsAfterTheRenameSaysTheFileWasReplaced) 
                           "the disk (Input/output error), so a crash now may bring the old file back; running the "
                           "command on it again would undo it\n");
     EXPECT_EQ(ReadFile(name), ViaApplication("dear reader"));
+}
+
+// In a batch each file is flushed while the next one is transformed: a flush
+// that fails restores its file and says so, in its place among the status
+// lines, and the files around it are done.
+TEST_F(SystemFaults, AFlushThatFailsInABatchRestoresThatFileAlone) {
+    const std::string first = File("first", content.substr(0, 3 << 20));
+    const std::string failing = File("second.failing-flush", content.substr(0, 2 << 20));
+    const std::string third = File("third", "last");
+    const auto result = Shell("LD_PRELOAD=" + test::Quote(NORVANE_FAILING_FOLDER_SYNC) +
+                              " ASAN_OPTIONS=verify_asan_link_order=0 \"$CLI\" encrypt -p password first "
+                              "second.failing-flush third");
+    EXPECT_EQ(result.status, 1);
+    const std::string failure = "norvane-cli: Cannot write file second.failing-flush: Input/output error. ";
+    EXPECT_EQ(result.err.rfind("Encrypted - first\n" + failure, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("Every byte is restored"), std::string::npos) << result.err;
+    EXPECT_LT(result.err.find(failure), result.err.find("Encrypted - third\n")) << result.err;
+    EXPECT_TRUE(ReadFile(failing) == content.substr(0, 2 << 20));
+    EXPECT_TRUE(ReadFile(first) == ViaApplication(content.substr(0, 3 << 20)));
+    EXPECT_EQ(ReadFile(third), ViaApplication("last"));
 }
 
 // A sparse file whose holes do not fit on its disk is refused before any byte

@@ -1,11 +1,16 @@
 // norvane-cli on a terminal of its own, driven by keys: the progress line,
-// Ctrl-C and Ctrl-\ mid-file, a hangup, and the password prompt.
+// Ctrl-C and Ctrl-\ mid-file, a hangup, and the password prompt. Runs that
+// must be caught mid-file stop themselves there (held_process.h).
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
+#include <string_view>
+#include <thread>
 
 #include "cli/cli_fixture.h"
+#include "support/held_process.h"
 #include "support/terminal_process.h"
 
 namespace norvane {
@@ -15,8 +20,9 @@ using test::ReadFile;
 using test::TerminalProcess;
 using Terminal = test::CliTest;
 
-// Large enough that a run lasts well beyond the half second before the progress line shows.
-constexpr std::size_t kLargeFile = 48 << 20;
+// A file of several chunks; the held tool stops in it where the test says.
+constexpr std::size_t kLargeFile = 4 << 20;
+constexpr std::uint64_t kMiB = 1 << 20;
 
 // The number of times the progress line was drawn: each drawing starts at the line's start.
 std::size_t Drawings(const std::string& output) {
@@ -26,20 +32,74 @@ std::size_t Drawings(const std::string& output) {
     return count;
 }
 
+// The held tool on a terminal of its own, its hold points in its environment.
+std::vector<std::string> Held(const std::string& stopAt, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"/usr/bin/env", stopAt, NORVANE_CLI_HELD_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// What follows the name on a progress line: the bytes done of the total, the
+// rate and the time left ("  1.5 MiB of 4.0 MiB  2.7 MiB/s  0:01 left"), in
+// whatever units the amounts come to.
+class ProgressText {
+public:
+    explicit ProgressText(std::string_view text) : FText(text) {}
+    bool Matches() {
+        return Literal("  ") && Amount() && Literal(" of 4.0 MiB  ") && Amount() && Literal("/s  ") && Duration() &&
+               Literal(" left");
+    }
+
+private:
+    bool Literal(std::string_view literal) {
+        if (FText.substr(0, literal.size()) != literal) return false;
+        FText.remove_prefix(literal.size());
+        return true;
+    }
+    bool Digits() {
+        std::size_t count = 0;
+        while (count < FText.size() && std::isdigit(static_cast<unsigned char>(FText[count]))) ++count;
+        FText.remove_prefix(count);
+        return count > 0;
+    }
+    // "768 B", "12.5 KiB", "1.0 MiB" ...
+    bool Amount() {
+        if (!Digits()) return false;
+        if (Literal(".") && !Digits()) return false;
+        for (const char* unit : {" B", " KiB", " MiB", " GiB"})
+            if (Literal(unit)) return true;
+        return false;
+    }
+    // "0:03" or "1:02:03".
+    bool Duration() { return Digits() && Literal(":") && Digits() && (!Literal(":") || Digits()); }
+
+    std::string_view FText;
+};
+
 TEST_F(Terminal, ProgressLineThenCtrlCRestores) {
     const std::string content = test::PatternBytes(kLargeFile, 11);
     const std::string large = File("large", content);
     for (const auto& [key, signal] : std::vector<std::pair<std::string, int>>{{"\x03", SIGINT}, {"\x1c", SIGQUIT}}) {
         const std::string small = File("small", "small");
-        TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, small, large});
+        // Stopped in the large file twice: once a megabyte is done, and a megabyte later.
+        TerminalProcess terminal(Held(test::StopAt({5 + kMiB, 5 + 2 * kMiB}),
+                                      {"encrypt", "-p", passwordFile, small, large}));
         const auto start = std::chrono::steady_clock::now();
-        // Name, place in the batch, bytes done of the total, rate and time left.
-        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        ASSERT_TRUE(terminal.WaitUntilStopped()) << terminal.Output();
+        // The line is due once the file has been at work for half a second:
+        // it is drawn on the way to the second stop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        terminal.Continue();
+        ASSERT_TRUE(terminal.WaitUntilStopped()) << terminal.Output();
         EXPECT_NE(terminal.Output().find("Encrypted - " + small + "\r\n"), std::string::npos) << terminal.Output();
-        EXPECT_NE(terminal.Output().find("[2/2] " + large + "  "), std::string::npos) << terminal.Output();
-        EXPECT_NE(terminal.Output().find(" MiB of 48.0 MiB  "), std::string::npos) << terminal.Output();
-        EXPECT_NE(terminal.Output().find("/s  "), std::string::npos) << terminal.Output();
+        const std::string place = "[2/2] " + large;
+        const std::size_t line = terminal.Output().find(place);
+        ASSERT_NE(line, std::string::npos) << terminal.Output();
+        EXPECT_TRUE(ProgressText(std::string_view(terminal.Output()).substr(line + place.size())).Matches())
+            << terminal.Output();
         terminal.Type(key);
+        ASSERT_TRUE(terminal.WaitUntilPending(signal));
+        terminal.Continue();
         EXPECT_TRUE(terminal.WaitFor(large + " was left unchanged\r\n")) << terminal.Output();
         EXPECT_EQ(terminal.Wait(), 128 + signal);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -66,11 +126,13 @@ TEST_F(Terminal, AnInterruptedOutputSaysWhatBecameOfIt) {
         {{"-f", "-o", existing}, "norvane-cli: " + existing + " was left unchanged\r\n"},
     };
     for (const auto& [options, says] : cases) {
-        std::vector<std::string> command = {NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, large};
-        command.insert(command.end(), options.begin(), options.end());
-        TerminalProcess terminal(command);
-        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        std::vector<std::string> arguments = {"encrypt", "-p", passwordFile, large};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        TerminalProcess terminal(Held(test::StopAt({kMiB}), arguments));
+        ASSERT_TRUE(terminal.WaitUntilStopped()) << terminal.Output();
         terminal.Type("\x03");
+        ASSERT_TRUE(terminal.WaitUntilPending(SIGINT));
+        terminal.Continue();
         EXPECT_TRUE(terminal.WaitFor(says)) << terminal.Output();
         EXPECT_EQ(terminal.Wait(), 128 + SIGINT);
     }
@@ -80,7 +142,11 @@ TEST_F(Terminal, AnInterruptedOutputSaysWhatBecameOfIt) {
 
 TEST_F(Terminal, QuietShowsNoProgress) {
     const std::string large = File("large", test::PatternBytes(kLargeFile, 12));
-    TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", "-q", "-p", passwordFile, large});
+    // Held in the middle for longer than the half second after which a progress line would show.
+    TerminalProcess terminal(Held(test::StopAt({kMiB}), {"encrypt", "-q", "-p", passwordFile, large}));
+    ASSERT_TRUE(terminal.WaitUntilStopped());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    terminal.Continue();
     EXPECT_EQ(terminal.Wait(), 0);
     EXPECT_EQ(terminal.Output(), "");
 }
@@ -90,9 +156,11 @@ TEST_F(Terminal, AHangupRestores) {
     const std::string content = test::PatternBytes(kLargeFile, 13);
     const std::string large = File("large", content);
     for (const char* mode : {"--force", "--atomic"}) {
-        TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", mode, "-p", passwordFile, large});
-        ASSERT_TRUE(terminal.WaitFor(" left")) << terminal.Output();
+        TerminalProcess terminal(Held(test::StopAt({kMiB}), {"encrypt", mode, "-p", passwordFile, large}));
+        ASSERT_TRUE(terminal.WaitUntilStopped()) << terminal.Output();
         terminal.HangUp();
+        ASSERT_TRUE(terminal.WaitUntilPending(SIGHUP)) << mode;
+        terminal.Continue();
         EXPECT_EQ(terminal.Wait(), 128 + SIGHUP) << mode;
         EXPECT_TRUE(ReadFile(large) == content) << mode;
         EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
@@ -118,7 +186,8 @@ TEST_F(Terminal, TypedPasswordEqualsThePasswordFile) {
     EXPECT_EQ(ReadFile(typed), ViaApplication(content, "caf\xE9\x80"));
 }
 
-// Ctrl-D, Ctrl-C and Ctrl-\ at the prompt: no password, nothing touched, echo back on.
+// Ctrl-D, Ctrl-C and Ctrl-\ at the prompt: no password, nothing touched, echo
+// back on, and the interrupt says so.
 TEST_F(Terminal, NoPasswordAtThePrompt) {
     const std::string in = File("in", "plain");
     struct Case {
@@ -129,8 +198,8 @@ TEST_F(Terminal, NoPasswordAtThePrompt) {
     const Case cases[] = {
         {"\x04", 1, "no password given: the input ended"},
         {"abc\x04\x04", 1, "no password given: the input ended"},
-        {"\x03", 128 + SIGINT, ""},
-        {"\x1c", 128 + SIGQUIT, ""},
+        {"\x03", 128 + SIGINT, "norvane-cli: interrupted while waiting for the password; nothing was done\r\n"},
+        {"\x1c", 128 + SIGQUIT, "norvane-cli: interrupted while waiting for the password; nothing was done\r\n"},
         {"a\n", 1, "the two passwords differ"},
     };
     for (const Case& c : cases) {

@@ -13,20 +13,13 @@
 
 #include "cli/cli_fixture.h"
 #include "managers/cipher_manager.h"
+#include "support/held_process.h"
 
 namespace norvane {
 namespace {
 
 using test::ReadFile;
 using test::WriteFile;
-
-std::string ReadHead(const std::string& name, std::size_t count) {
-    std::ifstream in(name, std::ios::binary);
-    std::string head(count, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(count));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
-}
 
 using Cli = test::CliTest;
 
@@ -177,30 +170,6 @@ TEST_F(Cli, AtomicReplacementKeepsPermissionsAndLeavesNoTemporary) {
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }
 
-// Every terminating signal that can be caught restores the file in place, or
-// removes the new file of --atomic, and ends with 128 + the signal.
-TEST_F(Cli, InterruptInTheMiddleLeavesTheFileAsItWas) {
-    const std::string content = test::PatternBytes(64 << 20, 3);
-    const std::string name = File("large", content);
-    for (const char* mode : {"--quiet", "--atomic"}) {
-        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXCPU}) {
-            test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", mode, "--password-file", passwordFile, name});
-            // Wait until the first chunk is rewritten (in place) or the new file appears, then interrupt.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            auto started = [&] {
-                if (std::string(mode) == "--quiet") return ReadHead(name, 4096) != content.substr(0, 4096);
-                return process.NewFileSize(dir.Root().string()) > 0;
-            };
-            while (!started() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            process.Signal(signal);
-            EXPECT_EQ(process.Wait(), 128 + signal) << mode << " signal " << signal;
-            EXPECT_TRUE(ReadFile(name) == content) << mode << " signal " << signal;
-            EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
-        }
-    }
-}
-
 TEST_F(Cli, FilesOfTheDesktopProgramAndOfTheToolRestoreEachOther) {
     const std::string content = test::PatternBytes(7000, 9);
     // The desktop program encrypts, the tool decrypts.
@@ -315,25 +284,35 @@ TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {
     struct Case {
         std::string name;
         std::string reason;  // empty: the file is transformed
+        std::string shown;   // the name as the messages show it, when it differs
+    };
+    // A name with a character that does not print is quoted as coreutils quotes it.
+    auto quoted = [&](const std::string& printable, const std::string& rest) {
+        std::string text = "'";
+        text += dir.Path(printable);
+        text += rest;
+        return text;
     };
     const Case cases[] = {
-        {dir.Root().string(), "Is a directory"},
-        {fifo, "not a regular file"},
-        {"/dev/zero", "not a regular file"},
-        {dir.Path("link"), ""},
-        {dir.Path("dangling"), "No such file or directory"},
-        {locked, "Permission denied"},
-        {File("with spaces and\nnewline", "odd name"), ""},
-        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), ""},
+        {dir.Root().string(), "Is a directory", ""},
+        {fifo, "not a regular file", ""},
+        {"/dev/zero", "not a regular file", ""},
+        {dir.Path("link"), "", ""},
+        {dir.Path("dangling"), "No such file or directory", ""},
+        {locked, "Permission denied", ""},
+        {File("with spaces and\nnewline", "odd name"), "", quoted("with spaces and", "'$'\\n''newline'")},
+        {File(std::string("bytes-\xff\xfe-not-utf8"), "odd bytes"), "", quoted("bytes-", "'$'\\377\\376''-not-utf8'")},
+        {dir.Path("missing\x1b[2J"), "No such file or directory", quoted("missing", "'$'\\033''[2J'")},
     };
     for (const Case& c : cases) {
         const auto result = Run({"encrypt", "--password-file", passwordFile, c.name});
+        const std::string shown = c.shown.empty() ? c.name : c.shown;
         if (c.reason.empty()) {
             EXPECT_EQ(result.status, 0) << c.name << result.err;
-            EXPECT_EQ(result.err, "Encrypted - " + c.name + "\n");
+            EXPECT_EQ(result.err, "Encrypted - " + shown + "\n");
         } else {
             EXPECT_EQ(result.status, 1) << c.name;
-            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + c.name + ": " + c.reason + "\n");
+            EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + shown + ": " + c.reason + "\n");
         }
     }
     EXPECT_EQ(ReadFile(target), ViaApplication("through a link"));  // the link was followed
@@ -368,7 +347,8 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
     ::close(input[0]);
     const std::string noCores = "Max core file size        0                    0";
     std::string limits;
-    for (int attempt = 0; attempt < 300 && limits.find(noCores) == std::string::npos; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (limits.find(noCores) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         limits = ReadFile("/proc/" + std::to_string(child) + "/limits");
     }
@@ -397,7 +377,7 @@ TEST_F(Cli, StatusLinesSurviveAKill) {
                 second.c_str(), large.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
     while (ReadFile(log).find("Encrypted - " + second) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -18,6 +18,7 @@ expect() {  # expect LINE WORD: Tab after LINE offers WORD
 expect "norvane-cli sel" selftest
 expect "norvane-cli enc" encipher
 expect "norvane-cli encrypt --pass" --password-file
+expect "norvane-cli encrypt --keep" --keep-key-stream
 expect "norvane-cli digest --hash Sne" Snefru
 expect "norvane-cli digest --hash " Sapphire224
 expect "norvane-cli encipher --cipher IDEA --mode cmCB" cmCBCMAC

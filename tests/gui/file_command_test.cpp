@@ -1,18 +1,23 @@
 // File commands in the real windows while they run on their worker thread,
-// over a file read through a slow stream: the progress window and when it
-// goes, Cancel and the restore, closing the window meanwhile, and how long
-// the event loop ever waits.
+// over a file whose reads wait at a gate the test opens: the progress window
+// and when it goes, Cancel and the restore, closing the window meanwhile, and
+// the event loop turning while the work stands still. The work stands at a
+// known read whenever the test acts, so nothing depends on either side's
+// speed; how long the event loop ever waits is measured in bench/.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <set>
 
-#include "app/gui/end_on_signals.h"
-#include "app/gui/main_window.h"
-#include "app/gui/progress_window.h"
+#include "qt/dialogs.h"
+#include "qt/end_on_signals.h"
+#include "qt/main_window.h"
+#include "qt/progress_window.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "support/test_support.h"
@@ -20,21 +25,8 @@
 namespace norvane {
 namespace {
 
-using namespace std::chrono_literals;
 using test::EventLoopWatch;
 using test::VisibleProgressWindow;
-
-// The event loop never waited longer than allowed; the largest wait, and the
-// largest as the wall clock saw it on this machine, go into the test's
-// record (--gtest_output=xml shows them).
-::testing::AssertionResult Responsive(const EventLoopWatch& watch) {
-    const qint64 gap = watch.LargestGapMs();
-    ::testing::Test::RecordProperty("largest_event_loop_wait_ms", std::to_string(gap));
-    ::testing::Test::RecordProperty("largest_wall_clock_wait_ms", std::to_string(watch.LargestWallGapMs()));
-    if (gap <= test::AllowedGapMs()) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the event loop waited " << gap << " ms, more than "
-                                         << test::AllowedGapMs() << " ms";
-}
 
 class FileCommands : public ::testing::Test {
 protected:
@@ -42,14 +34,19 @@ protected:
         form = std::make_unique<TForm1>(dialogs);
         form->show();
         QApplication::processEvents();
+        dialogs.passwordAgain = "slow";
         form->Application().PasswordDlg().Password.SetText("slow");
         form->Application().RunHandler([&] { form->Application().OKBtnClick(); });
         ASSERT_TRUE(form->Button1()->isEnabled());
         name = dir.Path("file.bin");
         test::WriteFile(name, original);
     }
-    // 64 KiB in reads of 4 KiB, each after 60 ms: about a second, both ways.
-    void MakeSlow() { form->Application().SetFileTransform(test::SlowTransform(4096, 60ms)); }
+    // 64 KiB in reads of 4 KiB, each through the gate, which lets `reads` pass for a start.
+    void Gate(int reads) {
+        gate = std::make_unique<test::ReadGate>();
+        gate->Allow(reads);
+        form->Application().SetFileTransform(test::GatedTransform(4096, *gate));
+    }
     void Encrypt() {
         dialogs.answers.push_back(name);
         QTest::mouseClick(form->Button1(), Qt::LeftButton);
@@ -57,6 +54,7 @@ protected:
 
     test::ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<test::ReadGate> gate;
     test::TempDir dir;
     std::string name;
     const std::string original = test::PatternBytes(64 * 1024, 3);
@@ -65,18 +63,21 @@ protected:
 TEST_F(FileCommands, TheProgressWindowIsGoneBeforeTheMessageAndStaysGone) {
     struct Case {
         const char* label;
-        bool slow;  // longer than half a second, or over before it
+        bool held;  // held until its progress window shows, or left to run
     };
-    for (const Case c : {Case{"a short command, its message open past half a second", false},
-                         Case{"a command longer than half a second", true}}) {
+    for (const Case c : {Case{"a command left to run, its message open past half a second", false},
+                         Case{"a command held until its progress window shows", true}}) {
         test::WriteFile(name, original);
         dialogs.messages.clear();
-        if (c.slow) MakeSlow();
-        bool shownDuringCommand = false;
+        if (c.held) Gate(0);
         bool commandOver = false;
+        qint64 shownAfterMs = -1;  // since the click, when the window first showed during the command
         std::vector<bool> shownWithMessage;
+        QElapsedTimer clock;
         EventLoopWatch watch([&] {
-            if (!commandOver && VisibleProgressWindow()) shownDuringCommand = true;
+            if (commandOver || !VisibleProgressWindow()) return;
+            if (shownAfterMs < 0) shownAfterMs = clock.elapsed();
+            if (c.held) gate->Open();
         });
         dialogs.onMessage = [&] {
             commandOver = true;
@@ -85,19 +86,25 @@ TEST_F(FileCommands, TheProgressWindowIsGoneBeforeTheMessageAndStaysGone) {
             shownWithMessage.push_back(VisibleProgressWindow() != nullptr);
         };
         watch.Start();
+        clock.start();
         Encrypt();
         watch.Stop();
         dialogs.onMessage = nullptr;
-        EXPECT_EQ(shownDuringCommand, c.slow) << c.label;
+        // Never before half a second (less the 5% by which Qt lets a coarse
+        // timer fire early); always for a command that lasts until it shows,
+        // the event loop turning while the work stood still.
+        const qint64 earliest = TFileCommandRun::kShowAfterMs * 95 / 100;
+        EXPECT_TRUE(shownAfterMs < 0 || shownAfterMs >= earliest) << c.label << shownAfterMs;
+        EXPECT_TRUE(!c.held || (shownAfterMs >= 0 && !gate->TimedOut())) << c.label;
         EXPECT_EQ(shownWithMessage, std::vector<bool>(2, false)) << c.label;
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name}) << c.label;
         EXPECT_NE(test::ReadFile(name), original) << c.label;
-        EXPECT_TRUE(Responsive(watch)) << c.label;
     }
 }
 
 TEST_F(FileCommands, CancelShowsTheRestoreThenTheFileIsUnchanged) {
-    MakeSlow();
+    // Two reads done, so that the bar has moved; the work then waits for Cancel.
+    Gate(2);
     bool cancelled = false, cancelShownWhileRestoring = false;
     int restoreProgress = 0;
     std::set<QString> labels;
@@ -108,23 +115,62 @@ TEST_F(FileCommands, CancelShowsTheRestoreThenTheFileIsUnchanged) {
         if (window->Restoring()) {
             cancelShownWhileRestoring |= window->CancelButton()->isVisible();
             restoreProgress = std::max(restoreProgress, window->Bar()->value());
-        } else if (!cancelled && window->Bar()->value() > 0) {
+            // Held after the restore's first chunk until its progress shows.
+            if (restoreProgress > 0) gate->Open();
+        } else if (!cancelled && window->Bar()->value() > 0 && gate->Waiting()) {
             cancelled = true;
             QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+            gate->Allow(2);  // the read that waited, whose chunk ends the pass, and the restore's first
         }
     });
     watch.Start();
     Encrypt();
     watch.Stop();
     ASSERT_TRUE(cancelled);
+    // The whole name, broken into lines where the window is too narrow for it.
+    std::set<QString> whole;
+    for (QString label : labels)
+        whole.insert(label.remove('\n'));
     const QString shownName = QString::fromStdString(name);
-    EXPECT_EQ(labels, (std::set<QString>{shownName, "Restoring " + shownName + " ..."}));
+    EXPECT_EQ(whole, (std::set<QString>{"Encrypting " + shownName, "Restoring " + shownName + " ..."}));
     EXPECT_FALSE(cancelShownWhileRestoring);
     EXPECT_GT(restoreProgress, 0);  // the restore told of its own progress
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
     EXPECT_EQ(test::ReadFile(name), original);
     EXPECT_EQ(VisibleProgressWindow(), nullptr);
-    EXPECT_TRUE(Responsive(watch));
+    EXPECT_FALSE(gate->TimedOut());
+}
+
+TEST_F(FileCommands, TheProgressWindowTakesNoEnterAndShowsPercentAndBytes) {
+    Gate(4);
+    bool pressed = false, cancelShownAfterEnter = false, disabled = true;
+    int percent = -1;
+    QString bytes;
+    EventLoopWatch watch([&] {
+        TProgressWindow* window = VisibleProgressWindow();
+        if (!window || pressed || !gate->Waiting() || window->Bar()->value() == 0) return;
+        pressed = true;
+        disabled = !form->Button1()->isEnabled() && !form->Button2()->isEnabled();
+        window->CancelButton()->setFocus();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(window->CancelButton(), Qt::Key_Enter);
+        cancelShownAfterEnter = window->CancelButton()->isVisible() && !window->Restoring();
+        percent = window->Bar()->value();
+        bytes = window->Bytes()->text();
+        gate->Open();
+    });
+    watch.Start();
+    Encrypt();
+    watch.Stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(cancelShownAfterEnter);
+    EXPECT_TRUE(disabled) << "the file commands are off while one runs";
+    EXPECT_GT(percent, 0);
+    EXPECT_LE(percent, 100);
+    EXPECT_TRUE(bytes.endsWith(" of 64.0 KiB")) << bytes.toStdString();
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name});
+    EXPECT_TRUE(form->Button1()->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->Button1());
 }
 
 TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
@@ -137,20 +183,17 @@ TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
         dialogs.messages.clear();
         dialogs.questions.clear();
         dialogs.yes = c.yes;
-        MakeSlow();
+        Gate(1);
         bool closed = false, visibleAfterClose = false;
-        EventLoopWatch watch;
         EventLoopWatch closer([&] {
-            if (!closed && watch.ElapsedMs() > 150) {
-                closed = true;
-                form->close();
-                visibleAfterClose = form->isVisible();  // not before the file is back
-            }
+            if (closed || !gate->Waiting()) return;
+            closed = true;
+            form->close();
+            visibleAfterClose = form->isVisible();  // not before the file is back
+            gate->Open();
         });
-        watch.Start();
         closer.Start();
         Encrypt();
-        watch.Stop();
         closer.Stop();
         QApplication::processEvents();
         ASSERT_TRUE(closed) << c.label;
@@ -166,7 +209,7 @@ TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
             EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name}) << c.label;
             EXPECT_TRUE(form->isVisible()) << c.label;
         }
-        EXPECT_TRUE(Responsive(watch)) << c.label;
+        EXPECT_FALSE(gate->TimedOut()) << c.label;
     }
 }
 
@@ -174,23 +217,20 @@ TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
 // window without the question; the file is put back, then the program ends.
 TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        if (!form->isVisible()) form->show();
+        SetUp();  // a program that ended does not go on: a new one for each signal
         test::WriteFile(name, original);
         dialogs.messages.clear();
         const TEndOnSignals endOnSignals(form->Application());
-        MakeSlow();
+        Gate(1);
         bool sent = false;
-        EventLoopWatch watch;
         EventLoopWatch sender([&] {
-            if (!sent && watch.ElapsedMs() > 150) {
-                sent = true;
-                ::raise(signal);
-            }
+            if (sent || !gate->Waiting()) return;
+            sent = true;
+            ::raise(signal);
+            gate->Open();
         });
-        watch.Start();
         sender.Start();
         Encrypt();
-        watch.Stop();
         sender.Stop();
         QApplication::processEvents();
         ASSERT_TRUE(sent) << signal;
@@ -198,21 +238,24 @@ TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
         EXPECT_TRUE(dialogs.messages.empty()) << signal;
         EXPECT_TRUE(dialogs.questions.empty()) << signal;
         EXPECT_FALSE(form->isVisible()) << signal;
+        EXPECT_FALSE(gate->TimedOut()) << signal;
+        EXPECT_EQ(endOnSignals.Signal(), signal) << "the program's status is 128 + it";
     }
 }
 
 TEST_F(FileCommands, AboutWorksAndTheFileCommandsAreInertWhileACommandRuns) {
-    MakeSlow();
+    Gate(1);
     const std::string other = dir.Path("other");
     test::WriteFile(other, "other");
     bool acted = false;
     EventLoopWatch watch([&] {
-        if (acted || watch.ElapsedMs() < 100) return;
+        if (acted || !gate->Waiting()) return;
         acted = true;
         QTest::mouseClick(form->Button3(), Qt::LeftButton);
         dialogs.answers.push_back(other);
         QTest::mouseClick(form->Button2(), Qt::LeftButton);
         form->repaint();
+        gate->Open();
     });
     watch.Start();
     Encrypt();
@@ -221,7 +264,29 @@ TEST_F(FileCommands, AboutWorksAndTheFileCommandsAreInertWhileACommandRuns) {
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{TNorvaneApplication::kAboutText, "Encrypted - " + name}));
     EXPECT_EQ(dialogs.fileDialogs, std::vector<std::string>{"open: Select file to ENCRYPT"});
     EXPECT_EQ(test::ReadFile(other), "other");
-    EXPECT_TRUE(Responsive(watch));
+    EXPECT_FALSE(gate->TimedOut());
+}
+
+// The system's request with a real box open (About) ends the program without
+// waiting for anyone to answer it.
+TEST(EndOnSignals, ASignalWithABoxOpenClosesItAndEndsTheProgram) {
+    TQtDialogs dialogs;
+    TForm1 form(dialogs);
+    form.show();
+    QApplication::processEvents();
+    form.Application().CancelBtnClick();
+    const TEndOnSignals endOnSignals(form.Application());
+    bool boxShown = false;
+    QTimer::singleShot(300, [&] {
+        boxShown = QApplication::activeModalWidget() != nullptr;
+        ::raise(SIGTERM);
+    });
+    QTest::mouseClick(form.Button3(), Qt::LeftButton);  // returns once the box is closed
+    QApplication::processEvents();
+    EXPECT_TRUE(boxShown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(endOnSignals.Signal(), SIGTERM);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/command_line.h"
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "app/desktop/command_line.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
@@ -28,6 +28,7 @@ protected:
         test::WriteFile(name, pdf);
     }
     void TypeAndConfirm(const QString& password) {
+        dialogs.passwordAgain = password;
         QTest::keyClicks(form->PasswordDlg().Password(), password);
         QTest::keyClick(form->PasswordDlg().Password(), Qt::Key_Return);
     }
@@ -105,27 +106,6 @@ TEST_F(Guard, AFileDroppedOnTheWindowOutsideTheButtonsIsOpened) {
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_TRUE(dialogs.questions[0].ends_with(").\nEncrypt it?")) << dialogs.questions[0];
     EXPECT_EQ(test::ReadFile(name), pdf);
-}
-
-TEST(CommandLine, TheOnlyArgumentIsAFileToOpen) {
-    struct Case {
-        std::vector<const char*> words;
-        std::string file, error;
-    };
-    const Case cases[] = {
-        {{"norvane"}, "", ""},
-        {{"norvane", "notes.txt"}, "notes.txt", ""},
-        {{"norvane", "--", "-notes.txt"}, "-notes.txt", ""},
-        {{"norvane", "-"}, "-", ""},
-        {{"norvane", "-platform", "x"}, "", "unknown option '-platform'"},
-        {{"norvane", "a.txt", "b.txt"}, "a.txt", "one file at a time"},
-    };
-    for (const Case& c : cases) {
-        const TCommandLine line = ParseCommandLine(static_cast<int>(c.words.size()), c.words.data());
-        EXPECT_EQ(line.file, c.file) << c.words.back();
-        EXPECT_EQ(line.error, c.error) << c.words.back();
-        EXPECT_EQ(line.answer, "");
-    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The slow stream, the event-loop watch and finding the progress window.
+// The gate, the slow stream, the event-loop watch and finding the progress window.
 #include "gui/gui_support.h"
 
 #include <valgrind/valgrind.h>
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/file_command.h"
-#include "app/gui/progress_window.h"
+#include "qt/progress_window.h"
 #include "platform/file_stream.h"
 
 namespace norvane::test {
@@ -25,6 +25,71 @@ TFileTransform SlowTransform(std::int64_t step, std::chrono::milliseconds pause)
         TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
         SlowStream slow(file, step, pause);
         return TransformStreamInPlace(slow, name, session.CommandOrder(), action, observer, session.KeyStream());
+    };
+}
+
+void ReadGate::Allow(int count) {
+    const std::lock_guard lock(FMutex);
+    FAllowed += count;
+    FChanged.notify_all();
+}
+
+void ReadGate::Open() {
+    const std::lock_guard lock(FMutex);
+    FOpen = true;
+    FChanged.notify_all();
+}
+
+bool ReadGate::Waiting() const {
+    const std::lock_guard lock(FMutex);
+    return FWaiting;
+}
+
+bool ReadGate::TimedOut() const {
+    const std::lock_guard lock(FMutex);
+    return FTimedOut;
+}
+
+void ReadGate::Pass() {
+    std::unique_lock lock(FMutex);
+    FWaiting = true;
+    if (!FChanged.wait_for(lock, std::chrono::milliseconds(kHangGuardMs), [this] { return FOpen || FAllowed > 0; })) {
+        FTimedOut = true;
+        FOpen = true;
+    }
+    if (!FOpen) --FAllowed;
+    FWaiting = false;
+}
+
+namespace {
+
+// Reads of at most `step` bytes, each after the gate.
+class GatedStream : public TStream {
+public:
+    GatedStream(TStream& inner, std::int64_t step, ReadGate& gate) : FInner(inner), FStep(step), FGate(gate) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        FGate.Pass();
+        return FInner.Read(buffer, std::min(count, FStep));
+    }
+    std::int64_t Write(const void* buffer, std::int64_t count) override { return FInner.Write(buffer, count); }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
+    void SetSize(std::int64_t size) override { FInner.SetSize(size); }
+    std::int64_t Size() override { return FInner.Size(); }
+
+private:
+    TStream& FInner;
+    std::int64_t FStep;
+    ReadGate& FGate;
+};
+
+}  // namespace
+
+TFileTransform GatedTransform(std::int64_t step, ReadGate& gate) {
+    return [step, &gate](TSession& session, const std::string& name, TProcessAction action,
+                         TFileCommandObserver* observer) {
+        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+        GatedStream gated(file, step, gate);
+        return TransformStreamInPlace(gated, name, session.CommandOrder(), action, observer, session.KeyStream());
     };
 }
 
@@ -65,10 +130,6 @@ void EventLoopWatch::Start() {
 
 bool UnderValgrind() {
     return RUNNING_ON_VALGRIND != 0;
-}
-
-qint64 AllowedGapMs() {
-    return UnderValgrind() ? 500 : 100;
 }
 
 TProgressWindow* VisibleProgressWindow() {

@@ -1,5 +1,6 @@
-// Helpers for the GUI tests: a file command over a stream that is slow on
-// purpose, a watch on the event loop's largest wait, and the progress window.
+// Helpers for the GUI tests: a file command whose reads wait at a gate the
+// test opens (or that are slow on purpose), a timer that ticks in the event
+// loop and keeps its largest wait, and the progress window.
 #pragma once
 
 #include <QElapsedTimer>
@@ -7,10 +8,12 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <ostream>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
 #include "platform/stream.h"
 
 // Texts in test failures as text, not as the bytes of their characters.
@@ -24,8 +27,14 @@ class TProgressWindow;
 
 namespace norvane::test {
 
+// How long a GUI test waits for something that must come (a window shown,
+// activated, a folder listed) before it calls it a hang: never a bound on
+// how fast the machine is.
+inline constexpr int kHangGuardMs = 120000;
+
 // A stream that gives at most `step` bytes a read, each after `pause`:
-// a file command over it runs in many small chunks and takes its time.
+// a file command over it runs in many small chunks and takes its time (the
+// benchmark of the event loop's waits).
 class SlowStream : public TStream {
 public:
     SlowStream(TStream& inner, std::int64_t step, std::chrono::milliseconds pause)
@@ -44,6 +53,35 @@ private:
 
 // The file command's pass over the real file, through a SlowStream.
 TFileTransform SlowTransform(std::int64_t step, std::chrono::milliseconds pause);
+
+// A gate that a file command's reads pass as the test lets them: the work
+// stands still at a known read while the test looks at the windows and acts,
+// so that nothing depends on how fast either side runs. A read that waits
+// longer than the hang guard passes anyway, and the gate remembers it: the
+// event loop never turned to let it through.
+class ReadGate {
+public:
+    // Lets `count` more reads through.
+    void Allow(int count);
+    // Lets every read through from now on.
+    void Open();
+    // Whether a read waits at the gate now.
+    bool Waiting() const;
+    // Whether a read had to pass on its own, after the hang guard.
+    bool TimedOut() const;
+    // On the worker thread, before each read: waits until it may pass.
+    void Pass();
+
+private:
+    mutable std::mutex FMutex;
+    std::condition_variable FChanged;
+    int FAllowed = 0;
+    bool FOpen = false, FWaiting = false, FTimedOut = false;
+};
+
+// The file command's pass over the real file in reads of at most `step`
+// bytes, each after passing the gate.
+TFileTransform GatedTransform(std::int64_t step, ReadGate& gate);
 
 // Ticks every few milliseconds while it runs and keeps the largest time
 // between two ticks: the longest the event loop went without turning. Time
@@ -68,11 +106,7 @@ private:
     std::function<void()> FOnTick;
 };
 
-// The largest wait the tests allow the event loop: 100 ms, as the program
-// promises. Under valgrind, which runs one thread at a time and each some
-// thirty times slower, 500 ms: still half of what a command over the slow
-// stream takes, so a GUI thread that waited for the work would fail.
-qint64 AllowedGapMs();
+// Whether the program runs under valgrind.
 bool UnderValgrind();
 
 // The file command's progress window while it is shown, or null.

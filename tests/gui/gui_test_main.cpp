@@ -3,7 +3,8 @@
 
 #include <QApplication>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "app/startup.h"
 #include "gui/gui_support.h"
 
 namespace {

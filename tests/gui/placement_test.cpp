@@ -1,60 +1,27 @@
-// Where the windows stand on screens of several sizes and scale factors, and
-// the decorative pictures drawn for the device pixel ratio. The test command
-// also runs these tests at QT_SCALE_FACTOR=2 on a 1280x800 screen.
+// Where the windows stand on the screen of this run and the decorative
+// pictures drawn for the device pixel ratio: the Qt wiring of the placement
+// rules, which app/window_design_test.cpp tests on their own. The test command
+// also runs these tests at QT_SCALE_FACTOR=2 on 1280x800 and 800x600 screens.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
-#include "app/gui/decoration.h"
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
-#include "app/gui/window_placement.h"
+#include "qt/decoration.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
+#include "qt/dialogs.h"
+#include "qt/screen.h"
+#include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 
 namespace norvane {
 namespace {
-
-TEST(Placement, KeptInsideMovesTheLeastThatKeepsTheWholeFrameOnTheArea) {
-    const QRect area(0, 0, 640, 400);
-    const struct {
-        QRect wanted, kept;
-    } cases[] = {
-        {{278, 150, 169, 151}, {278, 150, 169, 151}},    // fits: stays
-        {{600, 150, 169, 151}, {471, 150, 169, 151}},    // past the right edge
-        {{278, 300, 169, 151}, {278, 249, 169, 151}},    // past the bottom
-        {{-20, -5, 169, 151}, {0, 0, 169, 151}},         // before the top-left corner
-        {{100, 100, 700, 500}, {0, 0, 700, 500}},        // larger than the area: its corner on it
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(KeptInside(c.wanted, area), c.kept) << c.wanted.x() << "," << c.wanted.y();
-    EXPECT_EQ(KeptInside(QRect(0, 0, 50, 50), QRect(100, 30, 300, 200)), QRect(100, 30, 50, 50));
-}
-
-TEST(Placement, TheDialogIsCentredUnlessTheMainWindowIsInTheWay) {
-    // A main window's frame at the layout's place, and the places the rule
-    // gives: centred when clear; else the nearest place beside the main
-    // window that lies on the area; centred when there is none.
-    const QSize dialog(250, 122);
-    const QRect layoutPlace(278, 150, 169, 151);
-    const struct {
-        const char* label;
-        QRect area, mainWindow, place;
-    } cases[] = {
-        {"1280x720, scale 1: clear of it", {0, 0, 1280, 720}, layoutPlace, {515, 299, 250, 122}},
-        {"1280x800, scale 2: above it", {0, 0, 640, 400}, layoutPlace, {195, 20, 250, 122}},
-        {"800x600 with a panel: below it", {0, 24, 800, 576}, layoutPlace, {275, 309, 250, 122}},
-        {"1024x768, scale 3: no room, centred", {0, 0, 341, 256}, {172, 105, 169, 151}, {46, 67, 250, 122}},
-    };
-    for (const auto& c : cases) {
-        const QRect place = DialogPlace(dialog, c.mainWindow, c.area);
-        EXPECT_EQ(place, c.place) << c.label;
-        EXPECT_TRUE(c.area.contains(place)) << c.label;
-    }
-}
 
 // The windows as the program shows them, on whatever screen this run has.
 class Screen : public ::testing::Test {
@@ -62,8 +29,8 @@ protected:
     void SetUp() override {
         form = std::make_unique<TForm1>(dialogs);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->PasswordDlg()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), test::kHangGuardMs));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form->PasswordDlg(), test::kHangGuardMs));
     }
     test::ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
@@ -81,7 +48,27 @@ TEST_F(Screen, EveryWindowIsWhollyOnTheScreenAndTheDialogClearOfTheMainWindow) {
     }
     if (qgetenv("QT_SCALE_FACTOR") == "2") {
         EXPECT_EQ(form->devicePixelRatioF(), 2.0);
-        EXPECT_EQ(form->screen()->geometry().size(), QSize(640, 400));  // 1280x800 in device pixels
+    }
+}
+
+TEST_F(Screen, BoxesAndFileDialogsAreFittedToTheScreen) {
+    const QRect area = form->screen()->availableGeometry();
+    // The largest box the program shows: the close question on a file of 200 characters.
+    const QString name = "/home/user/" + QString(190, 'n');
+    QMessageBox box(QMessageBox::Question, "NORVANE",
+                    MessageText(form.get(), "A file command is still running on " + name +
+                                                ".\nCancel it, put the file back as it was and quit?"),
+                    QMessageBox::Yes | QMessageBox::No, form.get());
+    std::unique_ptr<QFileDialog> dialog = MakeFileDialog(form.get(), form->Application().Form1().OpenDialog1);
+    for (QWidget* window : {static_cast<QWidget*>(&box), static_cast<QWidget*>(dialog.get())}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        FitToScreen(*window);
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->metaObject()->className() << " " << window->frameGeometry().width() << "x"
+            << window->frameGeometry().height() << " on " << area.width() << "x" << area.height();
+        window->hide();
     }
 }
 

@@ -1,5 +1,6 @@
 // The desktop program as a process: --version, --help and a command line it
-// does not take answered without a display; a file to open is taken.
+// does not take (a --keep-key-stream that is no size among them) answered
+// without a display; a file to open is taken, after a budget.
 #include <gtest/gtest.h>
 
 #include "norvane/version.h"
@@ -24,18 +25,20 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
 
     const test::ProcessResult help = WithoutDisplay({"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("Usage: norvane [--help | --version | [--] FILE]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: norvane [--help | --version | [--keep-key-stream SIZE] [[--] FILE]]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_NE(help.out.find("--keep-key-stream SIZE  keep at most SIZE bytes"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 }
 
 TEST(Program, AnOptionItDoesNotTakeIsRefusedWithoutADisplay) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--frobnicate"}, {"-platform", "nonexistent"}, {"a.txt", "b.txt"}}) {
+         {std::vector<std::string>{"--frobnicate"}, {"-platform", "nonexistent"}, {"a.txt", "b.txt"},
+          {"--keep-key-stream", "lots"}, {"--keep-key-stream=-1"}, {"--keep-key-stream"}}) {
         const test::ProcessResult run = WithoutDisplay(arguments);
         EXPECT_EQ(run.status, 2) << arguments.front();
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: norvane [--help | --version | [--] FILE]\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Usage: norvane [--help | --version | [--keep-key-stream SIZE] [[--] FILE]]\n"), std::string::npos) << run.err;
     }
 }
 
@@ -43,8 +46,17 @@ TEST(Program, AFileToOpenStartsTheProgram) {
     // Still running after two seconds is the pass: it waits for the password
     // before it looks at the file.
     const test::ProcessResult run = test::RunProcess(
-        {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", NORVANE_GUI_PATH, "notes.txt"});
+        {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", NORVANE_GUI_PATH,
+                          "--keep-key-stream=16M", "notes.txt"});
     EXPECT_EQ(run.status, 124) << run.err;
+}
+
+TEST(Program, EndedByASignalItExitsWithTheSignalsStatus) {
+    // SIGTERM after two seconds, the password dialog open; the status as norvane-cli's: 128 + 15.
+    const test::ProcessResult run =
+        test::RunProcess({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "--preserve-status", "-s",
+                          "TERM", "2", NORVANE_GUI_PATH});
+    EXPECT_EQ(run.status, 128 + 15) << run.err;
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 #include <functional>
 #include <optional>
 
-#include "app/gui/dialogs.h"
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "qt/dialogs.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "hash/snefru.h"
@@ -42,6 +42,7 @@ protected:
     }
     TPasswordDlg& Dialog() { return form->PasswordDlg(); }
     void TypeAndConfirm(const QString& password) {
+        dialogs.passwordAgain = password;
         QTest::keyClicks(Dialog().Password(), password);
         QTest::keyClick(Dialog().Password(), Qt::Key_Return);
     }
@@ -67,10 +68,12 @@ protected:
 
 TEST_F(Windows, StartState) {
     EXPECT_EQ(form->windowTitle(), "NORVANE");
-    EXPECT_EQ(form->size(), QSize(157, 113));
-    EXPECT_EQ(form->Button1()->text(), "Encrypt file");
-    EXPECT_EQ(form->Button2()->text(), "Decrypt file");
-    EXPECT_EQ(form->Button3()->text(), "About software");
+    EXPECT_EQ(form->height(), 113);
+    EXPECT_GE(form->width(), 157);
+    EXPECT_FALSE(form->Note()->isVisible());
+    EXPECT_EQ(form->Button1()->text(), "&Encrypt file");
+    EXPECT_EQ(form->Button2()->text(), "&Decrypt file");
+    EXPECT_EQ(form->Button3()->text(), "&About software");
     EXPECT_FALSE(form->Button1()->isEnabled());
     EXPECT_FALSE(form->Button2()->isEnabled());
     EXPECT_TRUE(form->Button3()->isEnabled());
@@ -98,20 +101,40 @@ TEST_F(Windows, EnterConfirmsAndTheFieldHoldsTheFirstDigest) {
               THash_Snefru::ClassDescriptor().DigestText("secret", nullptr, -1));
 }
 
-TEST_F(Windows, EscCancelsForGood) {
-    QTest::keyClicks(Dialog().Password(), "secret");
-    QTest::keyClick(Dialog().Password(), Qt::Key_Escape);
-    EXPECT_FALSE(Dialog().isVisible());
-    EXPECT_FALSE(form->Button1()->isEnabled());
-    EXPECT_FALSE(form->Button2()->isEnabled());
-    EXPECT_EQ(form->Application().State(), TApplicationState::WithoutPassword);
-}
-
-TEST_F(Windows, ClosingTheDialogFromItsTitleBarRunsNoHandler) {
-    Dialog().close();
-    EXPECT_FALSE(Dialog().isVisible());
-    EXPECT_FALSE(form->Button1()->isEnabled());
-    EXPECT_EQ(form->Application().State(), TApplicationState::WaitingForPassword);
+TEST_F(Windows, EscapeOrTheCloseBoxLeavesANoteAndCtrlPBringsTheDialogBack) {
+    const std::function<void()> giveUps[] = {
+        [this] {
+            QTest::keyClicks(Dialog().Password(), "secret");
+            QTest::keyClick(Dialog().Password(), Qt::Key_Escape);
+        },
+        [this] { Dialog().close(); },
+    };
+    for (const auto& giveUp : giveUps) {
+        form = std::make_unique<TForm1>(dialogs);
+        form->show();
+        QApplication::processEvents();
+        const int height = form->height();
+        giveUp();
+        EXPECT_FALSE(Dialog().isVisible());
+        EXPECT_FALSE(form->Button1()->isEnabled());
+        EXPECT_FALSE(form->Button2()->isEnabled());
+        EXPECT_EQ(form->Application().State(), TApplicationState::WithoutPassword);
+        // The note says why, and the window grew to show it whole.
+        EXPECT_TRUE(form->Note()->isVisible());
+        EXPECT_EQ(form->Note()->text().toStdString(), TNorvaneApplication::kNoPasswordNote);
+        EXPECT_GT(form->height(), height);
+        EXPECT_TRUE(QRect(QPoint(0, 0), form->size()).contains(form->Note()->geometry()));
+        EXPECT_GE(form->Note()->height(), form->Note()->heightForWidth(form->Note()->width()));
+        // Through the window system, which takes the shortcut in the active window.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        EXPECT_TRUE(Dialog().isVisible());
+        EXPECT_FALSE(form->Note()->isVisible());
+        EXPECT_EQ(form->height(), height);
+        TypeAndConfirm("late");
+        EXPECT_TRUE(form->Button1()->isEnabled());
+    }
 }
 
 TEST_F(Windows, AboutInEveryStateWhileTheMainWindowStaysUsable) {
@@ -139,7 +162,8 @@ TEST_F(Windows, RealButtonsTransformAFileAndReportFailures) {
     QTest::mouseClick(form->Button2(), Qt::LeftButton);
     EXPECT_EQ(test::ReadFile(name), "hello, world");
     EXPECT_EQ(dialogs.messages.back(), "Decrypted - " + name);
-    EXPECT_EQ(dialogs.fileDialogs, (std::vector<std::string>{"open: Select file to ENCRYPT", "save: ", "save: "}));
+    EXPECT_EQ(dialogs.fileDialogs, (std::vector<std::string>{"open: Select file to ENCRYPT", "open: Select file to DECRYPT",
+                                                            "open: Select file to DECRYPT"}));
 }
 
 TEST_F(Windows, APasswordOutsideWindows1252IsRefusedAndTheDialogStays) {
@@ -194,7 +218,7 @@ TEST_F(Windows, RestoringTheMinimisedWindowRunsNoStartHandler) {
 }
 
 TEST_F(Windows, AtStartThePasswordFieldHasTheKeyboard) {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog(), test::kHangGuardMs));
     EXPECT_EQ(QApplication::activeWindow(), &Dialog());
     EXPECT_EQ(QApplication::focusWidget(), Dialog().Password());
     // Typed at once, through the window system to whatever has the focus.
@@ -213,7 +237,7 @@ QStringList ListedNames(QFileDialog& dialog, int expected) {
     if (!list) return names;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 20000) {
+    while (clock.elapsed() < test::kHangGuardMs) {
         QTest::qWait(20);
         names.clear();
         const QModelIndex root = list->rootIndex();
@@ -231,7 +255,7 @@ TEST_F(Windows, TheFileDialogsListFilesWithoutAnExtension) {
     TMainWindowComponents& components = form->Application().Form1();
     for (TFileDialog* state : {&components.OpenDialog1, &components.SaveDialog1}) {
         state->InitialDir = dir.Path("");
-        const auto dialog = MakeFileDialog(form.get(), *state, state == &components.SaveDialog1);
+        const auto dialog = MakeFileDialog(form.get(), *state);
         dialog->show();
         EXPECT_EQ(dialog->findChild<QComboBox*>("fileTypeCombo")->currentText(), "All files (*)");
         EXPECT_EQ(ListedNames(*dialog, 3), (QStringList{"Makefile", "a.txt", "notes"})) << state->Name();
@@ -248,8 +272,42 @@ TEST_F(Windows, FileDialogsStartInTheHomeFolder) {
     EXPECT_EQ(dialogs.initialDirs, std::vector<std::string>(2, home));
     EXPECT_NE(home, QCoreApplication::applicationDirPath().toStdString() + "/");
     // Qt's own dialog opens there.
-    const auto dialog = MakeFileDialog(form.get(), form->Application().Form1().OpenDialog1, false);
+    const auto dialog = MakeFileDialog(form.get(), form->Application().Form1().OpenDialog1);
     EXPECT_EQ(dialog->directory().absolutePath(), QDir::homePath());
+}
+
+TEST_F(Windows, EachFileDialogIsTheKindItsStateNames) {
+    TMainWindowComponents& components = form->Application().Form1();
+    const auto encrypt = MakeFileDialog(form.get(), components.OpenDialog1);
+    const auto decrypt = MakeFileDialog(form.get(), components.SaveDialog1);
+    EXPECT_EQ(encrypt->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(encrypt->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(decrypt->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(decrypt->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(decrypt->windowTitle(), "Select file to DECRYPT");
+    TFileDialog save(nullptr, "TSaveDialog", TFileDialogKind::Save);
+    EXPECT_EQ(MakeFileDialog(form.get(), save)->acceptMode(), QFileDialog::AcceptSave);
+}
+
+TEST_F(Windows, TheKeyboardReachesEveryCommand) {
+    TypeAndConfirm("keys");
+    // The next step has the keyboard.
+    EXPECT_EQ(form->focusWidget(), form->Button1());
+    // The captions' mnemonics are the buttons' shortcuts (the offscreen platform
+    // sends no Alt+letter to them; the run under Xvfb presses them).
+    EXPECT_EQ(form->Button1()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    EXPECT_EQ(form->Button2()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_D));
+    EXPECT_EQ(form->Button3()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_A));
+    // Enter presses the button that has the focus.
+    dialogs.answers = {std::nullopt, std::nullopt};
+    QTest::keyClick(form->Button1(), Qt::Key_Return);
+    form->Button2()->setFocus();
+    QTest::keyClick(form->Button2(), Qt::Key_Enter);
+    form->Button3()->setFocus();
+    QTest::keyClick(form->Button3(), Qt::Key_Return);
+    EXPECT_EQ(dialogs.fileDialogs,
+              (std::vector<std::string>{"open: Select file to ENCRYPT", "open: Select file to DECRYPT"}));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{TNorvaneApplication::kAboutText});
 }
 
 TEST_F(Windows, ErrorBoxesTellAMissingAReadOnlyAndALockedFileApart) {

@@ -9,7 +9,10 @@
 // A frame's leftovers on the stack are overwritten by the next call made at
 // its depth (the key set-up enciphers right after the key schedule is made),
 // so the ciphers' Init, through which every key enters a cipher, is also
-// checked on its own, the stack looked at as soon as it returns.
+// checked on its own, the stack looked at as soon as it returns. The session's
+// kept key stream lives outside the heap, in a secret region: the region's
+// hook shows each one as it is given back, and it must hold none of it.
+// (The region's wiping itself is tested in secret_region_test.cpp.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -23,12 +26,14 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
+#include "app/desktop/application.h"
+#include "app/startup.h"
 #include "app/session.h"
 #include "cli/cli.h"
 #include "hash/ripemd256.h"
 #include "managers/algorithm_registry.h"
 #include "managers/cipher_manager.h"
+#include "platform/secret_region.h"
 #include "platform/secure_memory.h"
 #include "support/test_support.h"
 
@@ -38,8 +43,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/gui/main_window.h"
-#include "app/gui/password_dialog.h"
+#include "qt/main_window.h"
+#include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"
 #endif
 
@@ -111,6 +116,16 @@ void Inspect(void* block, std::size_t size) {
     if (found >= 0 && unwipedFrees++ == 0) std::memcpy(firstUnwiped, markers[found].name, sizeof firstUnwiped);
 }
 
+// The secret regions given back while watching, and the bytes they held.
+std::atomic<int> releasedRegions{0};
+std::atomic<std::size_t> releasedRegionBytes{0};
+void InspectRegion(const unsigned char* data, std::size_t size) {
+    if (!watching.load()) return;
+    ++releasedRegions;
+    releasedRegionBytes += size;
+    Inspect(const_cast<unsigned char*>(data), size);
+}
+
 }  // namespace
 
 void operator delete(void* block) noexcept {
@@ -149,6 +164,13 @@ void WatchSecretsOf(const std::string& password) {
     const SecureString rawKey = THash_RipeMD256::ClassDescriptor().DigestText(t.K3, nullptr, 1);
     SecureString stream(32, '\0');
     session.Form1().CipherManager1.CipherObject().ProcessBuffer(stream.data(), 32, actEncipher);
+    // The combined key stream, which the session keeps: what a file of zeros becomes.
+    SecureString kept(32, '\0');
+    TMemoryStream zeros;
+    zeros.Write(kept.data(), 32);
+    TransformStreamInPlace(zeros, "zeros", session.CommandOrder(), actEncipher);
+    std::memcpy(kept.data(), zeros.Memory(), 32);
+    SecureZero(zeros.Memory(), 32);
     watch("P", password);
     watch("D1", t.D1);
     watch("D2", t.D2);
@@ -157,6 +179,7 @@ void WatchSecretsOf(const std::string& password) {
     watch("K3", t.K3);
     watch("key", rawKey);
     watch("stream", stream);
+    watch("kept", kept);
 }
 
 class Secrets : public ::testing::Test {
@@ -177,7 +200,17 @@ protected:
     void Watch() {
         ClearTheDeadStack();
         unwipedFrees = 0;
+        releasedRegions = 0;
+        releasedRegionBytes = 0;
+        TSecretRegion::SetReleaseHook(InspectRegion);
         watching = true;
+    }
+    void TearDown() override { TSecretRegion::SetReleaseHook(nullptr); }
+    // The kept key stream was there to be found: a region held at least the
+    // file's worth of it when it was given back.
+    void ExpectTheKeptStreamWasLookedAt() {
+        EXPECT_GE(releasedRegions.load(), 1);
+        EXPECT_GE(releasedRegionBytes.load(), kFileSize);
     }
     // Stops watching; checks what was freed and what the stack holds.
     void ExpectNothingLeft() {
@@ -206,6 +239,7 @@ TEST_F(Secrets, CommandLinePasswordFile) {
     EXPECT_EQ(Cli({"encrypt", "--quiet", "--password-file", passwordFile, file}), 0);
     EXPECT_EQ(Cli({"decrypt", "--quiet", "--password-file", passwordFile, file}), 0);
     ExpectNothingLeft();
+    ExpectTheKeptStreamWasLookedAt();
     EXPECT_EQ(test::ReadFile(file), test::PatternBytes(kFileSize));
 }
 
@@ -254,6 +288,7 @@ TEST(KeySetUp, LeavesNoRawKeyOnTheStack) {
 TEST_F(Secrets, DesktopProgramOKHandler) {
     {
         test::ScriptedDialogs dialogs;
+        dialogs.passwordAgain = QString::fromStdString(password);
         TForm1 form(dialogs);
         form.show();
         QApplication::processEvents();
@@ -268,6 +303,7 @@ TEST_F(Secrets, DesktopProgramOKHandler) {
         QApplication::processEvents();
     }
     ExpectNothingLeft();
+    ExpectTheKeptStreamWasLookedAt();
 }
 #endif
 

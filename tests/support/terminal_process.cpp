@@ -13,6 +13,8 @@
 
 #include <thread>
 
+#include "support/held_process.h"
+
 namespace norvane::test {
 
 TerminalProcess::TerminalProcess(const std::vector<std::string>& command) {
@@ -109,6 +111,20 @@ int TerminalProcess::Wait(std::chrono::milliseconds timeout) {
     }
     ReadRest();
     return FStatus;
+}
+
+bool TerminalProcess::WaitUntilStopped() {
+    return test::WaitUntilStopped(FPid, [this] {
+        if (ReadSome(std::chrono::milliseconds(1)) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
+bool TerminalProcess::WaitUntilPending(int signal) {
+    return test::WaitUntilPending(FPid, signal);
+}
+
+void TerminalProcess::Continue() {
+    test::Continue(FPid);
 }
 
 bool TerminalProcess::Echoes() const {

@@ -29,6 +29,12 @@ public:
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(120));
     // Everything read so far.
     const std::string& Output() const { return FOutput; }
+    // The held tool (held_process.h) on the terminal: waits until it stops
+    // itself, reading meanwhile; waits until a signal, typed say, is pending
+    // for it; lets it go on.
+    bool WaitUntilStopped();
+    bool WaitUntilPending(int signal);
+    void Continue();
     // Whether the terminal echoes typed keys now.
     bool Echoes() const;
     pid_t Pid() const { return FPid; }

@@ -351,16 +351,22 @@ TEST_F(CliOnWindows, LongNamesWork) {
 // with the status of the signal they stand for.
 class CtrlKeys : public CliOnWindows, public ::testing::WithParamInterface<int> {};
 
+// The test build of the tool stands still after its first megabyte until the
+// key comes (support/windows/held_cli.cpp), so the key always comes mid-file.
 TEST_P(CtrlKeys, InTheMiddleOfAFileRestoreIt) {
     const int signal = GetParam();
-    const std::string plain = test::PatternBytes(std::size_t{64} << 20);
-    const std::string name = File("large.bin", plain);
-    test::RunningProcess process({NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, name});
-    // Once the run holds the file (nobody else can read it), and a moment more.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::ifstream(test::PathOf(name)).is_open() && std::chrono::steady_clock::now() < deadline)
+    const std::string plain = test::PatternBytes(std::size_t{4} << 20);
+    const std::string name = File("large.bin", plain), mark = dir.Path("held");
+    ::SetEnvironmentVariableA("NORVANE_TEST_STOP_AT", "1048576");
+    ::SetEnvironmentVariableA("NORVANE_TEST_HELD_MARK", mark.c_str());
+    test::RunningProcess process({NORVANE_CLI_HELD_PATH, "encrypt", "-p", passwordFile, name});
+    ::SetEnvironmentVariableA("NORVANE_TEST_STOP_AT", nullptr);
+    ::SetEnvironmentVariableA("NORVANE_TEST_HELD_MARK", nullptr);
+    // Until the run stands still in the file (the bound only catches a hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(test::PathOf(mark)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(std::filesystem::exists(test::PathOf(mark)));
     if (!process.Signal(signal)) GTEST_SKIP() << "this system cannot press the key on a console";
     EXPECT_EQ(process.Wait(), 128 + signal);
     EXPECT_TRUE(test::ReadFile(name) == plain) << "the file was not restored";

@@ -1,9 +1,10 @@
-// POSIX: read(2) and write(2) after a poll that an interrupt ends, isatty,
-// fstat, stat and lstat.
+// POSIX: read(2) and write(2) after a poll that an interrupt ends, what a
+// descriptor is open for, isatty, fstat, stat and lstat.
 #include "cli/system.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,22 @@ void WriteText(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+std::string NeverReadable(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    struct stat info {};
+    if (flags < 0 || ::fstat(descriptor, &info) != 0) return {};  // closed: the read says so
+    // A file or device open for writing only fails a read at once; a pipe's
+    // writing end or a socket so open would make it wait.
+    const bool waits = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+    if (waits && (flags & O_ACCMODE) == O_WRONLY) return "it is open for writing only";
+    int listening = 0;
+    socklen_t length = sizeof listening;
+    if (S_ISSOCK(info.st_mode) && ::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 &&
+        listening != 0)
+        return "it is a listening socket, which gives no data";
+    return {};
+}
+
 bool IsTerminal(int descriptor) {
     return ::isatty(descriptor) != 0;
 }
@@ -76,7 +93,7 @@ bool ReaderGone(int descriptor) {
 
 std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor) {
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0) return std::nullopt;
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return posix::IdentityOf(info);
 }
 

@@ -9,8 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 #include "cli/system.h"
@@ -20,16 +22,44 @@
 namespace norvane::cli {
 namespace {
 
-// The terminating signals that a handler can catch. SIGXFSZ is ignored
-// instead (PrepareProcess): a write beyond the size limit then fails as an error.
-constexpr int kInterruptSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGXCPU,
-                                     SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF};
+// The signals that are no request to stop: those that cannot be caught, those
+// whose default action stops, continues or ignores, and SIGXFSZ, which is
+// ignored instead (PrepareProcess): a write beyond the size limit then fails
+// as an error. Every other signal ends the process by default, and is caught.
+constexpr int kNoInterrupts[] = {SIGKILL, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU,
+                                 SIGCHLD, SIGCONT, SIGURG,  SIGWINCH, SIGXFSZ};
+
+// The signals that also report a fault of the process itself: raised by the
+// processor or the kernel for its own instruction or system call (si_code > 0),
+// or sent by the process to itself (abort()).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
 static_assert(kReaderGoneSignal == SIGPIPE);
 
 std::atomic<int> interruptSignal{0};
+// What each caught signal did before, for a fault.
+struct sigaction previousActions[NSIG];
 
-void OnSignal(int signal) {
+bool IsInterrupt(int signal) {
+    return std::find(std::begin(kNoInterrupts), std::end(kNoInterrupts), signal) == std::end(kNoInterrupts);
+}
+
+bool IsOwnFault(int signal, const siginfo_t* info) {
+    if (std::find(std::begin(kFaultSignals), std::end(kFaultSignals), signal) == std::end(kFaultSignals)) return false;
+    return info->si_code > 0 || info->si_pid == ::getpid();
+}
+
+void OnSignal(int signal, siginfo_t* info, void*) {
+    if (IsOwnFault(signal, info)) {
+        // No request to stop: a process that faulted must not go on to
+        // rewrite the file. It ends as it would have without this handler:
+        // by the default action (a sanitizer's report in its test builds).
+        struct sigaction previous = previousActions[signal];
+        if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+        ::sigaction(signal, &previous, nullptr);
+        ::raise(signal);  // delivered as the handler returns
+        return;
+    }
     int none = 0;
     interruptSignal.compare_exchange_strong(none, signal);
 }
@@ -112,11 +142,17 @@ void PrepareProcess() {
 
 void CatchInterrupts() {
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_sigaction = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a read that waits is woken
-    for (int signal : kInterruptSignals)
+    action.sa_flags = SA_SIGINFO;  // no restart: a read that waits is woken
+    // The system refuses the few numbers that its threads keep for themselves.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (!IsInterrupt(signal) || ::sigaction(signal, nullptr, &current) != 0) continue;
+        const bool ours = (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnSignal;
+        if (!ours) previousActions[signal] = current;  // kept from the first time only
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 int InterruptSignal() {

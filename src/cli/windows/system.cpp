@@ -142,6 +142,10 @@ bool ReaderGone(int descriptor) {
            !::WriteFile(handle, "", 0, &written, nullptr) && IsReaderGoneError(::GetLastError());
 }
 
+std::string NeverReadable(int) {
+    return {};  // a read of a handle that cannot give data fails at once
+}
+
 std::optional<TFileIdentity> IdentityOfDescriptor(int descriptor) {
     const HANDLE handle = HandleOf(descriptor);
     if (!IsValid(handle) || ::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;

@@ -96,7 +96,7 @@ std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std:
     for (;;) {
         const ssize_t n = ::pread(FHandle, buffer, static_cast<size_t>(count), offset);
         if (n >= 0) return n;
-        if (errno != EINTR) throw EReadError("Cannot read file " + FName + ": " + Reason(errno));
+        if (errno != EINTR) throw EReadError("Cannot read file " + QuotedName(FName) + ": " + Reason(errno));
     }
 }
 
@@ -105,22 +105,32 @@ std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t coun
         const ssize_t n = ::pwrite(FHandle, buffer, static_cast<size_t>(count), offset);
         if (n > 0) return n;
         if (n < 0 && errno == EINTR) continue;
-        throw EWriteError("Cannot write file " + FName + ": " + Reason(n < 0 ? errno : ENOSPC));
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(n < 0 ? errno : ENOSPC));
     }
 }
 
 std::int64_t TFileStream::Size() {
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0) throw EReadError("Cannot read file " + FName + ": " + Reason(errno));
+    if (::fstat(FHandle, &info) != 0) throw EReadError("Cannot read file " + QuotedName(FName) + ": " + Reason(errno));
     return info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t size) {
-    if (::ftruncate(FHandle, size) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
+    if (::ftruncate(FHandle, size) != 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(errno));
 }
 
 void TFileStream::Flush() {
-    if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(errno));
+    if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(errno));
+}
+
+void TFileStream::StartWriteback(std::int64_t offset, std::int64_t count) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a hint: a failure shows in the Flush that follows.
+    ::sync_file_range(FHandle, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)count;
+#endif
 }
 
 TFileIdentity TFileStream::Identity() const {

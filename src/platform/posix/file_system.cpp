@@ -132,7 +132,7 @@ std::string TTemporaryFile::Discard() {
     if (::unlinkat(FFolder.Handle(), FName.c_str(), 0) == 0 || errno == ENOENT) return "";
     const std::string& folder = FFolder.Shown();
     const std::string name = folder.empty() ? FName : folder.back() == '/' ? folder + FName : folder + "/" + FName;
-    return "the unfinished new file " + name + " could not be removed: " + Reason(errno);
+    return "the unfinished new file " + QuotedName(name) + " could not be removed: " + Reason(errno);
 }
 
 void TTemporaryFile::TakePermissions(std::uint32_t permissions, const TFileStream* like) {
@@ -175,7 +175,7 @@ void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
     FStream.reset();
     // The new name reaches the disk with the folder.
     if (const std::string error = FFolder.Flush(); !error.empty())
-        throw EFolderFlushError(FShown + " was replaced, but its folder could not be flushed to the disk (" + error +
+        throw EFolderFlushError(QuotedName(FShown) + " was replaced, but its folder could not be flushed to the disk (" + error +
                                 "), so a crash now may bring the old file back; running the command on it again would "
                                 "undo it");
 }

@@ -120,23 +120,23 @@ std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std:
     if (::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at)) return n;
     const DWORD error = ::GetLastError();
     if (error == ERROR_HANDLE_EOF) return 0;
-    throw EReadError("Cannot read file " + FName + ": " + Reason(error));
+    throw EReadError("Cannot read file " + QuotedName(FName) + ": " + Reason(error));
 }
 
 std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t count, std::int64_t offset) {
     OVERLAPPED at = At(offset);
     DWORD n = 0;
     if (!::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min<std::int64_t>(count, 1 << 30)), &n, &at))
-        throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(::GetLastError()));
     // A write that succeeds without writing found no room.
-    if (n == 0) throw EWriteError("Cannot write file " + FName + ": " + Reason(ERROR_DISK_FULL));
+    if (n == 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(ERROR_DISK_FULL));
     return n;
 }
 
 std::int64_t TFileStream::Size() {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(FHandle, &size))
-        throw EReadError("Cannot read file " + FName + ": " + Reason(::GetLastError()));
+        throw EReadError("Cannot read file " + QuotedName(FName) + ": " + Reason(::GetLastError()));
     return size.QuadPart;
 }
 
@@ -144,11 +144,16 @@ void TFileStream::SetSize(std::int64_t size) {
     FILE_END_OF_FILE_INFO end{};
     end.EndOfFile.QuadPart = size;
     if (!::SetFileInformationByHandle(FHandle, FileEndOfFileInfo, &end, sizeof end))
-        throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(::GetLastError()));
 }
 
 void TFileStream::Flush() {
-    if (!::FlushFileBuffers(FHandle)) throw EWriteError("Cannot write file " + FName + ": " + Reason(::GetLastError()));
+    if (!::FlushFileBuffers(FHandle)) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(::GetLastError()));
+}
+
+void TFileStream::StartWriteback(std::int64_t, std::int64_t) {
+    // Windows has no call that starts writing a file back without waiting;
+    // FlushFileBuffers, on the thread that waits for it, does it all.
 }
 
 TFileIdentity TFileStream::Identity() const {

@@ -174,7 +174,7 @@ std::string TTemporaryFile::Discard() {
     FDone = true;
     const std::string name = JoinPath(FFolder.SystemPath(), FName);
     if (::DeleteFileW(Wide(name).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND) return "";
-    return "the unfinished new file " + name + " could not be removed: " + Reason(::GetLastError());
+    return "the unfinished new file " + QuotedName(name) + " could not be removed: " + Reason(::GetLastError());
 }
 
 void TTemporaryFile::TakePermissions(std::uint32_t, const TFileStream*) {

@@ -1,0 +1,350 @@
+// The handlers of the desktop program's windows.
+#include "app/desktop/application.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/key_chain.h"
+#include "app/messages.h"
+#include "core/windows1252.h"
+#include "platform/file_system.h"
+
+namespace norvane {
+namespace {
+
+bool IsFolder(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_directory(name, error);
+}
+
+// The refusal of a typed password shared with the command-line tool, as a box says it.
+std::string TypedPasswordRefusal() {
+    std::string text = OutsideWindows1252Refusal();
+    if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return Sentence(text);
+}
+
+const char* DoneMessage(TProcessAction action) {
+    return action == actEncipher ? "Encrypted - " : "Decrypted - ";
+}
+
+}  // namespace
+
+std::string ErrorBoxText(const std::string& message, const std::string& reason) {
+    std::string text = Sentence(message);
+    if (!reason.empty()) text += "\n" + reason;
+    return text;
+}
+
+std::string DropRefusal(const std::vector<std::optional<std::string>>& items) {
+    if (items.size() != 1) return "Drop one file at a time.";
+    if (!items.front()) return "Only a file on this computer can be dropped here.";
+    if (IsFolder(*items.front())) return "A folder cannot be encrypted or decrypted. Drop one file.";
+    return {};
+}
+
+TNorvaneApplication::TNorvaneApplication(TUserInterface& ui, std::string startFolder)
+    : FUi(ui),
+      FStartFolder(std::move(startFolder)),
+      FTransform([](TSession& session, const std::string& name, TProcessAction action,
+                    TFileCommandObserver* observer) { return session.TransformInPlace(name, action, observer); }) {}
+
+TNorvaneApplication::~TNorvaneApplication() = default;
+
+// --- Boxes, none once the program is ending.
+
+void TNorvaneApplication::Message(const std::string& text) {
+    if (!FEnding) FUi.ShowMessage(text);
+}
+
+void TNorvaneApplication::Error(const std::string& text) {
+    if (!FEnding) FUi.ShowError(text);
+}
+
+bool TNorvaneApplication::Question(const std::string& text) {
+    return !FEnding && FUi.Ask(text) && !FEnding;
+}
+
+void TNorvaneApplication::SetFileCommandsEnabled(bool enabled) {
+    FUi.SetFileCommandsEnabled(enabled);
+    // The next step has the keyboard: Enter or Space encrypts.
+    if (enabled) FUi.FocusControl("Button1");
+}
+
+// --- The main window.
+
+void TNorvaneApplication::FormShow() {
+    // Shown once: a window restored after it was minimised is not shown anew,
+    // and a second key chain would take the first one's key text for its salt.
+    if (FFormShown) return;
+    FFormShown = true;
+    FUi.SetFileCommandsEnabled(false);
+    FUi.ShowPasswordDialog();
+}
+
+void TNorvaneApplication::Button1Click() {
+    FileCommand(Form1().OpenDialog1, actEncipher);
+}
+
+void TNorvaneApplication::Button2Click() {
+    FileCommand(Form1().SaveDialog1, actDecipher);
+}
+
+void TNorvaneApplication::Button3Click() {
+    Message(kAboutText);
+}
+
+bool TNorvaneApplication::AcceptsDrop(TDropTarget) const {
+    // The same for the window and both commands: they take files while the commands are enabled.
+    return FState == TApplicationState::Ready && !FBusy && !FEnding;
+}
+
+void TNorvaneApplication::Drop(TDropTarget target, const std::vector<std::optional<std::string>>& items) {
+    const auto name = DroppedFile(items);
+    if (!name) return;
+    switch (target) {
+        case TDropTarget::Button1:
+            FileCommand(Form1().OpenDialog1, actEncipher, &*name);
+            break;
+        case TDropTarget::Button2:
+            FileCommand(Form1().SaveDialog1, actDecipher, &*name);
+            break;
+        case TDropTarget::Form:
+            OpenFile(*name);
+            break;
+    }
+}
+
+std::optional<std::string> TNorvaneApplication::DroppedFile(const std::vector<std::optional<std::string>>& items) {
+    if (!AcceptsDrops()) return std::nullopt;
+    if (const std::string refusal = DropRefusal(items); !refusal.empty()) {
+        Error(refusal);
+        return std::nullopt;
+    }
+    return items.front();
+}
+
+void TNorvaneApplication::OpenFile(const std::string& name) {
+    if (!AcceptsDrops()) return;
+    const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
+    TContentReading reading;
+    if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(FSession, firstBytes, *recogniser);
+    switch (firstBytes.empty() ? TContentVerdict::CannotTell : reading.Verdict()) {
+        case TContentVerdict::EncryptedUnderThisPassword:
+            if (Question(name + " looks encrypted under this password (it decrypts to " + reading.result.description +
+                         ").\nDecrypt it?"))
+                FileCommand(Form1().SaveDialog1, actDecipher, &name);
+            return;
+        case TContentVerdict::NotEncrypted:
+            if (Question(name + " is not encrypted (" + reading.file.description + ").\nEncrypt it?"))
+                FileCommand(Form1().OpenDialog1, actEncipher, &name);
+            return;
+        case TContentVerdict::CannotTell:
+            break;
+    }
+    const std::string why = firstBytes.empty() ? name + " is empty."
+                                               : name + " is not recognised either way: a wrong password, or a "
+                                                        "type that NORVANE does not know.";
+    const TCommandChoice choice = FEnding ? TCommandChoice::Neither : FUi.AskCommand(why + "\nEncrypt it or decrypt it?");
+    if (FEnding) return;
+    switch (choice) {
+        case TCommandChoice::Encrypt:
+            FileCommand(Form1().OpenDialog1, actEncipher, &name);
+            break;
+        case TCommandChoice::Decrypt:
+            FileCommand(Form1().SaveDialog1, actDecipher, &name);
+            break;
+        case TCommandChoice::Neither:
+            break;
+    }
+}
+
+TContentRecogniser* TNorvaneApplication::Recogniser() {
+    try {
+        return &SystemRecogniser();
+    } catch (const EContentError&) {
+        return nullptr;
+    }
+}
+
+bool TNorvaneApplication::GuardAllows(const std::string& name, TProcessAction action) {
+    TContentRecogniser* recogniser = Recogniser();
+    if (!recogniser) return true;
+    const auto objection = GuardObjection(FSession, name, action, *recogniser);
+    if (!objection) return true;
+    return Question(ErrorBoxText(*objection) + "\n" + (action == actEncipher ? "Encrypt" : "Decrypt") + " it anyway?");
+}
+
+bool TNorvaneApplication::PasswordConfirmedAgain() {
+    if (FPasswordConfirmedAgain) return true;
+    if (FEnding) return false;
+    bool outside = false, same = false;
+    const bool typed = FUi.AskPasswordAgain([&](std::u16string_view text) {
+        const std::optional<SecureString> bytes = Utf16ToWindows1252(text);
+        if (!bytes) {
+            outside = true;
+            return;
+        }
+        // The field holds the first entry's first key text since the chain ran.
+        same = FirstKeyText(*bytes, PasswordDlg()) == PasswordDlg().Password.Text();
+    });
+    if (!typed || FEnding) return false;
+    if (outside) {
+        Error(TypedPasswordRefusal());
+        return false;
+    }
+    if (!same) {
+        Error(kPasswordMismatch);
+        return false;
+    }
+    FPasswordConfirmedAgain = true;
+    return true;
+}
+
+void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped) {
+    if (FBusy || FEnding) return;  // one command at a time
+    bool confirmed = true;
+    if (dropped) {
+        dialog.FileName = *dropped;  // as if chosen in the dialog
+    } else {
+        if (dialog.InitialDir.empty()) dialog.InitialDir = FStartFolder;
+        // The dialog opens in the last folder with nothing chosen, so that
+        // Enter cannot run the command on the file it just ran on.
+        dialog.FileName.clear();
+        confirmed = FUi.ExecuteFileDialog(dialog);
+    }
+    if (confirmed) dialog.InitialDir = FolderOf(dialog.FileName);
+    if (dialog.InitialDir.empty()) dialog.InitialDir = FStartFolder;
+    if (!confirmed || FEnding) return;
+
+    const std::string name = dialog.FileName;
+    if (!GuardAllows(name, action)) return;  // No: the file is left as it is
+    if (action == actEncipher && FSession.Keyed() && !PasswordConfirmedAgain()) return;
+
+    TFileCommandResult result;
+    {
+        TFileCommandRun run(FUi, name, action, [this] {
+            // The question whether to quit is about a command that is over.
+            if (FAskingToClose) FUi.DismissQuestion();
+        });
+        // Busy for the life of the run, whichever way it ends.
+        struct TBusy {
+            TNorvaneApplication& app;
+            TBusy(TNorvaneApplication& application, TFileCommandRun& run, const std::string& name) : app(application) {
+                app.FBusy = true;
+                app.FBusyFile = name;
+                app.FRun = &run;
+                app.FUi.SetFileCommandsEnabled(false);
+            }
+            ~TBusy() {
+                app.FBusy = false;
+                app.FBusyFile.clear();
+                app.FRun = nullptr;
+                if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
+            }
+        } busy(*this, run, name);
+        result = run.Exec([&](TFileCommandObserver* observer) { return FTransform(FSession, name, action, observer); });
+    }
+    if (result == TFileCommandResult::Completed)
+        Message(DoneMessage(action) + name);  // also when the program ends next: the file did change
+    else if (!FEndAfterCommand)
+        Message("Cancelled - " + name + "\nThe file was left unchanged.");
+}
+
+bool TNorvaneApplication::CloseQuery() {
+    if (!FBusy) return true;
+    if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
+    FAskingToClose = true;
+    const bool yes = Question("A file command is still running on " + FBusyFile +
+                              ".\nCancel it, put the file back as it was and quit?");
+    FAskingToClose = false;
+    // A command that ended while the question was open needs no cancel.
+    if (!yes || !FRun || FRun->Finished()) return false;
+    FEndAfterCommand = true;
+    FRun->Cancel();
+    return false;
+}
+
+void TNorvaneApplication::EndRequested() {
+    FEnding = true;
+    FUi.CloseBoxes();
+    if (FBusy) {
+        FEndAfterCommand = true;  // RunHandler ends the program once the file is back
+        if (FRun) FRun->Cancel();
+        return;
+    }
+    FUi.EndProgram();
+}
+
+// --- The password dialog.
+
+std::optional<SecureString> TNorvaneApplication::PasswordEntered(std::u16string_view typed) {
+    if (FBusy || FSession.Keyed() || FEnding) return std::nullopt;
+    // The password is digested as the Windows-1252 bytes it always was,
+    // converted from the field's own text straight into a secret text.
+    std::optional<SecureString> bytes = Utf16ToWindows1252(typed);
+    if (!bytes) {
+        Error(TypedPasswordRefusal());
+        return std::nullopt;
+    }
+    if (bytes->empty() && !Question(kEmptyPasswordQuestion)) return std::nullopt;
+    PasswordDlg().Password.SetText(std::move(*bytes));
+    OKBtnClick();
+    // The field now holds the first digest of the chain, not the typed password.
+    return SecureString(PasswordDlg().Password.Text().view());
+}
+
+void TNorvaneApplication::OKBtnClick() {
+    if (FBusy) return;  // nothing keys the managers again while a command runs over them
+    FUi.SetFileCommandsEnabled(true);
+    FState = TApplicationState::Ready;
+    FUi.ShowNote({});
+    const SecureString password = PasswordDlg().Password.Text();
+    FSession.ConfirmPassword(password);
+    FUi.HidePasswordDialog();
+    FUi.FocusControl("Button1");
+    if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
+}
+
+void TNorvaneApplication::CancelBtnClick() {
+    if (FBusy) return;
+    FUi.SetFileCommandsEnabled(false);
+    FState = TApplicationState::WithoutPassword;
+    FFileToOpen.clear();
+    FUi.HidePasswordDialog();
+    if (CanEnterPassword()) FUi.ShowNote(kNoPasswordNote);
+}
+
+bool TNorvaneApplication::CanEnterPassword() const {
+    // The key chain runs once: only while it has not, and no command runs.
+    return FState == TApplicationState::WithoutPassword && !FSession.Keyed() && !FBusy && !FEnding;
+}
+
+void TNorvaneApplication::EnterPasswordClick() {
+    if (!CanEnterPassword()) return;
+    FState = TApplicationState::WaitingForPassword;
+    FUi.ShowNote({});
+    FUi.ShowPasswordDialog();
+}
+
+void TNorvaneApplication::ProgressCancelClick() {
+    if (FRun) FRun->Cancel();
+}
+
+void TNorvaneApplication::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Exception& e) {
+        Error(ErrorBoxText(e.Message(), e.Reason()));
+    } catch (const std::exception& e) {
+        Error(ErrorBoxText(e.what()));
+    }
+    if (FEndAfterCommand && !FBusy) {
+        FEndAfterCommand = false;
+        FUi.EndProgram();
+    }
+}
+
+}  // namespace norvane

@@ -1,0 +1,166 @@
+// The desktop program without its widgets: the handlers of its windows over
+// one session, the state of the file commands and every rule the windows
+// follow. A front end (src/qt/, src/win32/) creates the widgets from the
+// window designs (window_design.h), implements TUserInterface and forwards
+// its events to the handlers here, each through RunHandler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/content_guard.h"
+#include "app/desktop/file_command_run.h"
+#include "app/desktop/user_interface.h"
+#include "app/session.h"
+#include "norvane/version.h"
+
+namespace norvane {
+
+enum class TApplicationState { WaitingForPassword, Ready, WithoutPassword };
+
+// Where items were dropped: on "Encrypt file", on "Decrypt file", or on the
+// main window outside them.
+enum class TDropTarget { Button1, Button2, Form };
+
+// The file command's pass over a file; the session's in-place transformation
+// unless a test puts another in its place.
+using TFileTransform = std::function<TFileCommandResult(TSession& session, const std::string& name,
+                                                        TProcessAction action, TFileCommandObserver* observer)>;
+
+class TNorvaneApplication {
+public:
+    // `startFolder`: where a file dialog opens while it has no folder of its
+    // own yet, ending in "/" (the user's home folder).
+    TNorvaneApplication(TUserInterface& ui, std::string startFolder);
+    ~TNorvaneApplication();
+
+    static constexpr const char* kTitle = "NORVANE";
+    static constexpr const char* kAboutText =
+        "NORVANE " NORVANE_VERSION "\n\n"
+        "NORVANE encrypts and decrypts one file at a time, in place, under a password.";
+    // The main window's note after the password dialog was cancelled.
+    static constexpr const char* kNoPasswordNote =
+        "No password was entered, so Encrypt and Decrypt are off. To enter it, press Ctrl+P or right-click here.";
+    static constexpr const char* kEmptyPasswordQuestion =
+        "The password is empty. A file encrypted under an empty password can be decrypted by anyone.\n"
+        "Use the empty password?";
+    static constexpr const char* kPasswordMismatch =
+        "The two passwords differ. Nothing was encrypted.\n"
+        "Encrypt the file again and type the same password as at the start.";
+
+    TSession& Session() { return FSession; }
+    TMainWindowComponents& Form1() { return FSession.Form1(); }
+    TPasswordDialogComponents& PasswordDlg() { return FSession.PasswordDlg(); }
+    TApplicationState State() const { return FState; }
+    // A file command is under way: nothing else touches the session meanwhile.
+    bool Busy() const { return FBusy; }
+    void SetFileTransform(TFileTransform transform) { FTransform = std::move(transform); }
+
+    // --- The main window. FormShow runs once, when the window first becomes visible.
+    void FormShow();
+    void Button1Click();  // "Encrypt file"
+    void Button2Click();  // "Decrypt file"
+    void Button3Click();  // "About software"
+
+    // Whether items dragged over the target may be dropped there now: the
+    // file commands are enabled (a password, no command running).
+    bool AcceptsDrop(TDropTarget target) const;
+    bool AcceptsDrops() const { return AcceptsDrop(TDropTarget::Form); }
+    // Items dropped on the target: each a local file name, or none for an
+    // item that is not a local file. On a command, one file runs the command
+    // on it as if chosen in its dialog; on the window, one file is opened
+    // (OpenFile). Anything else is refused with a message.
+    void Drop(TDropTarget target, const std::vector<std::optional<std::string>>& items);
+    void Button1Drop(const std::vector<std::optional<std::string>>& items) { Drop(TDropTarget::Button1, items); }
+    void Button2Drop(const std::vector<std::optional<std::string>>& items) { Drop(TDropTarget::Button2, items); }
+    void FormDrop(const std::vector<std::optional<std::string>>& items) { Drop(TDropTarget::Form, items); }
+
+    // "Open with": the file named on the command line, opened once the
+    // password is confirmed (forgotten when it is not).
+    void SetFileToOpen(std::string name) { FFileToOpen = std::move(name); }
+    // Says what the file looks like under the password and offers the command
+    // that makes sense: Decrypt for a file encrypted under it, Encrypt for one
+    // that is not encrypted; asks which when it cannot tell.
+    void OpenFile(const std::string& name);
+
+    // Whether the main window may close now. During a file command it asks
+    // whether to cancel; if so the file is restored and the program ends then.
+    // The question goes away by itself when the command ends meanwhile.
+    bool CloseQuery();
+    // The system asks the program to end (a signal at logout or shutdown,
+    // the session ending): it ends without waiting for anyone. Open boxes are
+    // closed, a running command is cancelled and its file put back first, and
+    // nothing more is shown.
+    void EndRequested();
+    bool Ending() const { return FEnding; }
+
+    // --- The password dialog.
+    // OK with the field's text as the toolkit holds it (UTF-16): converts it
+    // to its Windows-1252 bytes in wiping memory, refusing a character outside
+    // the code page; asks before taking an empty password; then runs OKBtnClick.
+    // Gives the text the field shows from then on (the chain's first digest),
+    // or none when the password was not taken and the dialog stays.
+    std::optional<SecureString> PasswordEntered(std::u16string_view typed);
+    // The key chain on the password already in PasswordDlg().Password.
+    void OKBtnClick();
+    // Cancel, Escape and the close box: the file commands stay off and the
+    // main window says why and how to go on.
+    void CancelBtnClick();
+    // Whether the password dialog may come back (the context menu entry and
+    // the shortcut): the dialog was cancelled and no key chain has run yet.
+    bool CanEnterPassword() const;
+    void EnterPasswordClick();
+
+    // --- The progress window's Cancel (Escape, a click, the close box).
+    void ProgressCancelClick();
+
+    // Runs a handler as the event loop does: an exception that escapes is
+    // shown in an error box and the program goes on.
+    void RunHandler(const std::function<void()>& handler);
+
+private:
+    void FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped = nullptr);
+    // The one file a drop names, or none after the refusal was shown (or while drops are not taken).
+    std::optional<std::string> DroppedFile(const std::vector<std::optional<std::string>>& items);
+    // The second entry of the password before the first file is encrypted:
+    // true once the two entries gave the same key text.
+    bool PasswordConfirmedAgain();
+    // The guard: whether the user wants the command although it would undo
+    // what the file holds. True when the guard has no objection.
+    bool GuardAllows(const std::string& name, TProcessAction action);
+    // The system's recogniser, or null when it cannot work (nothing is then stopped).
+    TContentRecogniser* Recogniser();
+    // The boxes, none once the program is ending.
+    void Message(const std::string& text);
+    void Error(const std::string& text);
+    bool Question(const std::string& text);
+    void SetFileCommandsEnabled(bool enabled);
+
+    TUserInterface& FUi;
+    std::string FStartFolder;
+    TSession FSession;
+    TFileTransform FTransform;
+    TApplicationState FState = TApplicationState::WaitingForPassword;
+    bool FFormShown = false;
+    bool FBusy = false;
+    std::string FBusyFile;
+    TFileCommandRun* FRun = nullptr;   // the command under way
+    bool FAskingToClose = false;       // the close question is open
+    bool FEndAfterCommand = false;
+    bool FEnding = false;              // the system asked the program to end
+    bool FPasswordConfirmedAgain = false;
+    std::string FFileToOpen;
+};
+
+// The message an error box shows: a "." is added when the last character sorts
+// after "."; the system's reason, when there is one, follows on a line of its own.
+std::string ErrorBoxText(const std::string& message, const std::string& reason = {});
+
+// Why a drop on a file command is refused (see Drop), or empty when it names one file.
+std::string DropRefusal(const std::vector<std::optional<std::string>>& items);
+
+}  // namespace norvane

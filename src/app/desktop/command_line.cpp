@@ -1,0 +1,72 @@
+// The command line, word by word.
+#include "app/desktop/command_line.h"
+
+#include <string_view>
+#include <vector>
+
+#include "app/desktop/settings.h"
+
+#include "norvane/version.h"
+
+namespace norvane {
+namespace {
+
+constexpr const char* kHelp =
+    "\n"
+    "The NORVANE desktop program: encrypts and decrypts one file at a time, in\n"
+    "place, under a password. Given a FILE, it asks for the password, says what\n"
+    "the file looks like under it and offers the command that makes sense:\n"
+    "Decrypt for a file encrypted under the password, Encrypt for one that is\n"
+    "not encrypted. Without a display, norvane-cli does the same work.\n"
+    "\n"
+    "  --help                  show this text and exit\n"
+    "  --version               show the version and exit\n"
+    "  --keep-key-stream SIZE  keep at most SIZE bytes (K, M or G after the\n"
+    "                          number: KiB, MiB, GiB) of the key stream in locked\n"
+    "                          memory; 0 keeps nothing. The default and the most\n"
+    "                          is an eighth of the memory, at most 1G; without the\n"
+    "                          option, the setting keep-key-stream in\n"
+    "                          ~/.config/norvane/norvane.conf gives it\n"
+    "  --                      the next argument is the FILE, also when it begins\n"
+    "                          with -\n";
+
+}  // namespace
+
+TCommandLine ParseCommandLine(int argc, const char* const* argv) {
+    TCommandLine line;
+    int at = 1;
+    const std::string_view first = at < argc ? argv[at] : "";
+    if (first == "--version") {
+        line.answer = "norvane " NORVANE_VERSION "\n";
+        return line;
+    }
+    if (first == "--help") {
+        line.answer = std::string(kCommandLineUsage) + kHelp;
+        return line;
+    }
+    // The budget's option, in either form, before the file.
+    std::vector<std::string> budget;
+    for (std::string_view word = first; word == "--keep-key-stream" || word.starts_with("--keep-key-stream=");
+         word = at < argc ? argv[at] : "") {
+        budget.emplace_back(argv[at++]);
+        if (word == "--keep-key-stream" && at < argc) budget.emplace_back(argv[at++]);
+    }
+    const TBudgetSetting option = BudgetOption(budget);
+    if (!option.problem.empty()) {
+        line.error = option.problem;
+        return line;
+    }
+    line.keepKeyStream = option.bytes;
+    const std::string_view next = at < argc ? argv[at] : "";
+    if (next == "--") {
+        ++at;
+    } else if (next.size() > 1 && next[0] == '-') {
+        line.error = "unknown option '" + std::string(next) + "'";
+        return line;
+    }
+    if (at < argc) line.file = argv[at++];
+    if (at < argc) line.error = "one file at a time";
+    return line;
+}
+
+}  // namespace norvane

@@ -1,0 +1,24 @@
+// The desktop program's command line: --help, --version, or the one file to
+// open ("Open with") after the budget of the kept key stream; read before any
+// window system is reached.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace norvane {
+
+inline constexpr const char* kCommandLineUsage =
+    "Usage: norvane [--help | --version | [--keep-key-stream SIZE] [[--] FILE]]\n";
+
+struct TCommandLine {
+    std::string answer;  // for --version or --help: the text printed before the program ends
+    std::string error;   // a command line the program does not take
+    std::string file;    // the file to open, or none
+    std::optional<std::int64_t> keepKeyStream;  // the budget asked for, or none
+};
+
+TCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace norvane

@@ -1,0 +1,147 @@
+// The worker thread, its observer and the user-interface thread's side of a run.
+#include "app/desktop/file_command_run.h"
+
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include "app/messages.h"
+#include "platform/folder.h"
+
+namespace norvane {
+
+TProgressView ProgressView(const std::string& fileName, TProcessAction action, bool restoring, std::int64_t done,
+                           std::int64_t total) {
+    const char* doing = restoring ? "Restoring " : action == actEncipher ? "Encrypting " : "Decrypting ";
+    TProgressView view;
+    view.title = doing + LeafOf(fileName);
+    view.label = doing + fileName + (restoring ? " ..." : "");
+    view.done = done;
+    view.total = total;
+    view.percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    view.bytes = ByteCountText(static_cast<double>(done)) + " of " + ByteCountText(static_cast<double>(total)) +
+                 (restoring ? " put back" : "");
+    view.canCancel = !restoring;
+    return view;
+}
+
+// What the worker thread and the calls posted to the user-interface thread
+// share; a posted call holds it, so that one still queued when Exec has
+// returned finds it and does nothing.
+struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_this<TShared> {
+    TShared(TUserInterface& userInterface, std::string name, TProcessAction command, std::function<void()> onFinished)
+        : ui(userInterface), fileName(std::move(name)), action(command), finished(std::move(onFinished)) {}
+
+    TUserInterface& ui;
+    const std::string fileName;
+    const TProcessAction action;
+    const std::function<void()> finished;
+
+    // Written by the worker thread (and the cancel flag by the user-interface thread).
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> reportDone{0}, reportTotal{0};
+    std::atomic<bool> reportRestoring{false}, reportPending{false};
+    TFileCommandResult result = TFileCommandResult::Completed;
+    std::exception_ptr failure;
+
+    // The user-interface thread's own.
+    bool over = false;  // Finish ran, or Exec returned
+    bool windowShown = false;
+    std::thread worker;
+
+    // The observer, on the worker thread.
+    bool Progress(std::int64_t doneBytes, std::int64_t totalBytes) override {
+        Report(doneBytes, totalBytes, false);
+        return !cancel.load();
+    }
+    void RestoreProgress(std::int64_t doneBytes, std::int64_t totalBytes) override {
+        Report(doneBytes, totalBytes, true);
+    }
+
+    // Stores the latest report and posts it unless one is on its way already.
+    void Report(std::int64_t doneBytes, std::int64_t totalBytes, bool restoring) {
+        reportDone = doneBytes;
+        reportTotal = totalBytes;
+        if (restoring) reportRestoring = true;
+        if (!reportPending.exchange(true)) ui.Post([self = shared_from_this()] { self->ShowReport(); });
+    }
+
+    TProgressView View() const {
+        return ProgressView(fileName, action, cancel.load() || reportRestoring.load(), reportDone.load(),
+                            reportTotal.load());
+    }
+
+    // On the user-interface thread.
+    void ShowReport() {
+        reportPending = false;
+        if (over || !windowShown) return;
+        ui.UpdateProgress(View());
+    }
+    void ShowWindow() {
+        if (over || windowShown) return;
+        windowShown = true;
+        ui.ShowProgress(View());
+    }
+    void HideWindow() {
+        ui.StopTimer();
+        if (windowShown) ui.HideProgress();
+        windowShown = false;
+    }
+    void Finish() {
+        // The window goes the moment the work ends, even while another box
+        // holds the event loop and Exec cannot return yet.
+        if (over) return;
+        over = true;
+        HideWindow();
+        if (finished) finished();
+        ui.QuitEventLoop();
+    }
+};
+
+TFileCommandRun::TFileCommandRun(TUserInterface& ui, std::string fileName, TProcessAction action,
+                                 std::function<void()> finished)
+    : FShared(std::make_shared<TShared>(ui, std::move(fileName), action, std::move(finished))) {}
+
+TFileCommandRun::~TFileCommandRun() {
+    if (FShared->worker.joinable()) {
+        FShared->cancel = true;
+        FShared->worker.join();
+    }
+}
+
+TFileCommandResult TFileCommandRun::Exec(const TFileCommandWork& work) {
+    TShared& shared = *FShared;
+    shared.worker = std::thread([self = FShared, &work] {
+        try {
+            self->result = work(self.get());
+        } catch (...) {
+            self->failure = std::current_exception();
+        }
+        self->done = true;
+        self->ui.Post([self] { self->Finish(); });
+    });
+    shared.ui.StartTimer(kShowAfterMs, [self = FShared] { self->ShowWindow(); });
+    if (!shared.over) shared.ui.RunEventLoop();
+    // The loop also ends when the program is told to quit: the work is then
+    // cancelled and waited for, so that the file is put back all the same.
+    if (!shared.done) shared.cancel = true;
+    shared.worker.join();
+    shared.over = true;
+    shared.HideWindow();
+    if (shared.failure) std::rethrow_exception(shared.failure);
+    return shared.result;
+}
+
+void TFileCommandRun::Cancel() {
+    TShared& shared = *FShared;
+    if (shared.over || shared.cancel.exchange(true)) return;
+    // The window tells of the restore at once, before the worker's next report.
+    if (shared.windowShown) shared.ui.UpdateProgress(shared.View());
+}
+
+bool TFileCommandRun::Finished() const {
+    return FShared->over;
+}
+
+}  // namespace norvane

@@ -1,0 +1,55 @@
+// One file command's work on a worker thread while the event loop goes on:
+// the cancel flag, the progress reports (one at a time on its way to the
+// user-interface thread, the latest shown), the progress window after half a
+// second with Cancel, the restore after Cancel until the file is back, and
+// the result or the failure handed back. The window is gone before the result
+// is given, so nothing shown afterwards lies under it. The front end only
+// posts, times and shows (TUserInterface).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/desktop/user_interface.h"
+#include "app/file_command.h"
+
+namespace norvane {
+
+// The work of a file command, run on the worker thread with an observer that
+// reports to the user-interface thread and answers the cancel flag.
+using TFileCommandWork = std::function<TFileCommandResult(TFileCommandObserver* observer)>;
+
+// What the progress window says of a command on a file at a stage.
+TProgressView ProgressView(const std::string& fileName, TProcessAction action, bool restoring, std::int64_t done,
+                           std::int64_t total);
+
+class TFileCommandRun {
+public:
+    // How long a command runs before its progress window appears.
+    static constexpr int kShowAfterMs = 500;
+
+    // `finished` runs on the user-interface thread the moment the work ends,
+    // even while a box holds the event loop and Exec cannot return yet.
+    TFileCommandRun(TUserInterface& ui, std::string fileName, TProcessAction action,
+                    std::function<void()> finished = {});
+    // Never leaves the work running on a file: it is told to stop and waited for.
+    ~TFileCommandRun();
+    TFileCommandRun(const TFileCommandRun&) = delete;
+    TFileCommandRun& operator=(const TFileCommandRun&) = delete;
+
+    // Runs the work and the event loop until it ends; gives its result or
+    // raises its failure. When the event loop ends first (the program quits),
+    // the work is cancelled and waited for, so that the file is restored all the same.
+    TFileCommandResult Exec(const TFileCommandWork& work);
+    // Asks the work to stop at its next chunk; it restores the file before it ends.
+    void Cancel();
+    // The work has ended (its result is known).
+    bool Finished() const;
+
+private:
+    struct TShared;
+    std::shared_ptr<TShared> FShared;
+};
+
+}  // namespace norvane

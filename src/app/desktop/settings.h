@@ -1,0 +1,41 @@
+// What the desktop program is told before its windows open: the budget of
+// the kept key stream, from its command line (--keep-key-stream SIZE) or else
+// from its settings file in the user's configuration folder, else the
+// default. Shared by the desktop program's front ends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvane {
+
+// The option and the setting that name the budget.
+inline constexpr const char* kKeepKeyStreamName = "keep-key-stream";
+
+// The settings file: "<configuration folder>/norvane/norvane.conf", or "" when
+// the system names no configuration folder. Lines "name = value"; blank lines
+// and lines starting with "#" are skipped, and so are names it does not know.
+std::string DesktopSettingsFile();
+
+// A budget as read, or why it could not be read.
+struct TBudgetSetting {
+    std::optional<std::int64_t> bytes;  // none: not given
+    std::string problem;                // a sentence; "" when there is none
+};
+
+// The keep-key-stream setting of the settings file `fileName`; none when the
+// file does not exist. A value that is no size is a problem.
+TBudgetSetting ReadBudgetSetting(const std::string& fileName);
+
+// The --keep-key-stream SIZE (or --keep-key-stream=SIZE) of the command line
+// (the arguments after the program's name); every other argument is left alone.
+TBudgetSetting BudgetOption(const std::vector<std::string>& arguments);
+
+// The desktop program's budget: the option's size, else the setting, else
+// the default, never more than the default. A problem in the settings file
+// keeps nothing (0) and is told through `problem`.
+std::int64_t DesktopKeyStreamBudget(std::optional<std::int64_t> option, std::string& problem);
+
+}  // namespace norvane

@@ -1,0 +1,93 @@
+// The seam between the desktop program's application layer and a front end
+// (Qt on Linux, Win32 on Windows): what the application asks of the windows.
+// Everything here is called on the user-interface thread, except Post, which
+// the worker thread of a file command calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace norvane {
+
+class TFileDialog;
+
+// The answer to "which command?".
+enum class TCommandChoice { Encrypt, Decrypt, Neither };
+
+// What the progress window shows, all of it worded by the application.
+struct TProgressView {
+    std::string title;   // "Encrypting NAME", "Restoring NAME"
+    std::string label;   // "Encrypting FILE", "Restoring FILE ..." with the whole name
+    std::string bytes;   // "1.5 MiB of 64.0 MiB"
+    int percent = 0;     // 0 to 100, as the bar shows and reports it
+    bool canCancel = true;  // false while the file is put back, which cannot be stopped
+    std::int64_t done = 0, total = 0;
+};
+
+class TUserInterface {
+public:
+    virtual ~TUserInterface() = default;
+
+    // --- The main window.
+    // Enables or disables "Encrypt file" and "Decrypt file".
+    virtual void SetFileCommandsEnabled(bool enabled) = 0;
+    // Puts the keyboard focus on the named control of the main window ("Button1").
+    virtual void FocusControl(const char* name) = 0;
+    // Shows the note under the main window's buttons (why the file commands
+    // are off and how to go on); an empty text takes it away.
+    virtual void ShowNote(const std::string& text) = 0;
+    // Closes the main window, which ends the program.
+    virtual void EndProgram() = 0;
+
+    // --- The password dialogs.
+    // Shows PasswordDlg without blocking, its field empty and with the keyboard.
+    virtual void ShowPasswordDialog() = 0;
+    virtual void HidePasswordDialog() = 0;
+    // Asks for the password a second time in a small modal dialog with one
+    // masked field. On OK calls `typed` with the field's text (UTF-16, as the
+    // field holds it, so that no copy is left behind) and gives true; false
+    // when the user cancelled. The front end wipes the field afterwards.
+    virtual bool AskPasswordAgain(const std::function<void(std::u16string_view typed)>& typed) = 0;
+
+    // --- Boxes and file dialogs, each modal and captioned "NORVANE".
+    // Shows the dialog as its Kind says; on confirm stores the chosen name in FileName and gives true.
+    virtual bool ExecuteFileDialog(TFileDialog& dialog) = 0;
+    // A message box with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // An error box.
+    virtual void ShowError(const std::string& text) = 0;
+    // A question with Yes and No, No the default; true for Yes. A question
+    // dismissed by DismissQuestion or CloseBoxes answers No.
+    virtual bool Ask(const std::string& question) = 0;
+    // A question with "Encrypt", "Decrypt" and "Cancel", Cancel the default.
+    virtual TCommandChoice AskCommand(const std::string& question) = 0;
+    // Takes away the question that Ask shows now, if any, as if answered No.
+    virtual void DismissQuestion() = 0;
+    // Closes every box and dialog that is open (questions, messages, About,
+    // the file dialogs, the second password entry), each as if cancelled.
+    virtual void CloseBoxes() = 0;
+
+    // --- The event loop, for a file command that runs on a worker thread.
+    // Runs `call` on the user-interface thread soon, in the order posted. Called from any thread.
+    virtual void Post(std::function<void()> call) = 0;
+    // Runs `call` once on the user-interface thread after `milliseconds`,
+    // unless StopTimer comes first. One timer: a new start replaces it.
+    virtual void StartTimer(int milliseconds, std::function<void()> call) = 0;
+    virtual void StopTimer() = 0;
+    // Runs the event loop (the windows stay usable) until QuitEventLoop, or
+    // until the program is told to quit. Not nested in itself.
+    virtual void RunEventLoop() = 0;
+    virtual void QuitEventLoop() = 0;
+
+    // --- The progress window of a file command.
+    // Shows it, placed on the screen clear of the main window; its Cancel
+    // (Escape, a click, the close box) runs TNorvaneApplication::ProgressCancelClick.
+    virtual void ShowProgress(const TProgressView& view) = 0;
+    // Shows the new state; without Cancel the focus is on the window itself.
+    virtual void UpdateProgress(const TProgressView& view) = 0;
+    virtual void HideProgress() = 0;
+};
+
+}  // namespace norvane

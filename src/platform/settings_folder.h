@@ -1,0 +1,17 @@
+// Where the user's programs keep their settings. One implementation per
+// platform (posix/, windows/).
+#pragma once
+
+#include <string>
+
+namespace norvane {
+
+// The user's configuration folder, without a separator at its end:
+// $XDG_CONFIG_HOME when it is an absolute name, else ~/.config (POSIX);
+// %APPDATA% (Windows). Empty when the system names none.
+std::string UserConfigurationFolder();
+
+// `leaf` in `folder`, joined with the system's separator.
+std::string JoinedName(const std::string& folder, const std::string& leaf);
+
+}  // namespace norvane

@@ -1,0 +1,32 @@
+// The desktop program ends in order when the system asks it to (SIGTERM at
+// logout or shutdown, SIGHUP, SIGINT): the signal only wakes the event loop,
+// which then hands the request to the application (EndRequested): open boxes
+// close, a running file command is cancelled and its file put back, and the
+// program ends without waiting for anyone, with the status 128 + the signal's
+// number, as norvane-cli does. One implementation per system (posix/, windows/).
+#pragma once
+
+#include <memory>
+
+namespace norvane {
+
+class TNorvaneApplication;
+
+// Catches the signals for `application` while it lives; the signals' former
+// handling comes back when it goes. One at a time.
+class TEndOnSignals {
+public:
+    explicit TEndOnSignals(TNorvaneApplication& application);
+    ~TEndOnSignals();
+    TEndOnSignals(const TEndOnSignals&) = delete;
+    TEndOnSignals& operator=(const TEndOnSignals&) = delete;
+
+    // The number of the first signal that asked the program to end, or 0.
+    int Signal() const;
+
+private:
+    struct TCatch;
+    std::unique_ptr<TCatch> FCatch;
+};
+
+}  // namespace norvane

@@ -1,0 +1,360 @@
+// The main window's widgets, its handlers, drops, and the event loop and
+// progress window of a file command.
+#include "qt/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/desktop/window_design.h"
+#include "qt/decoration.h"
+#include "qt/dialogs.h"
+#include "qt/password_dialog.h"
+#include "qt/progress_window.h"
+#include "qt/screen.h"
+#include "qt/widgets.h"
+
+namespace norvane {
+namespace {
+
+// How soon after the start the window manager's activation of the main window comes.
+constexpr qint64 kStartActivationMs = 3000;
+
+std::string HomeFolder() {
+    std::string home = FileNameBytes(QDir::homePath());
+    if (home.empty() || home.back() != '/') home += '/';
+    return home;
+}
+
+// The width of the title in a title bar, whose font is the system's, bold.
+int TitleWidth(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title);
+}
+
+}  // namespace
+
+TForm1::TForm1(TDialogs& dialogs)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      FDialogs(dialogs),
+      FApplication(std::make_unique<TNorvaneApplication>(*this, HomeFolder())) {
+    const TWindowDesign& design = MainWindowDesign();
+    SetUpWindow(*this, design);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName("Bevel1");
+    bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    FButton1 = MakeButton(this, design.Control("Button1"));
+    FButton2 = MakeButton(this, design.Control("Button2"));
+    FButton3 = MakeButton(this, design.Control("Button3"));
+    FNote = MakeLabel(this, design.Control("Note"));
+    FNote->setWordWrap(true);
+    FNote->hide();
+    for (QPushButton* button : {FButton1, FButton2, FButton3})
+        button->setAutoDefault(true);  // Enter presses the focused button
+    setTabOrder(FButton1, FButton2);
+    setTabOrder(FButton2, FButton3);
+    connect(FButton1, &QPushButton::clicked, this, [this] { Handle([this] { FApplication->Button1Click(); }); });
+    connect(FButton2, &QPushButton::clicked, this, [this] { Handle([this] { FApplication->Button2Click(); }); });
+    connect(FButton3, &QPushButton::clicked, this, [this] { Handle([this] { FApplication->Button3Click(); }); });
+    setAcceptDrops(true);  // a file dropped outside the buttons is opened
+    for (QPushButton* button : {FButton1, FButton2}) {
+        button->setAcceptDrops(true);
+        button->installEventFilter(this);
+    }
+    // The way back to the password dialog after it was cancelled.
+    auto* enterPassword = new QShortcut(QKeySequence(kEnterPasswordShortcut), this);
+    connect(enterPassword, &QShortcut::activated, this, [this] { Handle([this] { FApplication->EnterPasswordClick(); }); });
+
+    FTitleWidth = TitleWidth(windowTitle());
+    Arrange();
+    // The layout's place, moved only as far as it takes to keep the whole window on the screen.
+    const TMargins margins = FrameMarginsOf(*this);
+    const TRect wanted(*design.position,
+                       TSize{width() + margins.left + margins.right, height() + margins.top + margins.bottom});
+    move(ToQPoint(KeptInside(wanted, AvailableArea(this)).TopLeft()));
+
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        if (auto call = std::exchange(FTimerCall, nullptr)) call();
+    });
+    // Created after the main window, hidden.
+    FPasswordDlg = std::make_unique<TPasswordDlg>(*FApplication, this);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Arrange() {
+    const int noteWidth = MainWindowNotePlace(MainWindowClient(FTitleWidth, 0).width, 0).width;
+    const int note = FNote->isVisibleTo(this) ? FNote->heightForWidth(noteWidth) : 0;
+    const TSize size = MainWindowClient(FTitleWidth, note);
+    setFixedSize(size.width, size.height);
+    const TWindowDesign& design = MainWindowDesign();
+    findChild<QFrame*>("Bevel1")->setGeometry(0, 0, size.width, size.height);
+    for (QPushButton* button : {FButton1, FButton2, FButton3})
+        button->setGeometry(
+            ToQRect(MainWindowControlPlace(design.Control(button->objectName().toStdString()), size.width)));
+    FNote->setGeometry(ToQRect(MainWindowNotePlace(size.width, note)));
+}
+
+QWidget* TForm1::BoxParent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (FPasswordDlg && FPasswordDlg->isActiveWindow()) return FPasswordDlg.get();
+    return this;
+}
+
+void TForm1::Handle(const std::function<void()>& handler) {
+    FApplication->RunHandler(handler);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Qt shows the window again, spontaneously, when it is restored after it
+    // was minimised: that is no start, and FormShow runs only at the start.
+    if (event->spontaneous() || FShown) return;
+    FShown = true;
+    Handle([&] { FApplication->FormShow(); });
+}
+
+bool TForm1::event(QEvent* event) {
+    // The window manager activates the main window once it is mapped, which
+    // happens after the dialog was shown: the dialog takes that activation.
+    // Only that one: later the user may well want the main window.
+    if (event->type() == QEvent::WindowActivate && FDialogShown.isValid()) {
+        const bool atStart = FDialogShown.elapsed() < kStartActivationMs;
+        FDialogShown.invalidate();
+        if (atStart && FPasswordDlg->isVisible()) {
+            FPasswordDlg->raise();
+            FPasswordDlg->activateWindow();
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, also while the dialog is
+    // shown; during a file command only once its file is restored.
+    bool closes = false;
+    Handle([&] { closes = FApplication->CloseQuery(); });
+    if (!closes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FPasswordDlg->hide();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* enter = menu.addAction(Caption(kEnterPasswordCaption));
+    enter->setShortcut(QKeySequence(kEnterPasswordShortcut));
+    enter->setEnabled(FApplication->CanEnterPassword());
+    if (menu.exec(event->globalPos()) == enter) Handle([this] { FApplication->EnterPasswordClick(); });
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, BackgroundPicture(size(), devicePixelRatioF()));
+}
+
+// --- Drops.
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FButton1 && DragAndDrop(TDropTarget::Button1, event)) return true;
+    if (watched == FButton2 && DragAndDrop(TDropTarget::Button2, event)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::TakesDrag(TDropTarget target, const QDropEvent& event) const {
+    return FApplication->AcceptsDrop(target) && event.mimeData()->hasUrls();
+}
+
+void TForm1::HandleDrop(TDropTarget target, QDropEvent& event) {
+    std::vector<std::optional<std::string>> items;
+    for (const QUrl& url : event.mimeData()->urls()) {
+        if (url.isLocalFile())
+            items.emplace_back(FileNameBytes(url.toLocalFile()));
+        else
+            items.emplace_back(std::nullopt);
+    }
+    event.acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, target, items] { Handle([&] { FApplication->Drop(target, items); }); }, Qt::QueuedConnection);
+}
+
+bool TForm1::DragAndDrop(TDropTarget target, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (TakesDrag(target, *drag))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (TakesDrag(target, *drop))
+                HandleDrop(target, *drop);
+            else
+                drop->ignore();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    DragAndDrop(TDropTarget::Form, event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    DragAndDrop(TDropTarget::Form, event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    DragAndDrop(TDropTarget::Form, event);
+}
+
+// --- TUserInterface: the main window.
+
+void TForm1::SetFileCommandsEnabled(bool enabled) {
+    FButton1->setEnabled(enabled);
+    FButton2->setEnabled(enabled);
+}
+
+void TForm1::FocusControl(const char* name) {
+    if (auto* control = findChild<QWidget*>(name)) control->setFocus();
+}
+
+void TForm1::ShowNote(const std::string& text) {
+    FNote->setText(QString::fromStdString(text));
+    FNote->setVisible(!text.empty());
+    Arrange();
+}
+
+void TForm1::EndProgram() {
+    // Once the handler that asks for it has returned.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TForm1::ShowPasswordDialog() {
+    // In the centre of the screen, kept on it and clear of the main window.
+    const TMargins margins = FrameMarginsOf(*FPasswordDlg);
+    const TRect place = DialogPlace(
+        {FPasswordDlg->width() + margins.left + margins.right, FPasswordDlg->height() + margins.top + margins.bottom},
+        FrameOf(*this), AvailableArea(this));
+    FPasswordDlg->move(place.left, place.top);
+    FPasswordDlg->show();
+    FPasswordDlg->raise();
+    FPasswordDlg->activateWindow();
+    FDialogShown.start();
+}
+
+void TForm1::HidePasswordDialog() {
+    FPasswordDlg->hide();
+}
+
+bool TForm1::AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) {
+    return FDialogs.AskPasswordAgain(this, typed);
+}
+
+// --- Boxes.
+
+bool TForm1::ExecuteFileDialog(TFileDialog& dialog) {
+    return FDialogs.ExecuteFileDialog(this, dialog);
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+    FDialogs.ShowMessage(BoxParent(), FileNameText(text));
+}
+
+void TForm1::ShowError(const std::string& text) {
+    FDialogs.ShowError(BoxParent(), FileNameText(text));
+}
+
+bool TForm1::Ask(const std::string& question) {
+    return FDialogs.Ask(BoxParent(), FileNameText(question));
+}
+
+TCommandChoice TForm1::AskCommand(const std::string& question) {
+    return FDialogs.AskCommand(BoxParent(), FileNameText(question));
+}
+
+void TForm1::DismissQuestion() {
+    FDialogs.DismissQuestion();
+}
+
+void TForm1::CloseBoxes() {
+    FDialogs.CloseBoxes();
+}
+
+// --- The event loop of a file command.
+
+void TForm1::Post(std::function<void()> call) {
+    // Queued to this window's thread, in the order posted.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void TForm1::StartTimer(int milliseconds, std::function<void()> call) {
+    FTimerCall = std::move(call);
+    FTimer.start(milliseconds);
+}
+
+void TForm1::StopTimer() {
+    FTimer.stop();
+    FTimerCall = nullptr;
+}
+
+void TForm1::RunEventLoop() {
+    QEventLoop loop;
+    FLoop = &loop;
+    loop.exec();
+    FLoop = nullptr;
+}
+
+void TForm1::QuitEventLoop() {
+    if (FLoop) FLoop->quit();
+}
+
+// --- The progress window.
+
+void TForm1::ShowProgress(const TProgressView& view) {
+    FProgress = std::make_unique<TProgressWindow>(this);
+    connect(FProgress.get(), &TProgressWindow::CancelRequested, this,
+            [this] { Handle([this] { FApplication->ProgressCancelClick(); }); });
+    FProgress->Show(view);
+    // Clear of the main window, on the screen.
+    const TMargins margins = FrameMarginsOf(*FProgress);
+    const TRect place = DialogPlace(
+        {FProgress->width() + margins.left + margins.right, FProgress->height() + margins.top + margins.bottom},
+        FrameOf(*this), AvailableArea(this));
+    FProgress->move(place.left, place.top);
+    FProgress->show();
+}
+
+void TForm1::UpdateProgress(const TProgressView& view) {
+    if (FProgress) FProgress->Show(view);
+}
+
+void TForm1::HideProgress() {
+    FProgress.reset();
+}
+
+}  // namespace norvane

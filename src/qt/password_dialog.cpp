@@ -1,0 +1,89 @@
+// The password dialogs' widgets and handlers.
+#include "qt/password_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/desktop/application.h"
+#include "qt/decoration.h"
+#include "qt/dialogs.h"
+#include "qt/screen.h"
+#include "qt/widgets.h"
+
+namespace norvane {
+
+TPasswordBox::TPasswordBox(const TWindowDesign& design, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    SetUpWindow(*this, design);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    for (const TControlDesign& control : design.controls) {
+        if (control.kind == TControlKind::Picture && std::string_view(control.name) == "Image2") {
+            auto* picture = new TPictureBox(this, KeyPicture);
+            picture->setObjectName(control.name);
+            picture->setGeometry(ToQRect(control.bounds));
+        }
+    }
+    FLabel1 = MakeLabel(this, design.Control("Label1"));
+    FPassword = MakePasswordField(this, design.Control("Password"));
+    FOKBtn = MakeButton(this, design.Control("OKBtn"));
+    FCancelBtn = MakeButton(this, design.Control("CancelBtn"));
+    setTabOrder(FPassword, FOKBtn);
+    setTabOrder(FOKBtn, FCancelBtn);
+    connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPasswordBox::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A password typed at once goes into the field.
+    FPassword->setFocus();
+}
+
+void TPasswordBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, BackgroundPicture(size(), devicePixelRatioF()));
+    QDialog::paintEvent(event);
+}
+
+TPasswordDlg::TPasswordDlg(TNorvaneApplication& application, QWidget* mainWindow)
+    : TPasswordBox(PasswordDialogDesign(), mainWindow), FApplication(application) {
+    connect(OKBtn(), &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
+}
+
+void TPasswordDlg::OKBtnClick() {
+    std::optional<SecureString> shown;
+    {
+        const QString typed = Password()->text();  // shares the field's buffer
+        FApplication.RunHandler([&] { shown = FApplication.PasswordEntered(TypedText(typed)); });
+    }
+    if (!shown) return;  // refused: the dialog stays, with what was typed
+    WipeField(*Password());
+    // The field now holds the first digest of the chain, not the typed password.
+    Password()->setText(DisplayText(shown->view()));
+}
+
+void TPasswordDlg::reject() {
+    FApplication.RunHandler([&] { FApplication.CancelBtnClick(); });
+}
+
+void TPasswordDlg::closeEvent(QCloseEvent* event) {
+    // The close box gives up as Cancel does, so that the main window says how to go on.
+    event->accept();
+    if (isVisible()) FApplication.RunHandler([&] { FApplication.CancelBtnClick(); });
+}
+
+bool AskPasswordAgain(QWidget* parent, const std::function<void(std::u16string_view)>& typed) {
+    TPasswordBox box(PasswordAgainDesign(), parent);
+    QObject::connect(box.OKBtn(), &QPushButton::clicked, &box, &QDialog::accept);
+    const bool confirmed = box.exec() == QDialog::Accepted;
+    if (confirmed) {
+        const QString text = box.Password()->text();
+        typed(TypedText(text));
+    }
+    WipeField(*box.Password());
+    return confirmed;
+}
+
+}  // namespace norvane

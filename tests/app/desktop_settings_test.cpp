@@ -1,0 +1,136 @@
+// Sizes as the user writes them, the desktop program's settings file and its
+// option, and which of them wins.
+#include "app/desktop/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/key_stream_budget.h"
+#include "platform/settings_folder.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+TEST(ByteSizes, ParseAsWritten) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> bytes;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"4096", 4096},
+        {"64K", 64 << 10},
+        {"64k", 64 << 10},
+        {"256M", std::int64_t{256} << 20},
+        {"1G", std::int64_t{1} << 30},
+        {"3g", std::int64_t{3} << 30},
+        {"", std::nullopt},
+        {"M", std::nullopt},
+        {"-1", std::nullopt},
+        {"+5", std::nullopt},
+        {"1.5G", std::nullopt},
+        {"12 M", std::nullopt},
+        {"1T", std::nullopt},
+        {"64MiB", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"9999999999G", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseByteSize(c.text), c.bytes) << c.text;
+    for (const std::int64_t bytes : {std::int64_t{0}, std::int64_t{1000}, std::int64_t{3} << 10, std::int64_t{5} << 20,
+                                     std::int64_t{1} << 30, (std::int64_t{1} << 30) + 1})
+        EXPECT_EQ(ParseByteSize(ByteSizeName(bytes)), bytes) << ByteSizeName(bytes);
+}
+
+TEST(DesktopSettings, TheFileIsReadLineByLine) {
+    test::TempDir dir;
+    const std::string name = dir.Path("norvane.conf");
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> bytes;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"keep-key-stream = 64M\n", std::int64_t{64} << 20, false},
+        {"# a comment\n\n  keep-key-stream=0  \r\n", 0, false},
+        {"other = 5\nkeep-key-stream = 1K\n", 1024, false},
+        {"keep-key-stream = 1K\nkeep-key-stream = 2K\n", 2048, false},  // the last one holds
+        {"# keep-key-stream = 1K\n", std::nullopt, false},
+        {"", std::nullopt, false},
+        {"keep-key-stream = lots\n", std::nullopt, true},
+        {"keep-key-stream\n", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(name, c.text);
+        const TBudgetSetting setting = ReadBudgetSetting(name);
+        EXPECT_EQ(setting.bytes, c.bytes) << c.text;
+        EXPECT_EQ(!setting.problem.empty(), c.problem) << c.text << setting.problem;
+        if (c.problem) {
+            EXPECT_NE(setting.problem.find(name + ", line "), std::string::npos) << setting.problem;
+        }
+    }
+    EXPECT_EQ(ReadBudgetSetting(dir.Path("missing")).bytes, std::nullopt);
+    EXPECT_EQ(ReadBudgetSetting(dir.Path("missing")).problem, "");
+}
+
+TEST(DesktopSettings, TheOptionInBothForms) {
+    using Arguments = std::vector<std::string>;
+    EXPECT_EQ(BudgetOption({}).bytes, std::nullopt);
+    EXPECT_EQ(BudgetOption(Arguments{"--keep-key-stream", "8M"}).bytes, 8 << 20);
+    EXPECT_EQ(BudgetOption(Arguments{"file", "--keep-key-stream=0"}).bytes, 0);
+    EXPECT_EQ(BudgetOption(Arguments{"--keep-key-stream=1K", "--keep-key-stream", "2K"}).bytes, 2048);
+    for (const Arguments& wrong : {Arguments{"--keep-key-stream"}, Arguments{"--keep-key-stream=much"},
+                                   Arguments{"--keep-key-stream", "-1"}, Arguments{"--keep-key-stream="}}) {
+        const TBudgetSetting option = BudgetOption(wrong);
+        EXPECT_EQ(option.bytes, std::nullopt) << wrong.back();
+        EXPECT_NE(option.problem.find("--keep-key-stream"), std::string::npos) << option.problem;
+    }
+}
+
+#ifndef _WIN32
+// The configuration folder named by the environment, for one test.
+class ConfigurationFolder : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::optional<std::string> saved;
+    void SetUp() override {
+        if (const char* value = std::getenv("XDG_CONFIG_HOME")) saved = value;
+        ::setenv("XDG_CONFIG_HOME", dir.Root().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved)
+            ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+};
+
+TEST_F(ConfigurationFolder, TheOptionBeatsTheSettingAndNeitherGoesAboveTheDefault) {
+    EXPECT_EQ(UserConfigurationFolder(), dir.Root().string());
+    EXPECT_EQ(DesktopSettingsFile(), dir.Path("norvane/norvane.conf"));
+    std::string problem;
+    const std::int64_t fallback = DefaultKeyStreamBudget();
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), fallback);  // no settings file
+    std::filesystem::create_directory(dir.Root() / "norvane");
+    test::WriteFile(DesktopSettingsFile(), "keep-key-stream = 4K\n");
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), std::min<std::int64_t>(4096, fallback));
+    EXPECT_EQ(DesktopKeyStreamBudget(0, problem), 0);
+    EXPECT_EQ(DesktopKeyStreamBudget(std::int64_t{64} << 30, problem), fallback);
+    EXPECT_EQ(problem, "");
+    // A setting that cannot be read keeps nothing, and says why.
+    test::WriteFile(DesktopSettingsFile(), "keep-key-stream = half\n");
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), 0);
+    EXPECT_NE(problem.find("'half' is no size"), std::string::npos) << problem;
+    EXPECT_EQ(DesktopKeyStreamBudget(8192, problem), std::min<std::int64_t>(8192, fallback));
+    EXPECT_EQ(problem, "");
+    // A name that is not absolute is not taken: the home folder's .config is.
+    ::setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_NE(UserConfigurationFolder(), "relative");
+    EXPECT_NE(UserConfigurationFolder().find("/.config"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace norvane

@@ -1,0 +1,207 @@
+// The session's kept key stream: a file command that is cancelled or fails
+// part-way is restored byte for byte from the kept stream, also past the
+// budget (from the registers kept at its end), whether the stream was kept by
+// an earlier command or by the failing one itself; budget 0 keeps nothing and
+// gives the same bytes. An in-place rewrite started for a batch ends as the
+// whole command would.
+#include <gtest/gtest.h>
+
+#include "app/key_stream_budget.h"
+#include "app/session.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+constexpr std::int64_t kChunk = kFileCommandChunk;
+
+// A memory stream whose n-th write stops half-way with a failure, or whose
+// flush fails, as a disk that fills up or reports an error.
+class TFaultyStream : public TMemoryStream {
+public:
+    int failingWrite = 0;  // counted from 1; 0: none
+    bool failingFlush = false;
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        if (++writes != failingWrite) return TMemoryStream::Write(buffer, count);
+        TMemoryStream::Write(buffer, count / 2);
+        throw EWriteError("Cannot write file faulty: No space left on device");
+    }
+    void Flush() override {
+        if (failingFlush && ++flushes == 1) throw EWriteError("Cannot write file faulty: Input/output error");
+    }
+    std::string Bytes() {
+        return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    }
+    int writes = 0;
+    int flushes = 0;
+};
+
+// Cancels after a number of chunks.
+struct TCancelAfter : TFileCommandObserver {
+    int chunks;
+    explicit TCancelAfter(int n) : chunks(n) {}
+    bool Progress(std::int64_t, std::int64_t) override { return --chunks > 0; }
+};
+
+std::string EncryptedIn(TSession& session, const std::string& content) {
+    TMemoryStream stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    TransformStreamInPlace(stream, "memory", session.CommandOrder(), actEncipher, nullptr, session.KeyStream());
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), content.size());
+}
+
+TEST(KeptKeyStream, RestoresByteForByteWithinAndPastTheBudget) {
+    const std::string content = test::PatternBytes(5 * kChunk + 1000, 31);
+    struct Fault {
+        const char* label;
+        int failingWrite;
+        bool failingFlush;
+        int cancelAfter;
+    };
+    const Fault faults[] = {
+        {"the first write fails half-way", 1, false, 0}, {"the third write fails half-way", 3, false, 0},
+        {"the last write fails half-way", 6, false, 0},  {"the flush fails", 0, true, 0},
+        {"cancelled after two chunks", 0, false, 2},     {"cancelled after the last chunk", 0, false, 6},
+    };
+    const std::int64_t budgets[] = {0, kChunk + kChunk / 2, 2 * static_cast<std::int64_t>(content.size())};
+    for (const std::int64_t budget : budgets) {
+        for (const bool warm : {false, true}) {
+            for (const Fault& fault : faults) {
+                SCOPED_TRACE(std::string(fault.label) + ", budget " + std::to_string(budget) +
+                             (warm ? ", kept by an earlier command" : ", kept by this command"));
+                TSession session("kept");
+                session.KeepKeyStream(budget);
+                if (warm) EncryptedIn(session, content);
+                TFaultyStream stream;
+                stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+                stream.writes = 0;
+                stream.failingWrite = fault.failingWrite;
+                stream.failingFlush = fault.failingFlush;
+                TCancelAfter cancel(fault.cancelAfter);
+                try {
+                    const TFileCommandResult result =
+                        TransformStreamInPlace(stream, "faulty", session.CommandOrder(), actEncipher,
+                                               fault.cancelAfter ? &cancel : nullptr, session.KeyStream());
+                    EXPECT_EQ(result, TFileCommandResult::Cancelled);
+                    EXPECT_GT(fault.cancelAfter, 0);
+                } catch (const EFileCommandError& e) {
+                    EXPECT_NE(e.Message().find("The file was left unchanged."), std::string::npos) << e.Message();
+                }
+                EXPECT_TRUE(stream.Bytes() == content);
+                // What the session keeps: the budget, or as far as a command reached.
+                EXPECT_LE(session.KeyStream()->Kept(), budget);
+                if (warm) {
+                    EXPECT_EQ(session.KeyStream()->Kept(), std::min<std::int64_t>(budget, content.size()));
+                }
+            }
+        }
+    }
+}
+
+// Files shorter than, as long as, and longer than the budget, in one session:
+// the same bytes as a session that keeps nothing, which keeps nothing.
+TEST(KeptKeyStream, EveryBudgetGivesTheSameBytesAndZeroKeepsNothing) {
+    const std::int64_t budget = 3 * kChunk + 7;
+    TSession none("same bytes");
+    none.KeepKeyStream(0);
+    TSession keeping("same bytes");
+    keeping.KeepKeyStream(budget);
+    for (const std::int64_t length : {std::int64_t{100}, budget, budget + 1, 2 * budget + 5, std::int64_t{10}}) {
+        const std::string content = test::PatternBytes(static_cast<std::size_t>(length), 32);
+        EXPECT_TRUE(EncryptedIn(keeping, content) == EncryptedIn(none, content)) << length;
+    }
+    EXPECT_EQ(keeping.KeyStream()->Kept(), budget);
+    EXPECT_EQ(none.KeyStream()->Kept(), 0);
+}
+
+TEST(KeptKeyStream, TheBudgetIsNeverAboveTheDefault) {
+    const std::int64_t fallback = DefaultKeyStreamBudget();
+    EXPECT_LE(fallback, kKeyStreamBudgetCeiling);
+    EXPECT_EQ(TSession().KeyStreamBudget(), fallback);
+    EXPECT_EQ(KeyStreamBudget(std::nullopt), fallback);
+    EXPECT_EQ(KeyStreamBudget(0), 0);
+    EXPECT_EQ(KeyStreamBudget(4096), std::min<std::int64_t>(4096, fallback));
+    EXPECT_EQ(KeyStreamBudget(std::int64_t{1} << 40), fallback);
+}
+
+class StartedRewrite : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    const std::string content = test::PatternBytes(3 * kChunk + 5, 33);
+    std::string Written(const std::string& leaf) {
+        const std::string name = dir.Path(leaf);
+        test::WriteFile(name, content);
+        return name;
+    }
+};
+
+// Finished, forgotten or cancelled, a started rewrite leaves what the whole
+// command leaves.
+TEST_F(StartedRewrite, EndsAsTheWholeCommand) {
+    TSession session("started");
+    const std::string whole = Written("whole");
+    ASSERT_EQ(session.TransformInPlace(whole, actEncipher), TFileCommandResult::Completed);
+    const std::string encrypted = test::ReadFile(whole);
+    ASSERT_FALSE(encrypted == content);
+
+    const std::string finished = Written("finished");
+    auto rewrite = session.StartInPlace(finished, actEncipher);
+    ASSERT_NE(rewrite, nullptr);
+    EXPECT_EQ(rewrite->Finish(), TFileCommandResult::Completed);
+    rewrite.reset();  // closes the file, which Windows lets nobody read while it is held
+    EXPECT_TRUE(test::ReadFile(finished) == encrypted);
+
+    const std::string forgotten = Written("forgotten");
+    session.StartInPlace(forgotten, actEncipher).reset();
+    EXPECT_TRUE(test::ReadFile(forgotten) == encrypted);
+
+    const std::string cancelled = Written("cancelled");
+    TCancelAfter cancel(2);
+    EXPECT_EQ(session.StartInPlace(cancelled, actEncipher, &cancel), nullptr);
+    EXPECT_TRUE(test::ReadFile(cancelled) == content);
+}
+
+#ifndef _WIN32
+// A file renamed away while its flush runs: the started rewrite fails at
+// Finish and restores the file where it went, as the whole command does.
+// (Windows does not rename a file held open this way.)
+TEST_F(StartedRewrite, AFileRenamedMeanwhileIsRestoredAtFinish) {
+    TSession session("started");
+    const std::string name = Written("renamed");
+    auto rewrite = session.StartInPlace(name, actEncipher);
+    ASSERT_NE(rewrite, nullptr);
+    std::filesystem::rename(test::PathOf(name), test::PathOf(dir.Path("elsewhere")));
+    try {
+        rewrite->Finish();
+        ADD_FAILURE() << "reported success";
+    } catch (const EFileCommandError& e) {
+        EXPECT_NE(e.Message().find("renamed or deleted while it was rewritten"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(test::ReadFile(dir.Path("elsewhere")) == content);
+}
+#endif
+
+// Managers outside cmOFB have no key stream to restore from: the command runs
+// whole at the start, and Finish has nothing left to do.
+TEST_F(StartedRewrite, WithoutAKeyStreamItRunsWholeAtTheStart) {
+    TSession session("started");
+    for (TCipherManager* manager : session.CommandOrder())
+        manager->SetMode(cmCFB);
+    ASSERT_EQ(session.KeyStream(), nullptr);
+    const std::string name = Written("cfb");
+    auto rewrite = session.StartInPlace(name, actEncipher);
+    ASSERT_NE(rewrite, nullptr);
+    EXPECT_EQ(rewrite->Finish(), TFileCommandResult::Completed);
+    rewrite.reset();
+    EXPECT_FALSE(test::ReadFile(name) == content);
+    // The same bytes as the whole command gives.
+    TSession whole("started");
+    for (TCipherManager* manager : whole.CommandOrder())
+        manager->SetMode(cmCFB);
+    const std::string other = Written("whole");
+    ASSERT_EQ(whole.TransformInPlace(other, actEncipher), TFileCommandResult::Completed);
+    EXPECT_TRUE(test::ReadFile(name) == test::ReadFile(other));
+}
+
+}  // namespace
+}  // namespace norvane

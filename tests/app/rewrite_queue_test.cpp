@@ -1,0 +1,67 @@
+// The queue of a batch's flushing rewrites: reports in the batch's order, no
+// more than its depth at once, a rewrite reported during another file's pass
+// only when its flush went well, and a failed one restored between passes.
+#include <gtest/gtest.h>
+
+#include "app/rewrite_queue.h"
+
+namespace norvane {
+namespace {
+
+// A rewrite whose flush the test ends.
+struct TFakeRewrite : TUnflushedRewrite {
+    bool flushed = false, well = true, finished = false;
+    bool FinishedWell() override { return flushed && well; }
+    bool Flushed() override { return flushed; }
+    TFileCommandResult Finish(TFileCommandObserver*) override {
+        finished = true;  // waits for the flush, as the real one does
+        if (!well) throw EFileCommandError("Cannot write file: Input/output error. The file was left unchanged.");
+        return TFileCommandResult::Completed;
+    }
+};
+
+class RewriteQueue : public ::testing::Test {
+protected:
+    std::vector<std::string> reports;
+    TRewriteQueue queue{2, [this](const std::string& name, const Exception* failure) {
+                            reports.push_back(failure ? name + ": " + failure->Message() : name);
+                        }};
+    TFakeRewrite* Add(const std::string& name) {
+        auto rewrite = std::make_unique<TFakeRewrite>();
+        TFakeRewrite* fake = rewrite.get();
+        queue.Add(std::move(rewrite), name);
+        return fake;
+    }
+};
+
+TEST_F(RewriteQueue, ReportsInOrderAndKeepsNoMoreThanItsDepth) {
+    TFakeRewrite* a = Add("a");
+    TFakeRewrite* b = Add("b");
+    b->flushed = true;
+    queue.ReportFinished();  // b is done, but a comes first
+    queue.FinishFlushed();
+    EXPECT_TRUE(reports.empty());
+    Add("c");  // full: a is finished first, waiting for its flush
+    EXPECT_TRUE(a->finished);
+    EXPECT_EQ(reports, (std::vector<std::string>{"a"}));
+    queue.ReportFinished();  // b now leads
+    EXPECT_EQ(reports, (std::vector<std::string>{"a", "b"}));
+    queue.FinishAll();
+    EXPECT_EQ(reports, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(queue.Empty());
+}
+
+TEST_F(RewriteQueue, AFailedFlushIsRestoredBetweenPassesOnly) {
+    TFakeRewrite* a = Add("a");
+    a->flushed = true;
+    a->well = false;
+    queue.ReportFinished();  // during a pass the key stream is busy: no restore now
+    EXPECT_FALSE(a->finished);
+    EXPECT_TRUE(reports.empty());
+    queue.FinishFlushed();
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"a: Cannot write file: Input/output error. The file was left unchanged."}));
+}
+
+}  // namespace
+}  // namespace norvane

@@ -1,0 +1,92 @@
+// Signals during a file command. Every signal whose default action ends the
+// process and that can be caught, sent by another process mid-file, restores
+// the file (in place) or discards the new file (--atomic) and ends with
+// 128 + its number; a fault of the tool itself ends it at once, without a
+// restore. The runs stop themselves mid-file (held_process.h), so that the
+// signal always comes in the middle, whatever the machine's speed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+
+#include "app/file_command.h"
+#include "cli/cli_fixture.h"
+#include "support/held_process.h"
+
+namespace norvane {
+namespace {
+
+using test::ReadFile;
+
+// Two chunks; the run stops after writing the first.
+const std::string kContent = test::PatternBytes(2 * kFileCommandChunk, 3);
+constexpr std::uint64_t kFirstChunk = kFileCommandChunk;
+
+// Every signal whose default action ends the process, besides SIGKILL and
+// SIGSTOP, which cannot be caught, and SIGXFSZ, which the tool ignores.
+std::vector<int> TerminatingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
+                                SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+                                SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSYS};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        signals.push_back(signal);
+    return signals;
+}
+
+std::string SignalName(int signal) {
+    if (signal >= SIGRTMIN) return "RTMIN" + std::to_string(signal - SIGRTMIN);
+    return ::sigabbrev_np(signal);
+}
+
+class Signals : public test::CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Signals, SentByAnotherProcessMidFileRestore) {
+    const int signal = GetParam();
+    for (const char* mode : {"--quiet", "--atomic"}) {
+        const std::string name = File("file", kContent);
+        test::HeldRun run({"encrypt", mode, "-p", passwordFile, name}, {test::StopAt({kFirstChunk})}, dir.Path("log"));
+        ASSERT_TRUE(run.WaitUntilStopped()) << mode << ReadFile(dir.Path("log"));
+        if (std::string(mode) == "--quiet") {
+            ASSERT_FALSE(ReadFile(name) == kContent);  // half rewritten
+        }
+        run.Signal(signal);
+        run.Continue();
+        EXPECT_EQ(run.Wait(), 128 + signal) << mode << ReadFile(dir.Path("log"));
+        EXPECT_TRUE(ReadFile(name) == kContent) << mode;
+        EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{}) << mode;
+        EXPECT_NE(ReadFile(dir.Path("log")).find(name + " was left unchanged"), std::string::npos)
+            << mode << ReadFile(dir.Path("log"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Signals, ::testing::ValuesIn(TerminatingSignals()),
+                         [](const auto& signal) { return SignalName(signal.param); });
+
+// A fault of the tool's own, mid-file: the process that faulted rewrites
+// nothing more and restores nothing; it ends by the signal's default action.
+TEST_F(Signals, AFaultOfTheToolItselfEndsItWithoutARestore) {
+    struct Fault {
+        const char* name;  // as the held tool commits it
+        int signal;
+    };
+    const Fault faults[] = {
+        {"segv", SIGSEGV},  {"bus", SIGBUS},   {"ill", SIGILL},   {"fpe", SIGFPE},  {"trap", SIGTRAP},
+        {"abort", SIGABRT}, {"7", SIGBUS},     {"11", SIGSEGV},   {"5", SIGTRAP},   {"31", SIGSYS},
+    };
+    const std::string firstChunkDone =
+        ViaApplication(kContent).substr(0, kFirstChunk) + kContent.substr(kFirstChunk);
+    for (const Fault& fault : faults) {
+        const std::string name = File("file", kContent);
+        // The sanitizers' reports aside, so that the default action shows as it does in the tool.
+        test::HeldRun run({"encrypt", "-p", passwordFile, name},
+                          {test::StopAt({kFirstChunk}), test::FaultAt(fault.name),
+                           "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"},
+                          dir.Path("log"));
+        EXPECT_EQ(run.Wait(), 128 + fault.signal) << fault.name << ReadFile(dir.Path("log"));
+        EXPECT_TRUE(ReadFile(name) == firstChunkDone) << fault.name;
+        EXPECT_EQ(ReadFile(dir.Path("log")).find("interrupted"), std::string::npos)
+            << fault.name << ReadFile(dir.Path("log"));
+    }
+}
+
+}  // namespace
+}  // namespace norvane

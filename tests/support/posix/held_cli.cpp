@@ -1,0 +1,122 @@
+// norvane-cli for the tests, with hold points and faults: the tool's own entry
+// and code, its writes wrapped at link time (-Wl,--wrap), so that a test can
+// stop a run at a known byte instead of racing it.
+//
+// NORVANE_TEST_STOP_AT lists byte counts ("262144,524288"): after the write
+// that brings the bytes written to regular files to each of them, the process
+// stops itself (SIGSTOP) until the test continues it (SIGCONT). With
+// NORVANE_TEST_FAULT, the process commits that fault instead at the first
+// count, as a fault of its own and not a signal from another process:
+//   segv   a store to a page that allows no access
+//   bus    a read of a mapped page beyond the end of its file
+//   ill    an undefined instruction
+//   fpe    an integer division by zero
+//   trap   a breakpoint instruction
+//   abort  std::abort()
+//   N      raise(N), the signal sent to itself
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+ssize_t __real_write(int descriptor, const void* buffer, size_t count);
+ssize_t __real_pwrite(int descriptor, const void* buffer, size_t count, off_t offset);
+ssize_t __real_pwrite64(int descriptor, const void* buffer, size_t count, off64_t offset);
+ssize_t __wrap_write(int descriptor, const void* buffer, size_t count);
+ssize_t __wrap_pwrite(int descriptor, const void* buffer, size_t count, off_t offset);
+ssize_t __wrap_pwrite64(int descriptor, const void* buffer, size_t count, off64_t offset);
+}
+
+namespace {
+
+std::vector<std::uint64_t> StopPoints() {
+    std::vector<std::uint64_t> points;
+    const char* text = std::getenv("NORVANE_TEST_STOP_AT");
+    for (const char* at = text; at && *at;) {
+        char* end = nullptr;
+        points.push_back(std::strtoull(at, &end, 10));
+        at = *end == ',' ? end + 1 : "";
+    }
+    return points;
+}
+
+// A division by zero as the processor does it, not as the sanitizer reports it.
+__attribute__((no_sanitize("integer-divide-by-zero"))) void DivideByZero() {
+    volatile int dividend = 7, zero = 0;
+    volatile int quotient = dividend / zero;
+    (void)quotient;
+}
+
+void CommitFault(const std::string& fault) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (fault == "segv") {
+        void* none = ::mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile char*>(none) = 1;
+    } else if (fault == "bus") {
+        FILE* file = std::tmpfile();
+        const int descriptor = ::fileno(file);
+        if (::ftruncate(descriptor, page) != 0) return;
+        void* mapped = ::mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, descriptor, 0);
+        if (::ftruncate(descriptor, 0) != 0) return;
+        (void)*static_cast<volatile char*>(mapped);
+    } else if (fault == "ill") {
+        __builtin_trap();
+    } else if (fault == "fpe") {
+        DivideByZero();
+    } else if (fault == "trap") {
+#if defined(__x86_64__) || defined(__i386__)
+        __asm__ volatile("int3");
+#else
+        ::raise(SIGTRAP);
+#endif
+    } else if (fault == "abort") {
+        std::abort();
+    } else {
+        ::raise(std::atoi(fault.c_str()));
+    }
+}
+
+void AfterWrite(int descriptor, ssize_t written) {
+    static const std::vector<std::uint64_t> points = StopPoints();
+    static std::uint64_t total = 0;
+    static std::size_t next = 0;
+    const int savedErrno = errno;
+    struct stat info {};
+    if (written > 0 && next < points.size() && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        total += static_cast<std::uint64_t>(written);
+        if (total >= points[next]) {
+            ++next;
+            if (const char* fault = std::getenv("NORVANE_TEST_FAULT")) CommitFault(fault);
+            ::raise(SIGSTOP);
+        }
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+ssize_t __wrap_write(int descriptor, const void* buffer, size_t count) {
+    const ssize_t written = __real_write(descriptor, buffer, count);
+    AfterWrite(descriptor, written);
+    return written;
+}
+
+ssize_t __wrap_pwrite(int descriptor, const void* buffer, size_t count, off_t offset) {
+    const ssize_t written = __real_pwrite(descriptor, buffer, count, offset);
+    AfterWrite(descriptor, written);
+    return written;
+}
+
+ssize_t __wrap_pwrite64(int descriptor, const void* buffer, size_t count, off64_t offset) {
+    const ssize_t written = __real_pwrite64(descriptor, buffer, count, offset);
+    AfterWrite(descriptor, written);
+    return written;
+}
