@@ -20,7 +20,8 @@ bool Offered(std::string_view longName) {
 std::vector<TOptionEntry> FileCommandOptions() {
     std::vector<TOptionEntry> options = {
         {'p', "password-file", &TOptions::passwordFile, K::Path, "PATH", kPasswordFileHelp},
-        {0, "password-fd", &TOptions::passwordFd, K::Descriptor, "N", "Read the password from the open file descriptor N."},
+        {0, "password-fd", &TOptions::passwordFd, K::Descriptor, "N",
+         "Read the password from the open file descriptor N."},
         {0, "raw-password", &TOptions::rawPassword, K::Flag, "",
          "Take the bytes of the password source as they stand, without decoding or conversion."},
         {'o', "output", &TOptions::output, K::Path, "PATH",
@@ -185,7 +186,8 @@ const TCommand* FindCommand(std::string_view name) {
 }
 
 const std::vector<TOptionEntry>& CommonOptions() {
-    static const std::vector<TOptionEntry> options = {{'h', "help", &TOptions::help, K::Flag, "", "Show this help and exit."}};
+    static const std::vector<TOptionEntry> options = {
+        {'h', "help", &TOptions::help, K::Flag, "", "Show this help and exit."}};
     return options;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/file_replace.h"
 #include "app/key_stream_budget.h"
 #include "app/rewrite_queue.h"
 #include "app/session.h"
@@ -18,10 +19,9 @@
 #include "cli/system_texts.h"
 #include "cli/targets.h"
 #include "cli/terminal.h"
-#include "platform/exceptions.h"
 #include "core/quoted_name.h"
+#include "platform/exceptions.h"
 #include "platform/file_stream.h"
-#include "app/file_replace.h"
 #include "platform/file_system.h"
 
 namespace norvane::cli {
@@ -106,7 +106,7 @@ struct TOutcome {
     TOutcome(TFileCommandResult done, std::string after, std::unique_ptr<TUnflushedRewrite> written = nullptr)
         : result(done), afterInterrupt(std::move(after)), unflushed(std::move(written)) {}
     TFileCommandResult result;
-    std::string afterInterrupt;  // what to say of the file after an interrupt
+    std::string afterInterrupt;                    // what to say of the file after an interrupt
     std::unique_ptr<TUnflushedRewrite> unflushed;  // in place: written, its flush running
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/fake_user_interface.h"
 #include "platform/file_stream.h"
+#include "support/failure.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -402,12 +403,10 @@ TEST_F(RestoreTest, FailurePartWayRestoresAndSaysSo) {
         stream.failReadAt = c.failReadAt;
         stream.failWriteAt = c.failWriteAt;
         stream.shortWrite = c.shortWrite;
-        try {
-            TransformStreamInPlace(stream, "big", Order(), actEncipher);
-            ADD_FAILURE() << c.label << ": no exception";
-        } catch (const EFileCommandError& e) {
-            EXPECT_NE(e.Message().find("The file was left unchanged."), std::string::npos) << e.Message();
-        }
+        SCOPED_TRACE(c.label);
+        const std::string message = test::MessageOfFailure<EFileCommandError>(
+            [&] { TransformStreamInPlace(stream, "big", Order(), actEncipher); });
+        EXPECT_NE(message.find("The file was left unchanged."), std::string::npos) << message;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()), content) << c.label;
     }
 }
