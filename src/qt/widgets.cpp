@@ -33,22 +33,20 @@ public:
 };
 
 // Draws the keyboard focus on a button as a ring two pixels wide in the
-// highlight colour, plain to see on any background, where the style's own
-// is a faint dotted line of one pixel.
+// highlight colour inside its edge, plain to see on any background, over the
+// style's own mark (a faint line of one pixel).
 class TFocusRingStyle : public QProxyStyle {
 public:
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element != PE_FrameFocusRect || !qobject_cast<const QPushButton*>(widget)) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element != CE_PushButton || !(option->state & State_HasFocus) || !widget) return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(QPen(option->palette.color(QPalette::Highlight), kFocusRingWidth));
         painter->setBrush(Qt::NoBrush);
-        // The pen straddles the path: inset by half its width, whole inside the button.
-        const QRectF ring = QRectF(widget->rect()).adjusted(2, 2, -2, -2);
+        // Inside the style's own edge; the pen straddles the path.
+        const QRectF ring = QRectF(widget->rect()).adjusted(3, 3, -3, -3);
         painter->drawRect(ring);
         painter->restore();
     }

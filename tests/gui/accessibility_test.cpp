@@ -57,6 +57,30 @@ TEST_F(Accessibility, TheMainWindowIsAFrameNamedForTheProgramWithItsCommandsInsi
     EXPECT_EQ(buttons, (QStringList{"Encrypt file", "Decrypt file", "About software"}));
 }
 
+TEST_F(Accessibility, TheButtonWithTheKeyboardShowsARingTwoPixelsWide) {
+    // Pixels in the highlight colour on the button's middle row, with the
+    // keyboard on it and without: a ring adds at least two on each side.
+    QPushButton* about = form->Button3();
+    const QColor highlight = about->palette().color(QPalette::Highlight);
+    const auto highlighted = [&] {
+        const QImage picture = about->grab().toImage();
+        int count = 0;
+        const int row = picture.height() / 2;
+        for (int x = 0; x < picture.width(); ++x)
+            count += QColor(picture.pixel(x, row)) == highlight;
+        return count;
+    };
+    form->PasswordDlg().hide();
+    form->activateWindow();
+    QApplication::processEvents();
+    about->clearFocus();
+    ASSERT_FALSE(about->hasFocus());
+    const int without = highlighted();
+    about->setFocus();
+    ASSERT_TRUE(about->hasFocus());
+    EXPECT_GE(highlighted(), without + 4);
+}
+
 TEST_F(Accessibility, ThePasswordFieldIsNamedByItsLabelAndShowsNoPassword) {
     QAccessibleInterface* dialog = Accessible(&form->PasswordDlg());
     ASSERT_NE(dialog, nullptr);
