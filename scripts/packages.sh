@@ -1,6 +1,7 @@
 # The Debian packages that building and testing need, sourced by the scripts.
 BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libmagic-dev)
-TEST_PACKAGES=(libgtest-dev valgrind zsh fish)
+# weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor.
+TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Cross-building for Windows (the icon packed with icotool) and running the
 # result (consoles of their own need a display under Wine: Xvfb). libmagic and
