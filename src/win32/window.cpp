@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -202,6 +203,7 @@ TDesignedWindow::TDesignedWindow(const TWindowDesign& design) : FDesign(design),
 TDesignedWindow::~TDesignedWindow() {
     // The controls go before the fonts they show.
     if (Handle()) ::DestroyWindow(Handle());
+    ForgetBackground();
 }
 
 void TDesignedWindow::CreateDesigned(DWORD style, DWORD exStyle, HWND owner, const TPoint* corner) {
@@ -326,6 +328,30 @@ void TDesignedWindow::Paint(HDC context) const {
     }
 }
 
+HBRUSH TDesignedWindow::BackgroundBrush() {
+    RECT client{};
+    ::GetClientRect(Handle(), &client);
+    if (FBackground && FBackgroundSize.cx == client.right && FBackgroundSize.cy == client.bottom) return FBackground;
+    ForgetBackground();
+    const HDC screen = ::GetDC(Handle());
+    const HDC aside = ::CreateCompatibleDC(screen);
+    const HBITMAP picture = ::CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    const HGDIOBJ old = ::SelectObject(aside, picture);
+    Paint(aside);
+    ::SelectObject(aside, old);
+    ::DeleteDC(aside);
+    ::ReleaseDC(Handle(), screen);
+    FBackground = ::CreatePatternBrush(picture);
+    ::DeleteObject(picture);
+    FBackgroundSize = {client.right, client.bottom};
+    return FBackground;
+}
+
+void TDesignedWindow::ForgetBackground() {
+    if (FBackground) ::DeleteObject(FBackground);
+    FBackground = nullptr;
+}
+
 LRESULT TDesignedWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_ERASEBKGND:
@@ -350,19 +376,24 @@ LRESULT TDesignedWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PRINTCLIENT:  // a themed button draws its corners over the window's own picture
             Paint(reinterpret_cast<HDC>(wParam));
             return 0;
-        case WM_CTLCOLORSTATIC: {
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            // Transparent: the control fills its background with the window's
+            // picture, aligned to where the control stands.
             const auto control = reinterpret_cast<HWND>(lParam);
-            for (const TPlaced& placed : FControls) {
-                if (placed.window != control || !placed.design->textColour) continue;
-                const auto context = reinterpret_cast<HDC>(wParam);
-                ::SetTextColor(context, ColourOf(placed.design->textColour));
-                ::SetBkMode(context, TRANSPARENT);
-                return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
-            }
-            break;
+            const auto context = reinterpret_cast<HDC>(wParam);
+            for (const TPlaced& placed : FControls)
+                if (placed.window == control && placed.design->textColour)
+                    ::SetTextColor(context, ColourOf(placed.design->textColour));
+            ::SetBkMode(context, TRANSPARENT);
+            POINT corner{0, 0};
+            ::MapWindowPoints(control, Handle(), &corner, 1);
+            ::SetBrushOrgEx(context, -corner.x, -corner.y, nullptr);
+            return reinterpret_cast<LRESULT>(BackgroundBrush());
         }
-        case WM_CTLCOLORBTN:
-            return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+        case WM_SIZE:
+            ForgetBackground();
+            break;
         case WM_DPICHANGED: {
             // The new DPI comes with the message, which the system also sends
             // before the window reports it.

@@ -86,6 +86,10 @@ private:
     void MakeFonts();
     void ApplyPlaces();
     void Paint(HDC context) const;
+    // The window's own picture as a brush, for the controls that show it
+    // through (labels, the corners of buttons); made again when the size changes.
+    HBRUSH BackgroundBrush();
+    void ForgetBackground();
 
     const TWindowDesign& FDesign;
     UINT FDpi = 96;
@@ -93,6 +97,8 @@ private:
     DWORD FStyle = 0, FExStyle = 0;
     std::vector<TPlaced> FControls;
     std::vector<std::unique_ptr<TFont>> FFonts;
+    HBRUSH FBackground = nullptr;
+    SIZE FBackgroundSize{};
 };
 
 // Whether the control is a push button.
