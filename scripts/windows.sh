@@ -4,7 +4,9 @@
 # sources, checks that the programs need no DLL beyond the system's, runs the
 # tests under Wine on a virtual display, the desktop program's with a window
 # manager, then moves files of the key chain's vectors and password files
-# between the Linux and the Windows tool.
+# between the Linux and the Windows tool. Also builds the installer
+# (build/windows/norvane-VERSION-x64.msi) and the portable zip beside it, and
+# installs and uninstalls the package under Wine.
 #   --build-only  stops once the programs and the tests are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,6 +75,11 @@ step "the desktop program under Wine, on an X server with a window manager"
 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-window-manager.sh \
   wine build/windows/tests/norvane_desktop_tests.exe --gtest_brief=1
 wineserver -w
+
+step "the installer: installed, run and uninstalled under Wine; the portable zip"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$version-x64.msi" "$version"
+unzip -l "build/windows/norvane-$version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
