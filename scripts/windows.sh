@@ -79,7 +79,7 @@ wineserver -w
 step "the installer: installed, run and uninstalled under Wine; the portable zip"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
 xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$version-x64.msi" "$version"
-unzip -l "build/windows/norvane-$version-x64.zip"
+cmake -E tar tf "build/windows/norvane-$version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
