@@ -1,5 +1,5 @@
 # The Debian packages that building and testing need, sourced by the scripts.
-BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libcli11-dev libmagic-dev)
+BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libmagic-dev)
 TEST_PACKAGES=(libgtest-dev valgrind zsh fish)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Cross-building for Windows (the icon packed with icotool) and running the

@@ -31,18 +31,9 @@ if [ ! -f "$deps/prefix/lib/libmagic.a" ] || [ ! -f "$deps/prefix/share/magic.mg
   bash scripts/windows-libmagic.sh "$deps/prefix" "$deps/libmagic"
 fi
 
-step "CLI11 for Windows: the build machine's header-only library, on its own"
-# Its CMake package would put all of /usr/include before MinGW's headers.
-rm -rf "$deps/prefix/include/CLI" && mkdir -p "$deps/prefix/include" "$deps/prefix/lib/cmake/CLI11"
-cp -r /usr/include/CLI "$deps/prefix/include/"
-cat >"$deps/prefix/lib/cmake/CLI11/CLI11Config.cmake" <<'CONFIG'
-add_library(CLI11::CLI11 INTERFACE IMPORTED)
-set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
-CONFIG
-
 step "norvane-cli.exe and the tests"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" -DCLI11_DIR="$deps/prefix/lib/cmake/CLI11" \
+  -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" \
   -DNORVANE_MAGIC_INCLUDE_DIR="$deps/prefix/include" -DNORVANE_MAGIC_LIBRARY="$deps/prefix/lib/libmagic.a" \
   -DNORVANE_REGEX_LIBRARY="$deps/prefix/lib/libgnurx.a" -DNORVANE_MAGIC_DATABASE="$deps/prefix/share/magic.mgc" \
   >/dev/null

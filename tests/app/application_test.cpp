@@ -197,7 +197,7 @@ TEST_F(ApplicationTest, DialogsKeepTheirFoldersAndStartInTheHomeFolder) {
 TEST_F(ApplicationTest, FormShowRunsOnce) {
     Confirm("once");
     const std::string key(app.Form1().EHashKey.Text().view());
-    app.FormShow();  // as a restore after minimising would, before the fix
+    app.FormShow();  // as a window shown again would
     EXPECT_TRUE(ui.fileCommandsEnabled);
     EXPECT_FALSE(ui.passwordDialogShown);
     EXPECT_EQ(app.State(), TApplicationState::Ready);

@@ -190,8 +190,10 @@ TEST_F(Arguments, EachCommandHasItsHelp) {
         EXPECT_NE(tool.out.find(line), std::string::npos) << line;
     for (const auto& [command, options] : commands) {
         EXPECT_NE(tool.out.find("\n  " + command + " "), std::string::npos) << command;
-        for (const char* help : {"--help", "-h"}) {
-            const auto result = Run({command, help});
+        // The command's help, also where the tool's own option asks for it before the command.
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{command, "--help"}, {command, "-h"}, {"-h", command}}) {
+            const auto result = Run(words);
             EXPECT_EQ(result.status, 0) << command;
             EXPECT_EQ(result.out.find("Usage: norvane-cli " + command), 0u) << result.out;
             EXPECT_NE(result.out.find("Exit status:\n  0      success\n"), std::string::npos) << command;
