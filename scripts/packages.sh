@@ -6,9 +6,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Cross-building for Windows (the icon packed with icotool) and running the
 # result (consoles of their own need a display under Wine: Xvfb). libmagic and
 # TRE are built from Debian's sources (dpkg-dev unpacks them), with the
-# database as libmagic-mgc has it.
+# database as libmagic-mgc has it. The desktop program is tested with a window
+# manager (openbox; xprop sees it start); its installer is built with wixl.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest icoutils wine wine64 xvfb xauth dpkg-dev
-                  libmagic-mgc)
+                  libmagic-mgc openbox x11-utils x11-xserver-utils wixl)
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).
 REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)
 # Building the Debian packages, and checking them and the installed files.

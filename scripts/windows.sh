@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds norvane-cli.exe and the tests for 64-bit Windows with MinGW-w64
-# (into build/windows), with libmagic built from Debian's sources, checks that
-# the program needs no DLL beyond the system's, runs the tests under Wine on a
-# virtual display, then moves files of the key chain's vectors and password
-# files between the Linux and the Windows tool.
-#   --build-only  stops once build/windows/src/norvane-cli.exe is built
+# Cross-builds norvane.exe, norvane-cli.exe and the tests for 64-bit Windows
+# with MinGW-w64 (into build/windows), with libmagic built from Debian's
+# sources, checks that the programs need no DLL beyond the system's, runs the
+# tests under Wine on a virtual display, the desktop program's with a window
+# manager, then moves files of the key chain's vectors and password files
+# between the Linux and the Windows tool. Also builds the installer
+# (build/windows/norvane-VERSION-x64.msi) and the portable zip beside it, and
+# installs and uninstalls the package under Wine.
+#   --build-only  stops once the programs and the tests are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -37,11 +40,17 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE
 cmake --build build/windows -j "$jobs"
 [ "${1:-}" = --build-only ] && exit 0
 
-step "the program imports only the system's DLLs"
-imports=$(x86_64-w64-mingw32-objdump -p build/windows/src/norvane-cli.exe | sed -n 's/^\s*DLL Name: //p')
-echo "$imports"
-if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|shlwapi|user32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
-  echo "FAILED: norvane-cli.exe needs a DLL that Windows does not have" >&2
+step "the programs import only the system's DLLs; norvane.exe is a desktop (GUI) program"
+for program in norvane-cli norvane; do
+  imports=$(x86_64-w64-mingw32-objdump -p "build/windows/src/$program.exe" | sed -n 's/^\s*DLL Name: //p')
+  echo "$program.exe:" $imports
+  if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|shlwapi|user32|gdi32|comctl32|comdlg32|ole32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
+    echo "FAILED: $program.exe needs a DLL that Windows does not have" >&2
+    exit 1
+  fi
+done
+if ! x86_64-w64-mingw32-objdump -p build/windows/src/norvane.exe | grep -qE '^Subsystem\s+00000002'; then
+  echo "FAILED: norvane.exe is not a GUI-subsystem program" >&2
   exit 1
 fi
 
@@ -52,6 +61,16 @@ step "the tests under Wine (the long random soak runs on Linux only)"
 # the console tests read back.
 xvfb-run -a wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*
 wineserver -w
+
+step "the desktop program under Wine, on an X server with a window manager"
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-window-manager.sh \
+  wine build/windows/tests/norvane_desktop_tests.exe --gtest_brief=1
+wineserver -w
+
+step "the installer: installed, run and uninstalled under Wine; the portable zip"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$version-x64.msi" "$version"
+cmake -E tar tf "build/windows/norvane-$version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
