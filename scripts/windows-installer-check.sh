@@ -4,12 +4,13 @@
 # Start-menu shortcut and the entry among the installed programs with the
 # version and the publisher; both installed programs run; uninstalling leaves
 # nothing of NORVANE behind.
-#   scripts/windows-installer-check.sh PACKAGE.msi VERSION
+#   scripts/windows-installer-check.sh PACKAGE.msi
 set -euo pipefail
-package=$1 version=$2
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+package=$1 version=$norvane_version
 export WINEPREFIX=$PWD/build/wine-installer WINEDEBUG=-all
 rm -rf "$WINEPREFIX"
-fail() { echo "FAILED: $*" >&2; exit 1; }
 folder="$WINEPREFIX/drive_c/Program Files/NORVANE"
 uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # Everything the package may leave: files, registry entries naming it.

@@ -11,12 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/common.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 deps=$PWD/build/windows-deps
-step() { echo "--- $*"; }
 
 step "GoogleTest for Windows, from Debian's sources (built once)"
 if [ ! -f "$deps/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -68,9 +68,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-window-manager.sh \
 wineserver -w
 
 step "the installer: installed, run and uninstalled under Wine; the portable zip"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
-xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$version-x64.msi" "$version"
-cmake -E tar tf "build/windows/norvane-$version-x64.zip"
+xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_version-x64.msi"
+cmake -E tar tf "build/windows/norvane-$norvane_version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
