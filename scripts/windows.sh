@@ -49,7 +49,9 @@ for program in norvane-cli norvane; do
     exit 1
   fi
 done
-if ! x86_64-w64-mingw32-objdump -p build/windows/src/norvane.exe | grep -qE '^Subsystem\s+00000002'; then
+# Read whole first: grep -q stops reading early, and pipefail would count objdump's broken pipe.
+headers=$(x86_64-w64-mingw32-objdump -p build/windows/src/norvane.exe)
+if ! grep -qE '^Subsystem\s+00000002' <<<"$headers"; then
   echo "FAILED: norvane.exe is not a GUI-subsystem program" >&2
   exit 1
 fi
