@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/windows.h"
+#include "app/forms.h"
 #include "platform/secure_memory.h"
 
 namespace norvane {

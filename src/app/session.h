@@ -14,7 +14,7 @@
 #include "app/file_replace.h"
 #include "app/key_chain.h"
 #include "app/key_stream.h"
-#include "app/windows.h"
+#include "app/forms.h"
 
 namespace norvane {
 

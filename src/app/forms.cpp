@@ -1,5 +1,5 @@
 // Loading the windows' layouts and naming their components.
-#include "app/windows.h"
+#include "app/forms.h"
 
 #include "app/window_layouts.h"
 #include "platform/exceptions.h"

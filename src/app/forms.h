@@ -1,5 +1,5 @@
-// The components of the two windows that act, built from the windows'
-// layouts, with named access to each.
+// The forms: the component sets of the two windows that act (Form1 and
+// PasswordDlg), built from the windows' layouts, with named access to each.
 #pragma once
 
 #include "app/app_components.h"
