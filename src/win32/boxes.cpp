@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/desktop/application.h"
+#include "platform/windows/system.h"
 #include "win32/text.h"
 
 namespace norvane::win32 {
@@ -62,10 +63,10 @@ bool ExecuteFileDialog(HWND owner, TFileDialog& dialog) {
     // command rewrites it in place, which is what it was chosen for.
     chooser.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_DONTADDTORECENT |
                     (dialog.FileMustExist ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : 0);
-    const BOOL chosen = dialog.Kind == TFileDialogKind::Open ? ::GetOpenFileNameW(&chooser)
-                                                             : ::GetSaveFileNameW(&chooser);
+    const BOOL chosen =
+        dialog.Kind == TFileDialogKind::Open ? ::GetOpenFileNameW(&chooser) : ::GetSaveFileNameW(&chooser);
     if (!chosen) return false;
-    dialog.FileName = Utf8(name.c_str());
+    dialog.FileName = windows::Narrow(name.c_str());
     return true;
 }
 
@@ -97,7 +98,7 @@ TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question) {
     config.nDefaultButton = IDCANCEL;
     int pressed = IDCANCEL;
     if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TCommandChoice::Neither;
-    return pressed == kEncryptId ? TCommandChoice::Encrypt
+    return pressed == kEncryptId   ? TCommandChoice::Encrypt
            : pressed == kDecryptId ? TCommandChoice::Decrypt
                                    : TCommandChoice::Neither;
 }

@@ -18,6 +18,7 @@
 #include "app/desktop/command_line.h"
 #include "app/desktop/settings.h"
 #include "app/startup.h"
+#include "platform/windows/system.h"
 #include "win32/boxes.h"
 #include "win32/event_loop.h"
 #include "win32/main_window.h"
@@ -32,7 +33,8 @@ std::vector<std::string> Arguments() {
     int count = 0;
     LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 0; i < count; ++i) arguments.push_back(win32::Utf8(wide[i]));
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(windows::Narrow(wide[i]));
     ::LocalFree(wide);
     return arguments;
 }
@@ -58,7 +60,7 @@ void Tell(DWORD stream, const std::string& text, bool error) {
 std::string ProfileFolder() {
     std::string folder;
     PWSTR path = nullptr;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path))) folder = win32::Utf8(path);
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path))) folder = windows::Narrow(path);
     ::CoTaskMemFree(path);
     if (!folder.empty() && folder.back() != '\\') folder += '\\';
     return folder;
@@ -69,7 +71,8 @@ std::string ProfileFolder() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::vector<std::string> arguments = Arguments();
     std::vector<const char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
     const TCommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     if (!line.answer.empty()) {
         Tell(STD_OUTPUT_HANDLE, line.answer, false);
@@ -77,7 +80,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     if (!line.error.empty()) {
         Tell(STD_ERROR_HANDLE,
-             "norvane: " + line.error + "\n" + kCommandLineUsage + "Try 'norvane --help' for more information.\n", true);
+             "norvane: " + line.error + "\n" + kCommandLineUsage + "Try 'norvane --help' for more information.\n",
+             true);
         return 2;
     }
     std::string settingProblem;
@@ -91,7 +95,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty())
-        form1.Application().SetFileToOpen(win32::Utf8(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
+        form1.Application().SetFileToOpen(windows::Narrow(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
     form1.Start();
     return win32::TEventLoop::Run();
 }

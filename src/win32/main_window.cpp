@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/desktop/window_design.h"
+#include "platform/windows/system.h"
 #include "win32/boxes.h"
 #include "win32/dpi.h"
 #include "win32/screen.h"
@@ -31,8 +32,8 @@ constexpr const wchar_t* kBlockReason = L"NORVANE is putting a file back as it w
 int TitleWidth(const std::wstring& title, UINT dpi) {
     const NONCLIENTMETRICSW metrics = NonClientMetrics(dpi);
     const HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
-    const int width = LogicalTextWidth(font, dpi)(std::u16string_view(
-        reinterpret_cast<const char16_t*>(title.data()), title.size()));
+    const int width =
+        LogicalTextWidth(font, dpi)(std::u16string_view(reinterpret_cast<const char16_t*>(title.data()), title.size()));
     ::DeleteObject(font);
     return width;
 }
@@ -151,7 +152,7 @@ LRESULT CALLBACK TMainWindow::ButtonProcedure(HWND button, UINT message, WPARAM 
                                               DWORD_PTR self) {
     if (message == WM_DROPFILES) {
         reinterpret_cast<TMainWindow*>(self)->Dropped(id == 1 ? TDropTarget::Button1 : TDropTarget::Button2,
-                                                     reinterpret_cast<HDROP>(wParam));
+                                                      reinterpret_cast<HDROP>(wParam));
         return 0;
     }
     return ::DefSubclassProc(button, message, wParam, lParam);
@@ -163,7 +164,7 @@ void TMainWindow::Dropped(TDropTarget target, HDROP drop) {
     for (UINT i = 0; i < count; ++i) {
         std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
         name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-        items.emplace_back(Utf8(name));
+        items.emplace_back(windows::Narrow(name));
     }
     ::DragFinish(drop);
     if (!FApplication->AcceptsDrop(target)) return;
@@ -214,7 +215,8 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             // The session may end; a command running then is cancelled at its
             // end, and the end held until the file is back.
-            if (FApplication->Busy() && !FBlockingEnd) FBlockingEnd = ::ShutdownBlockReasonCreate(Handle(), kBlockReason);
+            if (FApplication->Busy() && !FBlockingEnd)
+                FBlockingEnd = ::ShutdownBlockReasonCreate(Handle(), kBlockReason);
             return TRUE;
         case WM_ENDSESSION:
             return EndSession(wParam != FALSE);
@@ -333,7 +335,8 @@ void TMainWindow::QuitEventLoop() {
 // --- The progress window.
 
 void TMainWindow::ShowProgress(const TProgressView& view) {
-    FProgress = std::make_unique<TProgressWindow>(Handle(), [this] { Run([this] { FApplication->ProgressCancelClick(); }); });
+    FProgress =
+        std::make_unique<TProgressWindow>(Handle(), [this] { Run([this] { FApplication->ProgressCancelClick(); }); });
     FProgress->Show(view);
     // Clear of the main window, on the screen.
     SetFrame(FProgress->Handle(),

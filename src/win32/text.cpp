@@ -16,9 +16,7 @@ int ToLogical(int device, UINT dpi) {
 // A screen device context with `font` selected, released when it goes.
 class TMeasuringContext {
 public:
-    explicit TMeasuringContext(HFONT font) : FContext(::GetDC(nullptr)) {
-        FOld = ::SelectObject(FContext, font);
-    }
+    explicit TMeasuringContext(HFONT font) : FContext(::GetDC(nullptr)) { FOld = ::SelectObject(FContext, font); }
     ~TMeasuringContext() {
         ::SelectObject(FContext, FOld);
         ::ReleaseDC(nullptr, FContext);
@@ -41,15 +39,6 @@ std::wstring Wide(std::string_view utf8) {
     std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
     if (length > 0) ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
     return wide;
-}
-
-std::string Utf8(std::wstring_view utf16) {
-    if (utf16.empty()) return {};
-    const int size = static_cast<int>(utf16.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0) ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, narrow.data(), length, nullptr, nullptr);
-    return narrow;
 }
 
 std::wstring FromWindows1252(std::string_view bytes) {
@@ -75,9 +64,9 @@ int LogicalLineHeight(HFONT font, UINT dpi) {
 }
 
 std::wstring WrappedIn(std::wstring_view text, int logicalWidth, HFONT font, UINT dpi) {
-    const std::u16string wrapped = WrappedText(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()), logicalWidth,
-        LogicalTextWidth(font, dpi));
+    const std::u16string wrapped =
+        WrappedText(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()), logicalWidth,
+                    LogicalTextWidth(font, dpi));
     // A static control breaks lines at "\r\n".
     std::wstring lines;
     for (char16_t c : wrapped) {

@@ -13,8 +13,6 @@ namespace norvane::win32 {
 
 // UTF-16 of UTF-8 text; a byte that is not UTF-8 shows as U+FFFD.
 std::wstring Wide(std::string_view utf8);
-// UTF-8 of UTF-16 text.
-std::string Utf8(std::wstring_view utf16);
 // UTF-16 of a layout's text, which holds Windows-1252 bytes.
 std::wstring FromWindows1252(std::string_view bytes);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_stream.h"
 
@@ -12,7 +13,7 @@ namespace norvane::windows {
 // UTF-16 of UTF-8 text; raises EFOpenError(text, reason) for text that is not UTF-8.
 std::wstring Wide(const std::string& utf8);
 // UTF-8 of UTF-16 text.
-std::string Narrow(const std::wstring& utf16);
+std::string Narrow(std::wstring_view utf16);
 // The system's message for an error code, without its trailing full stop and
 // line end; a file held by another program has the same reason as on POSIX.
 std::string Reason(unsigned long error);
