@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cipher/cipher_modes.h"
+#include "core/byte_helpers.h"
 
 namespace norvane {
 
@@ -60,8 +61,7 @@ public:
             SecureBytes stream(static_cast<std::size_t>(count));
             for (std::size_t i = 0; i < FCiphers.size(); ++i) {
                 FCiphers[i]->OutputFeedbackStream(FRegisters[i], stream.data(), count);
-                for (std::int64_t j = 0; j < count; ++j)
-                    data[j] ^= stream[static_cast<std::size_t>(j)];
+                XorBuffers(data, stream.data(), count, data);
             }
             FOffset += count;
             return;
@@ -127,9 +127,7 @@ private:
                 std::unique_lock guard(lock);
                 changed.wait(guard, [&] { return produced > segment; });
             }
-            const unsigned char* key = Slot(segment) + within;
-            for (std::int64_t i = 0; i < n; ++i)
-                data[i] ^= key[i];
+            XorBuffers(data, Slot(segment) + within, n, data);
         }
         // The register `within` bytes into a segment the reader has not left:
         // the last eight bytes of the stream are the register.
@@ -263,9 +261,7 @@ void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
     // From the kept bytes first.
     if (FPosition < FKeptSize) {
         const std::int64_t n = std::min(count, FKeptSize - FPosition);
-        const unsigned char* key = FKept->Data() + FPosition;
-        for (std::int64_t i = 0; i < n; ++i)
-            data[i] ^= key[i];
+        XorBuffers(data, FKept->Data() + FPosition, n, data);
         FPosition += n;
         data += n;
         count -= n;
@@ -284,8 +280,7 @@ void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
             unsigned char* fresh = FKept->Data() + FKeptSize;
             std::memset(fresh, 0, static_cast<std::size_t>(n));
             FGenerator->XorInto(fresh, n);
-            for (std::int64_t i = 0; i < n; ++i)
-                data[i] ^= fresh[i];
+            XorBuffers(data, fresh, n, data);
             FKeptGrew = true;
             FPosition += n;
             FKeptSize += n;
