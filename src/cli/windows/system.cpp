@@ -29,14 +29,6 @@ bool IsValid(HANDLE handle) {
     return handle != INVALID_HANDLE_VALUE && handle != nullptr;
 }
 
-// A handle closed when it goes.
-struct THandle {
-    HANDLE handle;
-    ~THandle() {
-        if (IsValid(handle)) ::CloseHandle(handle);
-    }
-};
-
 // The errors of a write to a pipe whose reader closed it.
 bool IsReaderGoneError(DWORD error) {
     return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;

@@ -20,15 +20,8 @@ using windows::FinalNameOf;
 using windows::IdentityOfHandle;
 using windows::JoinPath;
 using windows::Reason;
+using windows::THandle;
 using windows::Wide;
-
-// A handle closed when it goes.
-struct THandle {
-    HANDLE handle;
-    ~THandle() {
-        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    }
-};
 
 // A hidden name for a file being made: ".norvane-" and six random letters or digits.
 std::string HiddenName(std::random_device& random) {
@@ -128,8 +121,9 @@ TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFile
     // meanwhile. Asked for with the right to delete it, the hold is refused
     // while another program has it open without letting it be replaced, which
     // the final rename would find only after the whole run.
-    FHandle = ::CreateFileW(Wide(JoinPath(folder.SystemPath(), leaf)).c_str(), GENERIC_READ | DELETE,
-                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    FHandle =
+        ::CreateFileW(Wide(JoinPath(folder.SystemPath(), leaf)).c_str(), GENERIC_READ | DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE) throw EFCreateError(shown, Reason(::GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
     const bool readOnly =

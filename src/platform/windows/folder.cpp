@@ -16,15 +16,8 @@ using windows::IdentityOfHandle;
 using windows::IsLink;
 using windows::JoinPath;
 using windows::Reason;
+using windows::THandle;
 using windows::Wide;
-
-// A handle closed when it goes.
-struct THandle {
-    HANDLE handle;
-    ~THandle() {
-        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    }
-};
 
 // Opens a folder; with `followLink` false a symbolic link or junction is
 // refused. Raises EFOpenError(shown, reason).
@@ -35,16 +28,15 @@ HANDLE OpenFolder(const std::string& path, const std::string& shown, bool follow
     } catch (const Exception& e) {
         throw EFOpenError(shown, e.Reason());
     }
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                      nullptr);
+    const HANDLE handle = ::CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw EFOpenError(shown, Reason(::GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
-    const char* refusal = !followLink && IsLink(handle)                 ? kLinkNotFollowedReason
-                          : !::GetFileInformationByHandle(handle, &info) ? "its attributes cannot be read"
+    const char* refusal = !followLink && IsLink(handle)                         ? kLinkNotFollowedReason
+                          : !::GetFileInformationByHandle(handle, &info)        ? "its attributes cannot be read"
                           : !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "Not a directory"
-                                                                                 : nullptr;
+                                                                                : nullptr;
     if (refusal == nullptr) return handle;
     ::CloseHandle(handle);
     throw EFOpenError(shown, refusal);
@@ -94,7 +86,9 @@ TFolderEntry ExaminePath(const std::string& name, bool followLink) {
 }
 
 TFolder::TFolder(const std::string& path)
-    : FHandle(OpenFolder(path.empty() ? "." : path, path, true)), FShown(path), FSystemPath(path.empty() ? "." : path) {}
+    : FHandle(OpenFolder(path.empty() ? "." : path, path, true)),
+      FShown(path),
+      FSystemPath(path.empty() ? "." : path) {}
 
 TFolder::TFolder(const TFolder& parent, const std::string& leaf, std::string shown)
     : FHandle(OpenFolder(JoinPath(parent.FSystemPath, leaf), shown, false)),

@@ -18,6 +18,10 @@ std::wstring Wide(const std::string& utf8) {
     return wide;
 }
 
+THandle::~THandle() {
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) ::CloseHandle(handle);
+}
+
 std::string Narrow(std::wstring_view utf16) {
     if (utf16.empty()) return {};
     const int size = static_cast<int>(utf16.size());

@@ -17,6 +17,12 @@ std::string Narrow(std::wstring_view utf16);
 // The system's message for an error code, without its trailing full stop and
 // line end; a file held by another program has the same reason as on POSIX.
 std::string Reason(unsigned long error);
+// A handle of the system's, closed when it goes (unless it is invalid).
+struct THandle {
+    void* handle;
+    ~THandle();
+};
+
 // The volume and file index of an open file.
 TFileIdentity IdentityOfHandle(void* handle);
 // Whether an open file (opened without following it) is a link that a folder
