@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -165,11 +166,15 @@ TEST_F(Cli, DigestAgreesWithTheVectors) {
           Source{"vectors/THash_Snefru.txt", "THash_Snefru"},
           Source{"vectors/THash_Sapphire320.txt", "THash_Sapphire320"},
           Source{"vectors/THash_Sapphire128.txt", "THash_Sapphire128"}}) {
-        for (const auto& v : test::LoadMessageVectors(source.file)) {
-            if (v.message.size() > 100000) continue;  // the long message is checked below, from a file
-            const auto result = Run({"digest", "--hash", source.hash}, v.message);
-            EXPECT_EQ(result.out, v.digestHex + "  -\n") << source.hash << " " << v.message;
-        }
+        // The hashes are proved on every vector by their own tests; here the
+        // lookup by name, the format and the line, on the longest short vector.
+        const auto vectors = test::LoadMessageVectors(source.file);
+        const auto longest = std::max_element(vectors.begin(), vectors.end(), [](const auto& a, const auto& b) {
+            return (a.message.size() > 100000 ? 0 : a.message.size()) <
+                   (b.message.size() > 100000 ? 0 : b.message.size());
+        });
+        const auto result = Run({"digest", "--hash", source.hash}, longest->message);
+        EXPECT_EQ(result.out, longest->digestHex + "  -\n") << source.hash << " " << longest->message;
     }
     const std::string million = File("million", std::string(1000000, 'a'));
     EXPECT_EQ(Run({"digest", "--hash", "THash_RipeMD256", million}).out,
