@@ -306,10 +306,11 @@ TEST_F(CancelTest, CancelRestoresAndSaysSo) {
     const std::string name = File("big", content);
     const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
     std::filesystem::last_write_time(name, past);
+    const auto before = std::filesystem::last_write_time(name);  // as precisely as the system keeps it
     ui.duringCommand = [&] { app.ProgressCancelClick(); };
     Encrypt(name);
     EXPECT_EQ(test::ReadFile(name), content);
-    EXPECT_TRUE(std::filesystem::last_write_time(name) == past) << "the message says unchanged: its time too";
+    EXPECT_TRUE(std::filesystem::last_write_time(name) == before) << "the message says unchanged: its time too";
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
     // The window turned to the restore at Cancel, with the command's progress;
     // then the restore told of its own, from none to all of the first chunk rewritten.

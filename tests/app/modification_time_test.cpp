@@ -34,12 +34,16 @@ protected:
     const fs::file_time_type past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400) +
                                     std::chrono::milliseconds(123);
 
+    // A file whose time is set to `past`, as precisely as the system keeps it
+    // (on Windows the library sets whole seconds); `before` is the time it got.
     std::string OldFile(const std::string& leaf) {
         const std::string name = dir.Path(leaf);
         test::WriteFile(name, content);
         fs::last_write_time(name, past);
+        before = fs::last_write_time(name);
         return name;
     }
+    fs::file_time_type before;
 };
 
 TEST_F(ModificationTime, ACancelPutsItBack) {
@@ -63,7 +67,7 @@ TEST_F(ModificationTime, ACancelPutsItBack) {
         CancelAfter observer(2);
         EXPECT_EQ(c.run(name, observer), TFileCommandResult::Cancelled) << c.label;
         EXPECT_EQ(test::ReadFile(name), content) << c.label;
-        EXPECT_EQ(fs::last_write_time(name), past) << c.label;
+        EXPECT_EQ(fs::last_write_time(name), before) << c.label;
     }
 }
 
