@@ -27,15 +27,19 @@ HOME=$work XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$program" "$@" >/de
 norvane=$!
 sleep 3
 visible() { xdotool search --onlyvisible --name . | sort; }
-# The password dialog has the keyboard; then "Encrypt file", the main
-# window's first button, which stands at 278,150 (see scripts/screenshot.sh).
+# The password dialog has the keyboard; then "Encrypt file" has it (Enter
+# presses it).
 xdotool type --delay 20 "benchmark password"
 xdotool key Return
 sleep 1
-xdotool mousemove 355 198 click 1
+xdotool key Return
 sleep 2
-# The file dialog opens in the home folder: the name typed into its field.
+# The file dialog opens in the home folder: the name typed into its field;
+# then the first encrypt asks for the password again.
 xdotool type --delay 5 big
+xdotool key Return
+sleep 1
+xdotool type --delay 20 "benchmark password"
 xdotool key Return
 started=$(date +%s.%N)
 
