@@ -42,15 +42,8 @@ string(REGEX REPLACE "/$" "" NORVANE_PC_PREFIX ${NORVANE_PC_PREFIX})
 configure_file(cmake/norvane.pc.in ${PROJECT_BINARY_DIR}/norvane.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/norvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
-# README and licence, with the desktop program when there is one.
-list(GET NORVANE_COMPONENTS 0 docs_component)
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${docs_component})
-
-# What every Debian package must carry in its own documentation folder; only
-# the build of the packages (scripts/package.sh) installs it.
-if(NORVANE_DEBIAN_PACKAGES)
-  foreach(component ${NORVANE_COMPONENTS})
-    install(FILES packaging/debian/copyright ${PROJECT_BINARY_DIR}/packaging/debian/changelog.gz
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${NORVANE_PACKAGE_${component}} COMPONENT ${component})
-  endforeach()
+# README, licence and changelog, with the desktop program when there is one.
+if(NORVANE_INSTALL_DOCS)
+  list(GET NORVANE_COMPONENTS 0 docs_component)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${docs_component})
 endif()
