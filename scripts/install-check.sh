@@ -55,6 +55,10 @@ grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "launchable"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+for url in homepage bugtracker vcs-browser; do
+  grep -q "<url type=\"$url\">" "$metainfo" || fail "the metainfo has no $url URL"
+done
+grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "the metainfo has no content rating"
 grep -qF "$app_id" "$prefix/bin/norvane" || fail "the program does not name its desktop file $app_id"
 
 step "desktop entry, metainfo and icons"
@@ -118,6 +122,34 @@ g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-pkg-config" examples/dige
   $(pkg-config --cflags --libs norvane)
 unset PKG_CONFIG_PATH
 check_example "$work/example-pkg-config" "$prefix/bin/norvane-cli"
+
+step "a build without Qt: the desktop program left out, said, and refused when asked for"
+without_qt=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON)
+if cmake -S . -B "$work/gui-on" "${without_qt[@]}" -DNORVANE_BUILD_GUI=ON >"$work/gui-on.txt" 2>&1; then
+  fail "a configure that asks for the desktop program succeeds without Qt"
+fi
+grep -q "The desktop program was asked for" "$work/gui-on.txt" || { cat "$work/gui-on.txt"; fail "no reason given"; }
+# The CLI-only build runs where rsvg-convert is hidden (a mount namespace of its
+# own), as on a machine without librsvg; where that cannot be had, its build
+# must at least never name rsvg-convert.
+cli_only() {
+  cmake -S . -B build/cli-only "${without_qt[@]}" >"$work/cli-only.txt" 2>&1 \
+    && cmake --build build/cli-only -j "$(nproc)" >>"$work/cli-only.txt" 2>&1
+}
+rsvg=$(command -v rsvg-convert)
+if unshare -m true 2>/dev/null; then
+  export -f cli_only
+  export work without_qt_flags="${without_qt[*]}"
+  unshare -m bash -c "mount --bind /dev/null $rsvg && without_qt=(\$without_qt_flags) && cli_only" \
+    || { tail -20 "$work/cli-only.txt"; fail "the build without Qt and rsvg-convert"; }
+else
+  echo "(no mount namespace here: rsvg-convert stays visible)"
+  cli_only || { tail -20 "$work/cli-only.txt"; fail "the build without Qt"; }
+fi
+grep -q "the desktop program norvane is left out" "$work/cli-only.txt" || fail "the configure without Qt says nothing"
+if grep -q rsvg build/cli-only/CMakeCache.txt build/cli-only/build.ninja; then fail "the CLI-only build uses rsvg-convert"; fi
+[ -x build/cli-only/src/norvane-cli ] && [ ! -e build/cli-only/src/norvane ] || fail "the CLI-only build's programs"
+build/cli-only/src/norvane-cli selftest >/dev/null || fail "the CLI-only norvane-cli"
 
 step "Debian packages: source and binaries with dpkg-buildpackage (tests skipped: the release stage ran them)"
 jobs=${NORVANE_JOBS:-$(nproc)}
