@@ -43,4 +43,4 @@ for argument in "$@"; do
   if [ "$argument" = -Pnocheck ]; then export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"; fi
 done
 (cd "$tree" && dpkg-buildpackage -us -uc "$@")
-ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
+find "$out" -maxdepth 1 -type f | LC_ALL=C sort
