@@ -2,7 +2,10 @@
 # Checks what a user and a developer get: installs build/release into a
 # temporary prefix and compares the files with packaging/installed-files.txt,
 # runs the installed tool, validates the desktop entry, metainfo and manual
-# pages, builds the example against the prefix (CMake and pkg-config), then
+# pages, builds the example against the prefix (CMake and pkg-config),
+# compiles every installed header alone and a program with its own core/ and
+# platform/ headers against the prefix (pkg-config in both flag orders and
+# find_package), then
 # builds the Debian source and binary packages (scripts/package.sh), runs
 # lintian on them, builds them again in another folder and compares, installs
 # them on this machine, uses them, and purges them without leftovers.
@@ -122,6 +125,32 @@ g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-pkg-config" examples/dige
   $(pkg-config --cflags --libs norvane)
 unset PKG_CONFIG_PATH
 check_example "$work/example-pkg-config" "$prefix/bin/norvane-cli"
+
+step "the installed headers: each alone, and a consumer with its own core/ and platform/"
+# Only include/ on the path, as pkg-config and the CMake package give it.
+(cd "$prefix/include" && find norvane -name '*.h' | LC_ALL=C sort) >"$work/headers.txt"
+[ -s "$work/headers.txt" ] || fail "no headers installed"
+xargs -P "$(nproc)" -I{} sh -c 'echo "#include <{}>" | g++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only \
+  -I"$1/include" -x c++ - 2>"$2/header-$(echo {} | tr / _).txt" || { cat "$2/header-$(echo {} | tr / _).txt"; exit 255; }' \
+  _ "$prefix" "$work" <"$work/headers.txt" || fail "an installed header does not compile alone"
+echo "$(wc -l <"$work/headers.txt") headers compile alone"
+consumer=tests/install/consumer
+check_consumer() {  # check_consumer PROGRAM
+  [ "$("$1")" = "consumer progress, consumer stream, NORVANE $version" ] || fail "$1 does not run as it should"
+}
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+cflags=$(pkg-config --cflags norvane)
+[ "${cflags% }" = "-I$prefix/include" ] || fail "pkg-config gives more than include/: $cflags"
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/consumer-1" -I"$consumer/include" "$consumer/consumer.cpp" \
+  $(pkg-config --cflags --libs norvane) || fail "the consumer with its own headers first (pkg-config)"
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/consumer-2" $(pkg-config --cflags norvane) -I"$consumer/include" \
+  "$consumer/consumer.cpp" $(pkg-config --libs norvane) || fail "the consumer with the library's flags first (pkg-config)"
+unset PKG_CONFIG_PATH
+cmake -S "$consumer" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer-cmake" >/dev/null || fail "the consumer with find_package"
+for program in "$work"/consumer-{1,2} "$work/consumer-cmake/consumer"; do check_consumer "$program"; done
 
 step "a build without Qt: the desktop program left out, said, and refused when asked for"
 without_qt=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON)

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/desktop/application.h"
-#include "app/desktop/command_line.h"
-#include "app/desktop/settings.h"
-#include "app/startup.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/app/desktop/command_line.h"
+#include "norvane/app/desktop/settings.h"
+#include "norvane/app/startup.h"
 #include "norvane/version.h"
 #include "qt/dialogs.h"
 #include "qt/end_on_signals.h"

@@ -6,7 +6,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <string.h>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane::windows {
 
