@@ -6,9 +6,10 @@ if(MSVC)
   message(FATAL_ERROR "NORVANE builds with GCC or Clang; on Windows use MinGW-w64 (Qt's MinGW kit has it)")
 endif()
 
-# Warnings as errors on our own code (the library, both programs, tests,
-# benchmarks and fuzz targets); third-party headers come in as system headers.
-set(NORVANE_WARNINGS
+# Warnings as errors on every target of the project (the library, the
+# programs, tests, benchmarks and fuzz targets), set once here; third-party
+# headers come in as system headers.
+add_compile_options(
   -Wall -Wextra -Werror
   -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wformat=2
   -Wimplicit-fallthrough -Wnull-dereference)

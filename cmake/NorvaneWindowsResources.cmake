@@ -1,10 +1,12 @@
-# norvane_windows_resources(TARGET DESCRIPTION): what Explorer and the system
+# norvane_windows_resources(TARGET DESCRIPTION [DESKTOP]): what Explorer and the system
 # read from a Windows program, compiled with windres into TARGET: an
 # application manifest (long names, the versions of Windows it was made for,
 # no elevation), a version resource with the project's version and
 # DESCRIPTION, and the application icon, rendered at build time from its SVG
 # with rsvg-convert and packed with icotool (without either, the program goes
-# without an icon). One call for each program.
+# without an icon). One call for each program. A DESKTOP program's manifest
+# also asks for the common controls of version 6 (the system's visual styles)
+# and for the DPI of each monitor (version 2, then version 1 where that is unknown).
 enable_language(RC)
 include(NorvaneIcon)
 find_program(NORVANE_ICOTOOL icotool)
@@ -18,6 +20,20 @@ function(norvane_windows_resources target description)
   set(NORVANE_RC_DESCRIPTION ${description})
   set(NORVANE_RC_MANIFEST ${folder}/${target}.manifest)
   set(NORVANE_RC_ICON_LINE "")
+  set(NORVANE_RC_WINDOWS_SETTINGS "")
+  set(NORVANE_RC_DEPENDENCY "")
+  if("DESKTOP" IN_LIST ARGN)
+    string(CONCAT NORVANE_RC_WINDOWS_SETTINGS
+      "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\n"
+      "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, PerMonitor</dpiAwareness>\n")
+    string(CONCAT NORVANE_RC_DEPENDENCY
+      "  <dependency>\n"
+      "    <dependentAssembly>\n"
+      "      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"\n"
+      "                        processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\n"
+      "    </dependentAssembly>\n"
+      "  </dependency>\n")
+  endif()
   set(depends ${NORVANE_RC_MANIFEST})
   if(NORVANE_RSVG_CONVERT AND NORVANE_ICOTOOL)
     set(icon ${folder}/${target}.ico)

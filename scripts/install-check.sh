@@ -16,14 +16,12 @@ source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
 list=packaging/installed-files.txt
-version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-app_id=$(sed -n 's/^set(NORVANE_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
+source scripts/common.sh
+version=$norvane_version app_id=$norvane_app_id
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-step() { echo "--- $*"; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
 # The files under a tree, relative to it, one a line, in a fixed order.
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 

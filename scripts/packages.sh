@@ -1,13 +1,15 @@
 # The Debian packages that building and testing need, sourced by the scripts.
-BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libcli11-dev libmagic-dev)
-TEST_PACKAGES=(libgtest-dev valgrind zsh fish)
+BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libmagic-dev)
+# weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor.
+TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Cross-building for Windows (the icon packed with icotool) and running the
 # result (consoles of their own need a display under Wine: Xvfb). libmagic and
 # TRE are built from Debian's sources (dpkg-dev unpacks them), with the
-# database as libmagic-mgc has it.
+# database as libmagic-mgc has it. The desktop program is tested with a window
+# manager (openbox; xprop sees it start); its installer is built with wixl.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest icoutils wine wine64 xvfb xauth dpkg-dev
-                  libmagic-mgc)
+                  libmagic-mgc openbox x11-utils x11-xserver-utils wixl)
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).
 REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)
 # Building the Debian packages, and checking them and the installed files.

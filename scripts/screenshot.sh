@@ -16,10 +16,8 @@ xvfb=$!
 trap 'kill "${program:-}" "${manager:-}" "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 sleep 1
 export DISPLAY=$screen
-# The window manager's title bars show the buttons the windows ask for: both
-# are fixed dialogs with a close box and nothing to minimise or maximise.
-sed 's|<titleLayout>.*</titleLayout>|<titleLayout>NLC</titleLayout>|' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
-openbox --config-file "$work/rc.xml" 2>/dev/null &
+# The window manager as it comes, with its default theme.
+openbox 2>/dev/null &
 manager=$!
 sleep 1
 # A plain desktop.

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Cross-builds norvane-cli.exe and the tests for 64-bit Windows with MinGW-w64
-# (into build/windows), with libmagic built from Debian's sources, checks that
-# the program needs no DLL beyond the system's, runs the tests under Wine on a
-# virtual display, then moves files of the key chain's vectors and password
-# files between the Linux and the Windows tool.
-#   --build-only  stops once build/windows/src/norvane-cli.exe is built
+# Cross-builds norvane.exe, norvane-cli.exe and the tests for 64-bit Windows
+# with MinGW-w64 (into build/windows), with libmagic built from Debian's
+# sources, checks that the programs need no DLL beyond the system's, runs the
+# tests under Wine on a virtual display, the desktop program's with a window
+# manager, then moves files of the key chain's vectors and password files
+# between the Linux and the Windows tool. Also builds the installer
+# (build/windows/norvane-VERSION-x64.msi) and the portable zip beside it, and
+# installs and uninstalls the package under Wine.
+#   --build-only  stops once the programs and the tests are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/common.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 jobs=$(nproc)
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 deps=$PWD/build/windows-deps
-step() { echo "--- $*"; }
 
 step "GoogleTest for Windows, from Debian's sources (built once)"
 if [ ! -f "$deps/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -28,29 +31,26 @@ if [ ! -f "$deps/prefix/lib/libmagic.a" ] || [ ! -f "$deps/prefix/share/magic.mg
   bash scripts/windows-libmagic.sh "$deps/prefix" "$deps/libmagic"
 fi
 
-step "CLI11 for Windows: the build machine's header-only library, on its own"
-# Its CMake package would put all of /usr/include before MinGW's headers.
-rm -rf "$deps/prefix/include/CLI" && mkdir -p "$deps/prefix/include" "$deps/prefix/lib/cmake/CLI11"
-cp -r /usr/include/CLI "$deps/prefix/include/"
-cat >"$deps/prefix/lib/cmake/CLI11/CLI11Config.cmake" <<'CONFIG'
-add_library(CLI11::CLI11 INTERFACE IMPORTED)
-set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../../../include")
-CONFIG
-
 step "norvane-cli.exe and the tests"
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" -DCLI11_DIR="$deps/prefix/lib/cmake/CLI11" \
+  -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" \
   -DNORVANE_MAGIC_INCLUDE_DIR="$deps/prefix/include" -DNORVANE_MAGIC_LIBRARY="$deps/prefix/lib/libmagic.a" \
   -DNORVANE_REGEX_LIBRARY="$deps/prefix/lib/libgnurx.a" -DNORVANE_MAGIC_DATABASE="$deps/prefix/share/magic.mgc" \
   >/dev/null
 cmake --build build/windows -j "$jobs"
 [ "${1:-}" = --build-only ] && exit 0
 
-step "the program imports only the system's DLLs"
-imports=$(x86_64-w64-mingw32-objdump -p build/windows/src/norvane-cli.exe | sed -n 's/^\s*DLL Name: //p')
-echo "$imports"
-if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|shlwapi|user32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
-  echo "FAILED: norvane-cli.exe needs a DLL that Windows does not have" >&2
+step "the programs import only the system's DLLs; norvane.exe is a desktop (GUI) program"
+for program in norvane-cli norvane; do
+  imports=$(x86_64-w64-mingw32-objdump -p "build/windows/src/$program.exe" | sed -n 's/^\s*DLL Name: //p')
+  echo "$program.exe:" $imports
+  if echo "$imports" | grep -viqE '^(kernel32|advapi32|shell32|shlwapi|user32|gdi32|comctl32|comdlg32|ole32|msvcrt|ws2_32|bcrypt|ntdll)\.dll$'; then
+    echo "FAILED: $program.exe needs a DLL that Windows does not have" >&2
+    exit 1
+  fi
+done
+if ! x86_64-w64-mingw32-objdump -p build/windows/src/norvane.exe | grep -qE '^Subsystem\s+00000002'; then
+  echo "FAILED: norvane.exe is not a GUI-subsystem program" >&2
   exit 1
 fi
 
@@ -61,6 +61,15 @@ step "the tests under Wine (the long random soak runs on Linux only)"
 # the console tests read back.
 xvfb-run -a wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*
 wineserver -w
+
+step "the desktop program under Wine, on an X server with a window manager"
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-window-manager.sh \
+  wine build/windows/tests/norvane_desktop_tests.exe --gtest_brief=1
+wineserver -w
+
+step "the installer: installed, run and uninstalled under Wine; the portable zip"
+xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_version-x64.msi"
+cmake -E tar tf "build/windows/norvane-$norvane_version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

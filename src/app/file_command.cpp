@@ -123,6 +123,8 @@ std::string StillTransformed(TStream& file, std::int64_t restored, std::int64_t 
     return "Bytes " + std::to_string(restored) + " to " + std::to_string(end) + " are still transformed.";
 }
 
+constexpr const char* kLeftUnchanged = "The file was left unchanged.";
+
 // What became of a file whose restore went through, `size` bytes long before.
 std::string RestoredFate(TStream& file, std::int64_t size, const TRestoredWhere& where) {
     std::string fate = where ? where() : std::string();
@@ -134,7 +136,7 @@ std::string RestoredFate(TStream& file, std::int64_t size, const TRestoredWhere&
     if (now != size)
         return fate + (fate.empty() ? "" : " ") + "Another program changed its length from " + std::to_string(size) +
                " to " + std::to_string(now) + " bytes meanwhile; every byte that was rewritten and is still there is restored.";
-    return fate.empty() ? "The file was left unchanged." : fate;
+    return fate.empty() ? kLeftUnchanged : fate;
 }
 
 // Passes the restore's progress on as such; a restore is never cancelled.
@@ -236,8 +238,10 @@ public:
         return Written();
     }
     // Completed when nothing failed; otherwise the restore, told to
-    // `observer`, and Cancelled or the failure, saying what became of the file.
-    TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer) {
+    // `observer`, then `restored` (which puts back what else the rewrite
+    // changed), and Cancelled or the failure, saying what became of the file.
+    TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer,
+                           const std::function<void()>& restored = {}) {
         if (Written()) return TFileCommandResult::Completed;
 
         // Restore: the streams start again and undo what was written, as far as
@@ -259,8 +263,21 @@ public:
                                     Sentence(MessageOf(std::current_exception())) + " " +
                                     StillTransformed(FFile, restore.written, written));
         }
-        if (FFailure)
-            throw EFileCommandError(Sentence(MessageOf(FFailure)) + " " + RestoredFate(FFile, FSize, where));
+        std::string notBack;
+        if (restored) {
+            try {
+                restored();
+            } catch (...) {
+                notBack = "Its content is restored, but not its modification time: " +
+                          Sentence(MessageOf(std::current_exception()));
+            }
+        }
+        if (FFailure) {
+            std::string fate = RestoredFate(FFile, FSize, where);
+            if (!notBack.empty()) fate = fate == kLeftUnchanged ? notBack : fate + " " + notBack;
+            throw EFileCommandError(Sentence(MessageOf(FFailure)) + " " + fate);
+        }
+        if (!notBack.empty()) throw EFileCommandError("Cancelled. " + notBack);
         return TFileCommandResult::Cancelled;
     }
 
@@ -284,10 +301,11 @@ struct TOpenFile {
     std::string name;
     std::function<std::optional<TFileIdentity>()> byName;
     TFileIdentity opened;
+    TFileTime modified;  // before the rewrite, put back by a restore
 
     TOpenFile(std::unique_ptr<TFileStream> stream, std::string shown,
               std::function<std::optional<TFileIdentity>()> nameLeadsTo)
-        : file(std::move(stream)), name(std::move(shown)), byName(std::move(nameLeadsTo)), opened(file->Identity()) {
+        : file(std::move(stream)), name(std::move(shown)), byName(std::move(nameLeadsTo)), opened(file->Identity()), modified(file->ModificationTime()) {
         // A sparse file takes its holes' worth of the disk once rewritten: a
         // full disk would stop it part-way and leave the holes filled.
         const std::int64_t holes = file->UnallocatedBytes(), free = file->FreeSpace();
@@ -302,6 +320,7 @@ struct TOpenFile {
                           now ? "another file was put in its place while it was rewritten; that file was not touched"
                               : "it was renamed or deleted while it was rewritten");
     }
+    void Restored() const { file->SetModificationTime(modified); }
     std::string Where() const {
         if (byName() == opened) return "";
         const std::optional<std::string> now = file->CurrentName();
@@ -315,7 +334,7 @@ TFileCommandResult RewriteOpenFile(TOpenFile open, std::span<TCipherManager* con
                                    TFileKeyStream* keyStream) {
     return TransformStreamInPlace(
         *open.file, open.name, managers, action, observer, keyStream, [&] { open.Confirm(); },
-        [&] { return open.Where(); });
+        [&] { return open.Where(); }, [&] { open.Restored(); });
 }
 
 // A rewrite whose flush runs on a thread of its own while the caller goes on.
@@ -350,7 +369,7 @@ public:
     TFileCommandResult Finish(TFileCommandObserver* observer) override {
         Confirm();
         FFinished = true;
-        return FRewrite->End([&] { return FOpen.Where(); }, observer);
+        return FRewrite->End([&] { return FOpen.Where(); }, observer, [&] { FOpen.Restored(); });
     }
 
 private:
@@ -380,7 +399,9 @@ std::unique_ptr<TUnflushedRewrite> StartRewrite(TOpenFile open, std::span<TCiphe
         return std::make_unique<TFlushingRewrite>(std::move(open), std::move(rewrite));
     rewrite->Flush();
     rewrite->Confirm([&] { open.Confirm(); });
-    if (rewrite->End([&] { return open.Where(); }, observer) == TFileCommandResult::Cancelled) return nullptr;
+    if (rewrite->End([&] { return open.Where(); }, observer, [&] { open.Restored(); }) ==
+        TFileCommandResult::Cancelled)
+        return nullptr;
     // Done already: nothing is left to wait for.
     struct TFinished : TUnflushedRewrite {
         bool FinishedWell() override { return true; }
@@ -437,12 +458,13 @@ std::unique_ptr<TUnflushedRewrite> StartPlaceInPlace(const TFilePlace& place, co
 TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer, TFileKeyStream* keyStream,
-                                          const std::function<void()>& confirm, const TRestoredWhere& where) {
+                                          const std::function<void()>& confirm, const TRestoredWhere& where,
+                                          const std::function<void()>& restored) {
     TRewrite rewrite(file, name, managers, action, observer, keyStream);
     rewrite.Pass();
     rewrite.Flush();
     rewrite.Confirm(confirm);
-    return rewrite.End(where, observer);
+    return rewrite.End(where, observer, restored);
 }
 
 TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,

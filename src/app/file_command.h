@@ -50,11 +50,15 @@ using TRestoredWhere = std::function<std::string()>;
 // like a write error would, and the stream is restored. The failure's message
 // says what became of the stream: left unchanged, cut or grown by another
 // program meanwhile, `where` it is now, or which bytes are still transformed.
+// `restored`, when given, runs once every rewritten byte is back and flushed,
+// to put back what else the rewrite changed (a file's modification time);
+// raising there turns a cancel into a failure that says so.
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr,
                                           const std::function<void()>& confirm = {},
-                                          const TRestoredWhere& where = {});
+                                          const TRestoredWhere& where = {},
+                                          const std::function<void()>& restored = {});
 
 // Transforms the whole source into the destination (a separate stream) from
 // offset 0; on cancel or failure the destination holds a part and is the
@@ -73,7 +77,8 @@ TFileCommandResult TransformStream(TStream& source, TStream& destination, const 
 // the files of a batch (TFileKeyStream::ForManagers of the same managers);
 // without it the command builds its own when every cipher runs in cmOFB.
 // A sparse file is refused before any byte is touched when its disk has too
-// little free space to fill its holes.
+// little free space to fill its holes. A restore puts the file's modification
+// time back as well, so that a cancelled or failed command leaves no trace.
 TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
                                         TProcessAction action, TFileCommandObserver* observer = nullptr,
                                         TFileKeyStream* keyStream = nullptr);

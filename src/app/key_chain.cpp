@@ -11,34 +11,36 @@ SecureString FirstKeyText(std::string_view password, TPasswordDialogComponents& 
 
 TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog) {
     TKeyChainTexts t;
-    // Step 2: the first digest replaces the typed password.
+    // D1: the password's digest (HashManager2) replaces the typed password in its field.
     t.D1 = FirstKeyText(password, dialog);
     dialog.Password.SetText(t.D1);
-    // Step 3.
+    // D2: the digest of D1 (HashManager1), kept in Edit1.
     t.D2 = dialog.HashManager1.AlgorithmClass().DigestText(t.D1, nullptr, -1);
     form.Edit1.SetText(t.D2);
-    // Step 4.
+    // The first two managers keyed from D1.
     form.CipherManager1.SetKeyText(t.D1);
     form.CipherManager2.SetKeyText(t.D1);
-    // Step 5: N is the encrypt dialog's current file name, S the salt in EHashKey.
+    // K1: the encrypt dialog's file name N and the salt text S in EHashKey, each
+    // encrypted as text by one of them, then D2; K1 replaces the salt.
     t.K1 = JoinSecrets({form.CipherManager1.EncipherText(form.OpenDialog1.FileName),
                         form.CipherManager2.EncipherText(form.EHashKey.Text()), t.D2});
     form.EHashKey.SetText(t.K1);
-    // Step 6.
+    // The first three managers keyed from K1.
     for (TCipherManager* manager : {&form.CipherManager1, &form.CipherManager2, &form.CipherManager3})
         manager->SetKeyText(t.K1);
-    // Step 7.
+    // K2: N, K1 and K1 again encrypted as text by those three, with D2 and K1
+    // between them; kept in Edit2 and in EHashKey.
     t.K2 = JoinSecrets({form.CipherManager1.EncipherText(form.OpenDialog1.FileName),
                         form.CipherManager2.EncipherText(t.K1), t.D2, t.K1, form.CipherManager3.EncipherText(t.K1)});
     form.Edit2.SetText(t.K2);
     form.EHashKey.SetText(t.K2);
-    // Step 8: the hexadecimal text of the MD5 digest of K2.
+    // K3: the hexadecimal text of the MD5 digest of K2, the key text at last.
     SecureBytes digest(16);
     dialog.MD5Component1.DigestOfText(t.K2);
     dialog.MD5Component1.CopyDigest(digest.data());
     t.K3 = HexOfBytes(digest.data(), 16);
     form.EHashKey.SetText(t.K3);
-    // Step 9.
+    // All four managers keyed from K3: the file command's key streams.
     for (TCipherManager* manager :
          {&form.CipherManager1, &form.CipherManager2, &form.CipherManager3, &form.CipherManager4})
         manager->SetKeyText(t.K3);

@@ -14,9 +14,10 @@ struct TKeyChainTexts {
     SecureString D1, D2, K1, K2, K3;
 };
 
-// Steps 2 to 9 of confirming a password: P is `password`, S the text of
-// EHashKey and N OpenDialog1's file name; leaves D1 in Password, D2 in Edit1,
-// K2 in Edit2, K3 in EHashKey, and all four managers keyed from K3.
+// Confirming a password: from `password`, the text of EHashKey (the salt)
+// and OpenDialog1's file name, the chain of digests and encrypted texts D1,
+// D2, K1, K2 and K3; leaves D1 in Password, D2 in Edit1, K2 in Edit2, K3 in
+// EHashKey, and all four managers keyed from K3.
 TKeyChainTexts RunKeyChain(std::string_view password, TMainWindowComponents& form, TPasswordDialogComponents& dialog);
 
 // D1, the first key text of the chain, for a password: what two entries of

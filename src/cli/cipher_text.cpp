@@ -40,19 +40,20 @@ void Write(const SecureString& bytes) {
 
 int RunCipherText(const TInvocation& invocation) {
     const bool encipher = invocation.Name() == "encipher";
-    const TCipherMode mode = CipherModeFromName(invocation.Value("mode", "cmOFB"));
+    const TOptions& options = invocation.Options();
+    const TCipherMode mode = CipherModeFromName(options.mode.value_or("cmOFB"));
     if (!encipher && IsMacMode(mode))
         throw UsageError(
             std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
             &invocation.Command());
-    if (invocation.Value("key-file") == "-")
+    if (options.keyFile == "-")
         throw UsageError("--key-file - would leave no standard input for the data", &invocation.Command());
-    const std::int32_t format = FormatCode(invocation.Value("format", "-1"));
+    const std::int32_t format = options.format.value_or(-1);
 
     TCipherManager manager;
-    manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(invocation.Value("cipher")));
+    manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(*options.cipher));
     manager.SetMode(mode);
-    manager.SetKeyText(ReadSecretFile(invocation.Value("key-file"), "key text"));
+    manager.SetKeyText(ReadSecretFile(*options.keyFile, "key text"));
     SecureString input = ReadSecret(kStandardInput, "standard input", "input", kMaxTextInput);
     TCipher& cipher = manager.CipherObject();
     if (encipher) {

@@ -1,6 +1,9 @@
 // The table of commands: names, help texts, options and handlers.
 #include "cli/command_table.h"
 
+#include <type_traits>
+
+#include "norvane/app/key_stream_budget.h"
 #include "cli/commands.h"
 #include "cli/system_texts.h"
 
@@ -16,25 +19,26 @@ bool Offered(std::string_view longName) {
 
 std::vector<TOptionEntry> FileCommandOptions() {
     std::vector<TOptionEntry> options = {
-        {'p', "password-file", K::Path, "PATH", kPasswordFileHelp},
-        {0, "password-fd", K::Descriptor, "N", "Read the password from the open file descriptor N."},
-        {0, "raw-password", K::Flag, "",
+        {'p', "password-file", &TOptions::passwordFile, K::Path, "PATH", kPasswordFileHelp},
+        {0, "password-fd", &TOptions::passwordFd, K::Descriptor, "N",
+         "Read the password from the open file descriptor N."},
+        {0, "raw-password", &TOptions::rawPassword, K::Flag, "",
          "Take the bytes of the password source as they stand, without decoding or conversion."},
-        {'o', "output", K::Path, "PATH",
+        {'o', "output", &TOptions::output, K::Path, "PATH",
          "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An existing "
          "PATH is refused unless --force is given."},
-        {0, "atomic", K::Flag, "",
+        {0, "atomic", &TOptions::atomic, K::Flag, "",
          "Write each result to a new file beside FILE, flush it and rename it over FILE, instead of rewriting "
          "FILE in place."},
-        {'f', "force", K::Flag, "",
+        {'f', "force", &TOptions::force, K::Flag, "",
          "Do what is otherwise refused: replace an existing --output PATH; write to standard output when it is "
          "a terminal; encrypt a FILE that looks encrypted under this password already, or decrypt one that does "
          "not look encrypted."},
-        {'r', "recursive", K::Flag, "",
+        {'r', "recursive", &TOptions::recursive, K::Flag, "",
          "Transform every regular file below each FILE that is a directory, in sorted order; symbolic links "
          "below it are skipped."},
-        {'q', "quiet", K::Flag, "", "Write no status lines and no progress."},
-        {0, "keep-key-stream", K::Size, "SIZE",
+        {'q', "quiet", &TOptions::quiet, K::Flag, "", "Write no status lines and no progress."},
+        {0, "keep-key-stream", &TOptions::keepKeyStream, K::Size, "SIZE",
          "Keep at most SIZE bytes (K, M or G after the number: KiB, MiB, GiB) of the key stream in locked memory "
          "while the command runs, so that the files after the first and the restore after an interrupt need "
          "not generate it again. The default and the most is an eighth of the memory, at most 1G; 0 keeps "
@@ -56,7 +60,7 @@ std::vector<TOptionEntry> CheckOptions() {
     std::vector<TOptionEntry> options;
     for (const TOptionEntry& option : FileCommandOptions())
         if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
-    options.push_back({0, "password-list", K::Path, "LIST",
+    options.push_back({0, "password-list", &TOptions::passwordList, K::Path, "LIST",
                        "Try each line of LIST (one UTF-8 password a line, - for standard input) and name the line "
                        "of the first password under which FILE is recognised; never the password itself."});
     return options;
@@ -73,14 +77,14 @@ const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is st
 
 std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
     return {
-        {0, "cipher", K::Cipher, "NAME", "The block cipher (see list), regardless of case.", true},
-        {0, "mode", K::Mode, "MODE",
+        {0, "cipher", &TOptions::cipher, K::Cipher, "NAME", "The block cipher (see list), regardless of case.", true},
+        {0, "mode", &TOptions::mode, K::Mode, "MODE",
          "The cipher mode: cmCTS, cmCBC, cmCFB, cmOFB (the default), cmECB, cmCTSMAC, cmCBCMAC or cmCFBMAC."},
-        {0, "key-file", K::Path, "PATH",
+        {0, "key-file", &TOptions::keyFile, K::Path, "PATH",
          "Read the key text from PATH (- for standard input, which then cannot carry the data), less one "
          "trailing line end.",
          true},
-        {0, "format", K::Format, "FORMAT", formatHelp},
+        {0, "format", &TOptions::format, K::Format, "FORMAT", formatHelp},
     };
 }
 
@@ -126,9 +130,9 @@ const std::vector<TCommand>& Commands() {
          "one line each. With --check, reads such lines from SUMFILE, digests each named file again and "
          "reports \"NAME: OK\" or \"NAME: FAILED\".",
          {
-             {0, "hash", K::Hash, "NAME", "The hash (see list), regardless of case.", true},
-             {0, "format", K::Format, "FORMAT", "The text format of the digests (default hexl)."},
-             {'c', "check", K::Path, "SUMFILE",
+             {0, "hash", &TOptions::hash, K::Hash, "NAME", "The hash (see list), regardless of case.", true},
+             {0, "format", &TOptions::format, K::Format, "FORMAT", "The text format of the digests (default hexl)."},
+             {'c', "check", &TOptions::check, K::Path, "SUMFILE",
               "Check the digests listed in SUMFILE (- for standard input) instead of writing digests."},
          },
          {{"FILE", K::Path, 0, true, "The files; - or none is standard input."}},
@@ -182,26 +186,33 @@ const TCommand* FindCommand(std::string_view name) {
 }
 
 const std::vector<TOptionEntry>& CommonOptions() {
-    static const std::vector<TOptionEntry> options = {{'h', "help", K::Flag, "", "Show this help and exit."}};
+    static const std::vector<TOptionEntry> options = {
+        {'h', "help", &TOptions::help, K::Flag, "", "Show this help and exit."}};
     return options;
 }
 
 const std::vector<TOptionEntry>& ToolOptions() {
     static const std::vector<TOptionEntry> options = {
-        {'h', "help", K::Flag, "", "Show this help and exit."},
-        {'V', "version", K::Flag, "", "Show the version and exit."},
+        {'h', "help", &TOptions::help, K::Flag, "", "Show this help and exit."},
+        {'V', "version", &TOptions::version, K::Flag, "", "Show the version and exit."},
     };
     return options;
 }
 
-std::string TInvocation::Value(std::string_view longName, const std::string& fallback) const {
-    const auto found = FValues.find(longName);
-    return found == FValues.end() ? fallback : found->second;
-}
-
-void TInvocation::SetValue(const std::string& longName, const std::string& value) {
-    FGiven.insert(longName);
-    FValues[longName] = value;
+void StoreOption(TOptions& options, const TOptionEntry& entry, const std::string& value) {
+    std::visit(
+        [&](auto field) {
+            using T = std::remove_reference_t<decltype(options.*field)>;
+            if constexpr (std::is_same_v<T, bool>)
+                options.*field = true;
+            else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+                options.*field = value;
+            else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>)
+                options.*field = ParseByteSize(value);
+            else
+                options.*field = entry.value == K::Format ? FormatCode(value) : std::stoi(value);
+        },
+        entry.field);
 }
 
 }  // namespace norvane::cli

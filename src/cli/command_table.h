@@ -3,24 +3,47 @@
 // completions are all derived from it, so a command is added in one place.
 #pragma once
 
-#include <map>
-#include <set>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "cli/value_kinds.h"
 
 namespace norvane::cli {
 
+// Every option of the tool, as typed values: each command reads the ones it
+// takes. A value not given is empty.
+struct TOptions {
+    std::optional<std::string> passwordFile, output, passwordList, keyFile, check;
+    std::optional<int> passwordFd;
+    bool rawPassword = false, atomic = false, force = false, recursive = false, quiet = false;
+    std::optional<std::int64_t> keepKeyStream;
+    std::optional<std::string> cipher, mode, hash;  // names the registries know
+    std::optional<std::int32_t> format;             // a format code
+    bool help = false, version = false;
+};
+
+// Where an option's value goes in TOptions: a flag, a text, a number (a
+// descriptor or a format code, as the option's kind says) or a size.
+using TOptionField = std::variant<bool TOptions::*, std::optional<std::string> TOptions::*,
+                                  std::optional<std::int32_t> TOptions::*, std::optional<std::int64_t> TOptions::*>;
+
 struct TOptionEntry {
-    char shortName;         // 0 for none
-    const char* longName;   // without the dashes
+    char shortName;        // 0 for none
+    const char* longName;  // without the dashes
+    TOptionField field;
     TValueKind value;       // TValueKind::Flag for none
     const char* valueName;  // "PATH", "N" ...
     const char* help;
     bool required = false;
 };
+
+// Stores the option's value (checked with CheckValue first; none for a flag) in `options`.
+void StoreOption(TOptions& options, const TOptionEntry& entry, const std::string& value);
 
 struct TOperandEntry {
     const char* name;  // "FILE"
@@ -55,25 +78,19 @@ const std::vector<TOptionEntry>& ToolOptions();
 // What the exit statuses mean, as --help ends (each system says its own).
 extern const char* const kExitStatusText;
 
-// One parsed command line: the command, the options given and the operands.
+// One parsed command line: the command, its options and its operands.
 class TInvocation {
 public:
-    explicit TInvocation(const TCommand& command) : FCommand(command) {}
+    TInvocation(const TCommand& command, TOptions options, std::vector<std::string> operands)
+        : FCommand(command), FOptions(std::move(options)), FOperands(std::move(operands)) {}
     const TCommand& Command() const { return FCommand; }
     std::string_view Name() const { return FCommand.name; }
-    bool Has(std::string_view longName) const { return FGiven.count(longName) != 0; }
-    // The option's value, or `fallback` when it was not given.
-    std::string Value(std::string_view longName, const std::string& fallback = "") const;
+    const TOptions& Options() const { return FOptions; }
     const std::vector<std::string>& Operands() const { return FOperands; }
-
-    void SetFlag(const std::string& longName) { FGiven.insert(longName); }
-    void SetValue(const std::string& longName, const std::string& value);
-    void AddOperand(const std::string& operand) { FOperands.push_back(operand); }
 
 private:
     const TCommand& FCommand;
-    std::set<std::string, std::less<>> FGiven;
-    std::map<std::string, std::string, std::less<>> FValues;
+    TOptions FOptions;
     std::vector<std::string> FOperands;
 };
 

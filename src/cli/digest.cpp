@@ -195,16 +195,16 @@ int CheckList(const THashClass& hashClass, std::int32_t format, const std::strin
 }  // namespace
 
 int RunDigest(const TInvocation& invocation) {
-    const THashClass& hashClass = *HashRegistry().FindAlgorithm(invocation.Value("hash"));
-    const std::string formatName = invocation.Value("format", "hexl");
-    const std::int32_t format = FormatCode(formatName);
+    const TOptions& options = invocation.Options();
+    const THashClass& hashClass = *HashRegistry().FindAlgorithm(*options.hash);
+    const std::int32_t format = options.format.value_or(kLowerHex);
     std::vector<std::string> inputs = invocation.Operands();
-    if (invocation.Has("check")) {
+    if (options.check) {
         if (!inputs.empty())
             throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
         if (format != kUpperHex && format != kLowerHex && format != kBase64)
             throw UsageError("--check reads digests in hex, hexl or base64 only", &invocation.Command());
-        return CheckList(hashClass, format, invocation.Value("check"));
+        return CheckList(hashClass, format, *options.check);
     }
     if (inputs.empty()) inputs.push_back("-");
 

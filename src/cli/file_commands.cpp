@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "norvane/app/file_replace.h"
 #include "norvane/app/key_stream_budget.h"
 #include "norvane/app/rewrite_queue.h"
 #include "norvane/app/session.h"
@@ -18,10 +19,9 @@
 #include "cli/system_texts.h"
 #include "cli/targets.h"
 #include "cli/terminal.h"
-#include "norvane/platform/exceptions.h"
 #include "norvane/core/quoted_name.h"
+#include "norvane/platform/exceptions.h"
 #include "norvane/platform/file_stream.h"
-#include "norvane/app/file_replace.h"
 #include "norvane/platform/file_system.h"
 
 namespace norvane::cli {
@@ -30,7 +30,7 @@ namespace {
 const std::string kStandard = "-";
 
 struct TFileCommand {
-    const TInvocation& invocation;
+    const TOptions& options;
     bool encrypt;
     std::string output;  // "" in place or atomic, "-" standard output, or a file
     bool quiet;
@@ -40,13 +40,14 @@ struct TFileCommand {
 void CheckUsage(const TInvocation& invocation) {
     const auto& operands = invocation.Operands();
     const TCommand* command = &invocation.Command();
+    const TOptions& options = invocation.Options();
     const bool hasStandardInput = std::count(operands.begin(), operands.end(), kStandard) > 0;
-    if (invocation.Has("output") && operands.size() != 1) throw UsageError("--output takes exactly one FILE", command);
-    if (hasStandardInput && !invocation.Has("output"))
+    if (options.output && operands.size() != 1) throw UsageError("--output takes exactly one FILE", command);
+    if (hasStandardInput && !options.output)
         throw UsageError("FILE - (standard input) needs --output; there is no file to rewrite in place", command);
-    if (invocation.Has("raw-password") && !invocation.Has("password-file") && !invocation.Has("password-fd"))
+    if (options.rawPassword && !options.passwordFile && !options.passwordFd)
         throw UsageError(kRawPasswordNeedsSource, command);
-    if (hasStandardInput && PasswordFromStandardInput(invocation))
+    if (hasStandardInput && PasswordFromStandardInput(options))
         throw UsageError("standard input cannot carry both the password and the data", command);
 }
 
@@ -105,7 +106,7 @@ struct TOutcome {
     TOutcome(TFileCommandResult done, std::string after, std::unique_ptr<TUnflushedRewrite> written = nullptr)
         : result(done), afterInterrupt(std::move(after)), unflushed(std::move(written)) {}
     TFileCommandResult result;
-    std::string afterInterrupt;  // what to say of the file after an interrupt
+    std::string afterInterrupt;                    // what to say of the file after an interrupt
     std::unique_ptr<TUnflushedRewrite> unflushed;  // in place: written, its flush running
 };
 
@@ -124,7 +125,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
     const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
     const std::string& file = operand.name;
     if (operand.walked) {
-        if (!command.invocation.Has("atomic"))
+        if (!command.options.atomic)
             return Started(session.StartPlace(walkedPlaces.Reach(operand), operand.walked->identity, action, &progress),
                            file);
         return {session.TransformPlace(walkedPlaces.Reach(operand), operand.walked->identity, true, action, &progress),
@@ -138,7 +139,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
     }
     if (!command.output.empty()) {
         // Without --force an existing file is never replaced, also one that appears during the run.
-        const bool replace = command.invocation.Has("force");
+        const bool replace = command.options.force;
         const std::string afterInterrupt = ExamineName(command.output).kind == TNameTarget::TKind::Nothing
                                                ? "nothing was written to " + QuotedName(command.output)
                                                : LeftUnchanged(command.output);
@@ -147,14 +148,14 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
         const TReplaceTarget target = replace ? TReplaceTarget::OtherFile : TReplaceTarget::NewFile;
         return {session.TransformReplacing(file, command.output, target, action, &progress), afterInterrupt};
     }
-    if (command.invocation.Has("atomic"))
+    if (command.options.atomic)
         return {session.TransformReplacing(file, file, TReplaceTarget::Source, action, &progress), LeftUnchanged(file)};
     return Started(session.StartInPlace(file, action, &progress), file);
 }
 
 TInterruptWord InterruptWord(const TFileCommand& command) {
     if (command.output == kStandard) return TInterruptWord::Stopping;
-    if (!command.output.empty() || command.invocation.Has("atomic")) return TInterruptWord::Discarding;
+    if (!command.output.empty() || command.options.atomic) return TInterruptWord::Discarding;
     return TInterruptWord::Restoring;
 }
 
@@ -195,12 +196,12 @@ int InterruptedBeforeTheFiles(const char* during) {
 
 int RunFileCommand(const TInvocation& invocation) {
     CheckUsage(invocation);
-    TFileCommand command{invocation, invocation.Name() == "encrypt", invocation.Value("output"),
-                         invocation.Has("quiet")};
+    const TOptions& options = invocation.Options();
+    TFileCommand command{options, invocation.Name() == "encrypt", options.output.value_or(""), options.quiet};
     const std::vector<std::string>& operands = invocation.Operands();
-    if (invocation.Has("output")) CheckOutput(operands.front(), command.output, invocation.Has("force"));
+    if (options.output) CheckOutput(operands.front(), command.output, options.force);
 
-    const bool recursive = invocation.Has("recursive");
+    const bool recursive = options.recursive;
     TTargets targets = CollectTargets(operands, recursive);
     DropUnusable(targets);
     if (!recursive) {
@@ -222,7 +223,7 @@ int RunFileCommand(const TInvocation& invocation) {
     CatchInterrupts();
     std::optional<TSession> session;
     try {
-        session.emplace(ObtainPassword(invocation, command.encrypt));
+        session.emplace(ObtainPassword(options, command.encrypt));
     } catch (const Exception& e) {
         if (InterruptSignal() != 0) return InterruptedBeforeTheFiles(" while waiting for the password");
         throw;
@@ -232,9 +233,7 @@ int RunFileCommand(const TInvocation& invocation) {
     // Every file is XORed with the same key stream from offset 0: its first
     // bytes are generated once and kept for the files after the first and
     // for the restore after an interrupt.
-    std::optional<std::int64_t> keep;
-    if (invocation.Has("keep-key-stream")) keep = ParseByteSize(invocation.Value("keep-key-stream"));
-    session->KeepKeyStream(KeyStreamBudget(keep));
+    session->KeepKeyStream(KeyStreamBudget(options.keepKeyStream));
     const std::vector<TTarget>& files = targets.files;
 
     // The result on standard output is the data: no status line, no progress around it.
@@ -266,7 +265,7 @@ int RunFileCommand(const TInvocation& invocation) {
             return Interrupted();
         }
         // The guard: a file this command would undo is left alone unless --force.
-        if (file != kStandard && !invocation.Has("force")) {
+        if (file != kStandard && !options.force) {
             if (const auto refusal = GuardRefusal(*session, file, command.encrypt)) {
                 flushing.FinishAll();
                 Complain(*refusal);

@@ -2,14 +2,12 @@
 // short options alone or in clusters ("-qf"), a value attached ("-pFILE",
 // "--password-file=FILE") or in the next word whatever it looks like
 // ("--password-fd -1"), and words after the first "--" taken as operands.
-// Every mistake is a usage error in the tool's own words, found here before
-// CLI11 sees the line; CLI11 then takes the options in one form
-// ("--name", "--name=value") and answers --help and --version.
+// Every mistake is a usage error in the tool's own words. (A general parser
+// such as CLI11 reads a value that begins with "-" as an option and words its
+// mistakes its own way, so the table is read here, into typed options.)
 #include "cli/parser.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
-#include <map>
 #include <set>
 
 #include "cli/cli.h"
@@ -19,11 +17,6 @@
 
 namespace norvane::cli {
 namespace {
-
-std::string CliNames(const TOptionEntry& option) {
-    std::string names = option.shortName ? std::string("-") + option.shortName + "," : std::string();
-    return names + "--" + option.longName;
-}
 
 // A word that names options (or the "--" mark): a dash followed by something.
 bool LooksLikeOption(const std::string& word) {
@@ -70,7 +63,7 @@ private:
 // before the command, or the command's after it), checked one by one.
 class TWordReader {
 public:
-    TWordReader(const TCommand* command, std::vector<std::string>& options, std::vector<std::string>& operands)
+    TWordReader(const TCommand* command, TOptions& options, std::vector<std::string>& operands)
         : FCommand(command), FOptions(command), FOut(options), FOperands(operands) {}
 
     // Takes the words [at, end); a value may take the word after its option.
@@ -141,7 +134,7 @@ private:
 
     void Flag(const TOptionEntry& option) {
         FGiven.insert(option.longName);
-        FOut.push_back(Dashed(option));
+        StoreOption(FOut, option, "");
     }
 
     void Value(const TOptionEntry& option, const std::string& value) {
@@ -149,28 +142,15 @@ private:
             throw UsageError(Dashed(option) + " is given more than once", FCommand);
         if (const std::string wrong = CheckValue(option.value, value); !wrong.empty())
             throw UsageError(Dashed(option) + ": " + wrong, FCommand);
-        FOut.push_back(Dashed(option) + "=" + value);
+        StoreOption(FOut, option, value);
     }
 
     const TCommand* FCommand;
     TOptionSet FOptions;
-    std::vector<std::string>& FOut;
+    TOptions& FOut;
     std::vector<std::string>& FOperands;
     std::set<std::string> FGiven;
 };
-
-// The subcommand's options, by long name.
-std::map<std::string, CLI::Option*> AddCommand(CLI::App& app, const TCommand& command) {
-    CLI::App* sub = app.add_subcommand(command.name, command.summary);
-    std::map<std::string, CLI::Option*> options;
-    for (const TOptionEntry& entry : command.options) {
-        if (entry.value == TValueKind::Flag)
-            options[entry.longName] = sub->add_flag(CliNames(entry), entry.help);
-        else
-            options[entry.longName] = sub->add_option(CliNames(entry), entry.help)->type_name(entry.valueName);
-    }
-    return options;
-}
 
 // The operands, checked against the operands the command takes.
 void CheckOperands(const TCommand& command, const std::vector<std::string>& operands) {
@@ -204,62 +184,22 @@ TParsedLine ParseCommandLine(int argc, char** argv) {
     const TCommand* command = commandWord == words.end() ? nullptr : FindCommand(*commandWord);
     const auto commandAt = static_cast<std::size_t>(commandWord - words.begin());
 
-    std::vector<std::string> toolOptions, options, operands;
+    TOptions toolOptions, options;
+    std::vector<std::string> operands;
     TWordReader(nullptr, toolOptions, operands).Read(words, 0, commandAt);
     if (commandWord != words.end() && !command) throw UsageError("unknown command " + Quoted(*commandWord), nullptr);
-    std::vector<std::string> cliWords = toolOptions;
     if (command) {
         TWordReader reader(command, options, operands);
         reader.Read(words, commandAt + 1, words.size());
-        const bool help = std::find(options.begin(), options.end(), "--help") != options.end();
-        if (!help) reader.CheckTogether();
-        cliWords.push_back(command->name);
-        cliWords.insert(cliWords.end(), options.begin(), options.end());
+        if (!options.help && !toolOptions.help) reader.CheckTogether();
     }
+    if (toolOptions.help || options.help) return {TParsedLine::TKind::Help, command, std::nullopt};
+    if (toolOptions.version) return {TParsedLine::TKind::Version, nullptr, std::nullopt};
+    if (!command) throw UsageError("no command given", nullptr);
 
-    CLI::App app("", "norvane-cli");
-    app.set_help_flag("-h,--help");
-    app.set_version_flag("-V,--version", std::string("norvane-cli ") + NORVANE_VERSION);
-    app.require_subcommand(1);
-    // Options begin with "-" on every system: on Windows "/name" is a file
-    // named from the root of the drive, never an option.
-    app.allow_windows_style_options(false);
-    std::map<std::string, CLI::Option*> cliOptions;
-    for (const TCommand& each : Commands()) {
-        auto added = AddCommand(app, each);
-        if (&each == command) cliOptions = std::move(added);
-    }
-    std::vector<std::string> reversed(cliWords.rbegin(), cliWords.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        return {TParsedLine::TKind::Help, command, std::nullopt};
-    } catch (const CLI::CallForAllHelp&) {
-        return {TParsedLine::TKind::Help, command, std::nullopt};
-    } catch (const CLI::CallForVersion&) {
-        return {TParsedLine::TKind::Version, nullptr, std::nullopt};
-    } catch (const CLI::RequiredError&) {
-        throw UsageError("no command given", nullptr);
-    } catch (const CLI::ParseError& e) {
-        // Every mistake is caught above; this is for what CLI11 finds besides.
-        throw UsageError(std::string("the command line cannot be read: ") + e.what(), command);
-    }
-
-    TInvocation invocation(*command);
-    for (const TOptionEntry& entry : command->options) {
-        const CLI::Option* option = cliOptions.at(entry.longName);
-        if (option->count() == 0) continue;
-        if (entry.value == TValueKind::Flag)
-            invocation.SetFlag(entry.longName);
-        else
-            invocation.SetValue(entry.longName, option->results().back());
-    }
-    for (const std::string& word : operands)
-        invocation.AddOperand(word);
-    for (const std::string& word : afterMark)
-        invocation.AddOperand(word);
-    CheckOperands(*command, invocation.Operands());
-    return {TParsedLine::TKind::Run, command, std::move(invocation)};
+    operands.insert(operands.end(), afterMark.begin(), afterMark.end());
+    CheckOperands(*command, operands);
+    return {TParsedLine::TKind::Run, command, TInvocation(*command, std::move(options), std::move(operands))};
 }
 
 }  // namespace norvane::cli

@@ -1,5 +1,5 @@
-// The command line parsed by CLI11 against the table of commands, and the
-// help derived from the same table.
+// The command line read against the table of commands, and the help derived
+// from the same table.
 #pragma once
 
 #include <optional>

@@ -14,13 +14,12 @@ namespace norvane::cli {
 namespace {
 
 // The file's or descriptor's bytes, line end included; `source` names it.
-SecureString ReadPasswordSource(const TInvocation& invocation, TLineEnd lineEnd, std::string& source) {
-    if (invocation.Has("password-fd")) {
-        const int descriptor = std::stoi(invocation.Value("password-fd"));
-        source = SecretSourceName(descriptor);
-        return ReadSecretDescriptor(descriptor, "password", kMaxSecretBytes, lineEnd);
+SecureString ReadPasswordSource(const TOptions& options, TLineEnd lineEnd, std::string& source) {
+    if (options.passwordFd) {
+        source = SecretSourceName(*options.passwordFd);
+        return ReadSecretDescriptor(*options.passwordFd, "password", kMaxSecretBytes, lineEnd);
     }
-    const std::string name = invocation.Value("password-file");
+    const std::string& name = *options.passwordFile;
     source = SecretSourceName(name);
     return ReadSecretFile(name, "password", kMaxSecretBytes, lineEnd);
 }
@@ -48,23 +47,22 @@ std::string Refusal(TPasswordTextFault fault, const std::string& source) {
 
 }  // namespace
 
-bool PasswordFromStandardInput(const TInvocation& invocation) {
-    return invocation.Value("password-file") == "-" ||
-           (invocation.Has("password-fd") && std::stoi(invocation.Value("password-fd")) == kStandardInput);
+bool PasswordFromStandardInput(const TOptions& options) {
+    return options.passwordFile == "-" || options.passwordFd == kStandardInput;
 }
 
-SecureString ObtainPassword(const TInvocation& invocation, bool confirm) {
-    if (!invocation.Has("password-file") && !invocation.Has("password-fd")) {
+SecureString ObtainPassword(const TOptions& options, bool confirm) {
+    if (!options.passwordFile && !options.passwordFd) {
         SecureString typed = PromptPassword(confirm);  // converted as it was typed
         if (typed.empty()) Warn("the password is empty");
         return typed;
     }
     std::string source;
     SecureString bytes;
-    if (invocation.Has("raw-password")) {
-        bytes = ReadPasswordSource(invocation, TLineEnd::Dropped, source);
+    if (options.rawPassword) {
+        bytes = ReadPasswordSource(options, TLineEnd::Dropped, source);
     } else {
-        TPasswordText text = DecodePasswordText(ReadPasswordSource(invocation, TLineEnd::KeptForDecoding, source));
+        TPasswordText text = DecodePasswordText(ReadPasswordSource(options, TLineEnd::KeptForDecoding, source));
         if (text.fault != TPasswordTextFault::None) throw Exception(Refusal(text.fault, source));
         if (text.bytes.size() > kMaxSecretBytes) throw SecretTooLong(source, "password", kMaxSecretBytes);
         bytes = std::move(text.bytes);

@@ -10,10 +10,10 @@
 namespace norvane::cli {
 
 // Whether the password will be read from standard input.
-bool PasswordFromStandardInput(const TInvocation& invocation);
+bool PasswordFromStandardInput(const TOptions& options);
 
 // The password's bytes for the key chain. Raises Exception when it cannot be
 // read or converted; an empty password is taken, with a warning.
-SecureString ObtainPassword(const TInvocation& invocation, bool confirm);
+SecureString ObtainPassword(const TOptions& options, bool confirm);
 
 }  // namespace norvane::cli

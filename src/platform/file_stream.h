@@ -38,6 +38,14 @@ struct TFileIdentity {
     auto operator<=>(const TFileIdentity&) const = default;
 };
 
+// When a file's content last changed, as the system keeps it: seconds and
+// nanoseconds since 1970 (Windows: to its 100-nanosecond steps).
+struct TFileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    auto operator<=>(const TFileTime&) const = default;
+};
+
 // The system's handle of an open file.
 #ifdef _WIN32
 using TNativeHandle = void*;
@@ -89,6 +97,10 @@ public:
     // this process on its file system; 0 and -1 where the system cannot tell.
     std::int64_t UnallocatedBytes() const;
     std::int64_t FreeSpace() const;
+    // The file's modification time; setting it back raises EWriteError with
+    // the system's reason (POSIX lets only the file's owner set a time).
+    TFileTime ModificationTime() const;
+    void SetModificationTime(const TFileTime& time);
 
 private:
     // Opens `name`, or `name` in `folder` when one is given.

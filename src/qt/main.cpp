@@ -12,8 +12,10 @@
 
 #include "norvane/app/desktop/application.h"
 #include "norvane/app/desktop/command_line.h"
+#include "norvane/app/desktop/geometry.h"
 #include "norvane/app/desktop/settings.h"
 #include "norvane/app/startup.h"
+#include "norvane/platform/instance_slot.h"
 #include "norvane/version.h"
 #include "qt/dialogs.h"
 #include "qt/end_on_signals.h"
@@ -44,7 +46,9 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(":/icons/" NORVANE_APP_ID ".png"));
 
     norvane::TQtDialogs dialogs;
-    norvane::TForm1 form1(dialogs);
+    // Held while the program runs: a second run opens its windows beside this one's.
+    const norvane::TInstanceSlot slot(NORVANE_APP_ID, norvane::kCascadeSlots);
+    norvane::TForm1 form1(dialogs, slot.Number());
     form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty()) form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());

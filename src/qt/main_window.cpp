@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFrame>
+#include <qdrawutil.h>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -45,19 +45,19 @@ int TitleWidth(const QString& title) {
 
 }  // namespace
 
-TForm1::TForm1(TDialogs& dialogs)
+TForm1::TForm1(TDialogs& dialogs, int slot)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       FDialogs(dialogs),
-      FApplication(std::make_unique<TNorvaneApplication>(*this, HomeFolder())) {
+      FApplication(std::make_unique<TNorvaneApplication>(*this, HomeFolder())),
+      FSlot(slot) {
     const TWindowDesign& design = MainWindowDesign();
     SetUpWindow(*this, design);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
 
-    auto* bevel = new QFrame(this);
-    bevel->setObjectName("Bevel1");
-    bevel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    // The bevel is painted (paintEvent), not a widget that accessibility would show as a nameless frame.
+    MakeFrameWindow(*this);
     FButton1 = MakeButton(this, design.Control("Button1"));
     FButton2 = MakeButton(this, design.Control("Button2"));
     FButton3 = MakeButton(this, design.Control("Button3"));
@@ -82,9 +82,10 @@ TForm1::TForm1(TDialogs& dialogs)
 
     FTitleWidth = TitleWidth(windowTitle());
     Arrange();
-    // The layout's place, moved only as far as it takes to keep the whole window on the screen.
+    // The layout's place (set apart for a further run of the program), moved
+    // only as far as it takes to keep the whole window on the screen.
     const TMargins margins = FrameMarginsOf(*this);
-    const TRect wanted(*design.position,
+    const TRect wanted(Cascaded(*design.position, FSlot),
                        TSize{width() + margins.left + margins.right, height() + margins.top + margins.bottom});
     move(ToQPoint(KeptInside(wanted, AvailableArea(this)).TopLeft()));
 
@@ -104,7 +105,6 @@ void TForm1::Arrange() {
     const TSize size = MainWindowClient(FTitleWidth, note);
     setFixedSize(size.width, size.height);
     const TWindowDesign& design = MainWindowDesign();
-    findChild<QFrame*>("Bevel1")->setGeometry(0, 0, size.width, size.height);
     for (QPushButton* button : {FButton1, FButton2, FButton3})
         button->setGeometry(
             ToQRect(MainWindowControlPlace(design.Control(button->objectName().toStdString()), size.width)));
@@ -127,7 +127,10 @@ void TForm1::showEvent(QShowEvent* event) {
     // was minimised: that is no start, and FormShow runs only at the start.
     if (event->spontaneous() || FShown) return;
     FShown = true;
-    Handle([&] { FApplication->FormShow(); });
+    // Once the show is over, so that the dialog is not shown from inside it
+    // (Qt's Wayland windows are not ready for that yet).
+    QMetaObject::invokeMethod(
+        this, [this] { Handle([this] { FApplication->FormShow(); }); }, Qt::QueuedConnection);
 }
 
 bool TForm1::event(QEvent* event) {
@@ -169,6 +172,8 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 void TForm1::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, BackgroundPicture(size(), devicePixelRatioF()));
+    // Bevel1: a raised panel round the client area.
+    qDrawShadePanel(&painter, rect(), palette(), false, 1);
 }
 
 // --- Drops.
@@ -257,9 +262,12 @@ void TForm1::EndProgram() {
 void TForm1::ShowPasswordDialog() {
     // In the centre of the screen, kept on it and clear of the main window.
     const TMargins margins = FrameMarginsOf(*FPasswordDlg);
-    const TRect place = DialogPlace(
+    const TRect area = AvailableArea(this);
+    const TRect centred = DialogPlace(
         {FPasswordDlg->width() + margins.left + margins.right, FPasswordDlg->height() + margins.top + margins.bottom},
-        FrameOf(*this), AvailableArea(this));
+        FrameOf(*this), area);
+    // A further run's dialog set apart as its main window is, from where the first run's stands.
+    const TRect place = KeptInside(TRect(Cascaded(centred.TopLeft(), FSlot), centred.Size()), area);
     FPasswordDlg->move(place.left, place.top);
     FPasswordDlg->show();
     FPasswordDlg->raise();

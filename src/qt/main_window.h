@@ -29,8 +29,10 @@ class TProgressWindow;
 class TForm1 : public QWidget, public TUserInterface {
     Q_OBJECT
 public:
-    // File dialogs open in the user's home folder until a file is chosen in them.
-    explicit TForm1(TDialogs& dialogs);
+    // File dialogs open in the user's home folder until a file is chosen in
+    // them. `slot`: which run of the program this is (TInstanceSlot), its
+    // windows set apart from the other runs' by that many steps.
+    explicit TForm1(TDialogs& dialogs, int slot = 0);
     ~TForm1() override;
 
     TNorvaneApplication& Application() { return *FApplication; }
@@ -100,6 +102,7 @@ private:
     QPushButton* FButton3;
     QLabel* FNote;
     int FTitleWidth = 0;
+    int FSlot = 0;
     QTimer FTimer;
     std::function<void()> FTimerCall;
     QPointer<QEventLoop> FLoop;

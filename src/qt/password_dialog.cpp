@@ -28,17 +28,17 @@ TPasswordBox::TPasswordBox(const TWindowDesign& design, QWidget* parent)
     }
     FLabel1 = MakeLabel(this, design.Control("Label1"));
     FPassword = MakePasswordField(this, design.Control("Password"));
+    FLabel1->setBuddy(FPassword);  // the field is named by its label
     FOKBtn = MakeButton(this, design.Control("OKBtn"));
     FCancelBtn = MakeButton(this, design.Control("CancelBtn"));
     setTabOrder(FPassword, FOKBtn);
     setTabOrder(FOKBtn, FCancelBtn);
-    connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TPasswordBox::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // A password typed at once goes into the field.
+    // A password typed at once goes into the field: it takes the keyboard when
+    // the window does. Given while the window is hidden, not from its show
+    // event: there a Wayland compositor without a keyboard makes Qt 6.4 draw
+    // the field's cursor and ask a text input that does not exist (a crash).
     FPassword->setFocus();
+    connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TPasswordBox::paintEvent(QPaintEvent* event) {

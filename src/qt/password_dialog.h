@@ -30,7 +30,6 @@ public:
     QLabel* Label1() const { return FLabel1; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -33,6 +33,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
 
 void TProgressWindow::Show(const TProgressView& view) {
     setWindowTitle(FileNameText(view.title));
+    FBar->setAccessibleName(windowTitle());  // what runs, as the title says
     const QString label = FileNameText(view.label);
     if (label != FLabelText) {
         FLabelText = label;
@@ -53,7 +54,7 @@ void TProgressWindow::Show(const TProgressView& view) {
     if (!view.canCancel && !FRestoring) {
         FRestoring = true;
         FCancel->hide();
-        setFocus();  // not on the hidden button
+        setFocus();  // not on the hidden button: on the window
     }
 }
 

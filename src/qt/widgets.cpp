@@ -1,15 +1,26 @@
 // The controls of a design as Qt widgets.
 #include "qt/widgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {
+
+// Marks the windows that WindowAccessibility makes frames.
+constexpr const char* kFrameProperty = "norvaneFrameWindow";
+// The width of the focus ring on buttons, in logical pixels.
+constexpr int kFocusRingWidth = 2;
 
 // Shows every character of a password field as "X".
 class TPasswordStyle : public QProxyStyle {
@@ -20,6 +31,35 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// Draws the keyboard focus on a button as a ring two pixels wide in the
+// highlight colour inside its edge, plain to see on any background, over the
+// style's own mark (a faint line of one pixel).
+class TFocusRingStyle : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element != CE_PushButton || !(option->state & State_HasFocus) || !widget) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(option->palette.color(QPalette::Highlight), kFocusRingWidth));
+        painter->setBrush(Qt::NoBrush);
+        // Inside the style's own edge; the pen straddles the path.
+        const QRectF ring = QRectF(widget->rect()).adjusted(3, 3, -3, -3);
+        painter->drawRect(ring);
+        painter->restore();
+    }
+};
+
+// A top-level window that is no dialog is a frame to accessibility (Qt's own
+// treats a plain widget as a filler, whatever it is).
+QAccessibleInterface* WindowAccessibility(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget && widget->isWindow() && widget->property(kFrameProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    return nullptr;
+}
 
 void Place(QWidget& widget, const TControlDesign& control) {
     widget.setObjectName(control.name);
@@ -49,6 +89,9 @@ void SetUpWindow(QWidget& window, const TWindowDesign& design) {
 QPushButton* MakeButton(QWidget* parent, const TControlDesign& control) {
     auto* button = new QPushButton(Caption(control.caption), parent);
     Place(*button, control);
+    auto* style = new TFocusRingStyle;
+    style->setParent(button);
+    button->setStyle(style);
     button->setDefault(control.isDefault);
     return button;
 }
@@ -62,6 +105,15 @@ QLabel* MakeLabel(QWidget* parent, const TControlDesign& control) {
     return label;
 }
 
+void MakeFrameWindow(QWidget& window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(WindowAccessibility);
+        return true;
+    }();
+    (void)installed;
+    window.setProperty(kFrameProperty, true);
+}
+
 QLineEdit* MakePasswordField(QWidget* parent, const TControlDesign& control) {
     auto* field = new QLineEdit(parent);
     Place(*field, control);
@@ -69,6 +121,13 @@ QLineEdit* MakePasswordField(QWidget* parent, const TControlDesign& control) {
     style->setParent(field);
     field->setStyle(style);
     field->setEchoMode(QLineEdit::Password);
+    // A password is Windows-1252 text, left to right. Said outright (the key
+    // that sets a field's direction), the empty field's cursor need not ask
+    // the input method which way typing goes, which Qt 6.4 on a Wayland
+    // compositor without a keyboard does through a text input that does not
+    // exist: a crash at start.
+    QKeyEvent leftToRight(QEvent::KeyPress, Qt::Key_Direction_L, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &leftToRight);
     return field;
 }
 

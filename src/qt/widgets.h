@@ -21,8 +21,11 @@ QString Caption(const char* text);
 
 // Sets up a top-level window from its design: name, caption, font, a fixed client size.
 void SetUpWindow(QWidget& window, const TWindowDesign& design);
+// A button whose keyboard focus shows as a ring two pixels wide.
 QPushButton* MakeButton(QWidget* parent, const TControlDesign& control);
 QLabel* MakeLabel(QWidget* parent, const TControlDesign& control);
+// Makes a top-level window a frame named by its title to accessibility.
+void MakeFrameWindow(QWidget& window);
 // A single-line field that shows every character as "X".
 QLineEdit* MakePasswordField(QWidget* parent, const TControlDesign& control);
 

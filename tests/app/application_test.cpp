@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "app/fake_user_interface.h"
 #include "norvane/platform/file_stream.h"
+#include "support/failure.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -197,7 +201,7 @@ TEST_F(ApplicationTest, DialogsKeepTheirFoldersAndStartInTheHomeFolder) {
 TEST_F(ApplicationTest, FormShowRunsOnce) {
     Confirm("once");
     const std::string key(app.Form1().EHashKey.Text().view());
-    app.FormShow();  // as a restore after minimising would, before the fix
+    app.FormShow();  // as a window shown again would
     EXPECT_TRUE(ui.fileCommandsEnabled);
     EXPECT_FALSE(ui.passwordDialogShown);
     EXPECT_EQ(app.State(), TApplicationState::Ready);
@@ -300,9 +304,12 @@ protected:
 
 TEST_F(CancelTest, CancelRestoresAndSaysSo) {
     const std::string name = File("big", content);
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(name, past);
     ui.duringCommand = [&] { app.ProgressCancelClick(); };
     Encrypt(name);
     EXPECT_EQ(test::ReadFile(name), content);
+    EXPECT_TRUE(std::filesystem::last_write_time(name) == past) << "the message says unchanged: its time too";
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
     // The window turned to the restore at Cancel, with the command's progress;
     // then the restore told of its own, from none to all of the first chunk rewritten.
@@ -402,12 +409,10 @@ TEST_F(RestoreTest, FailurePartWayRestoresAndSaysSo) {
         stream.failReadAt = c.failReadAt;
         stream.failWriteAt = c.failWriteAt;
         stream.shortWrite = c.shortWrite;
-        try {
-            TransformStreamInPlace(stream, "big", Order(), actEncipher);
-            ADD_FAILURE() << c.label << ": no exception";
-        } catch (const EFileCommandError& e) {
-            EXPECT_NE(e.Message().find("The file was left unchanged."), std::string::npos) << e.Message();
-        }
+        SCOPED_TRACE(c.label);
+        const std::string message = test::MessageOfFailure<EFileCommandError>(
+            [&] { TransformStreamInPlace(stream, "big", Order(), actEncipher); });
+        EXPECT_NE(message.find("The file was left unchanged."), std::string::npos) << message;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()), content) << c.label;
     }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "norvane/app/session.h"
+#include "support/failure.h"
 #include "support/held_process.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -58,17 +59,15 @@ TEST_F(Faults, AStreamThatShrinksOrGrowsIsAFailureAndRestored) {
         TChangingStream stream;
         stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
         stream.newSize = c.newSize;
-        try {
-            TransformStreamInPlace(stream, "changing", Order(), actEncipher);
-            ADD_FAILURE() << c.label << ": reported success";
-        } catch (const EFileCommandError& e) {
-            EXPECT_NE(e.Message().find("size changed"), std::string::npos) << e.Message();
-            // The file is not as it was: its length is another program's doing.
-            EXPECT_NE(e.Message().find("Another program changed its length from " + std::to_string(content.size()) +
-                                       " to " + std::to_string(c.newSize) + " bytes meanwhile"),
-                      std::string::npos)
-                << e.Message();
-        }
+        SCOPED_TRACE(c.label);
+        const std::string message = test::MessageOfFailure<EFileCommandError>(
+            [&] { TransformStreamInPlace(stream, "changing", Order(), actEncipher); });
+        EXPECT_NE(message.find("size changed"), std::string::npos) << message;
+        // The file is not as it was: its length is another program's doing.
+        EXPECT_NE(message.find("Another program changed its length from " + std::to_string(content.size()) + " to " +
+                               std::to_string(c.newSize) + " bytes meanwhile"),
+                  std::string::npos)
+            << message;
         // Never extended or cut by the command; what remains of the old bytes is as it was.
         EXPECT_EQ(stream.Size(), c.newSize) << c.label;
         const std::string bytes = stream.Bytes();
@@ -82,7 +81,7 @@ TEST_F(Faults, AStreamThatShrinksOrGrowsIsAFailureAndRestored) {
 class TFlushedStream : public TMemoryStream {
 public:
     int flushes = 0;
-    int failingFlush = 0;  // the flush that fails, counted from 1; 0: none
+    int failingFlush = 0;      // the flush that fails, counted from 1; 0: none
     bool keepFailing = false;  // and every flush after it
     void Flush() override {
         ++flushes;
@@ -103,12 +102,9 @@ TEST_F(Faults, SuccessOnlyOnceTheBytesAreFlushedAndAFailingFlushRestores) {
     TFlushedStream failing;
     failing.Write(content.data(), static_cast<std::int64_t>(content.size()));
     failing.failingFlush = 1;
-    try {
-        TransformStreamInPlace(failing, "flushed", Order(), actEncipher);
-        ADD_FAILURE() << "reported success";
-    } catch (const EFileCommandError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file flushed: Input/output error. The file was left unchanged.");
-    }
+    const std::string message = test::MessageOfFailure<EFileCommandError>(
+        [&] { TransformStreamInPlace(failing, "flushed", Order(), actEncipher); });
+    EXPECT_EQ(message, "Cannot write file flushed: Input/output error. The file was left unchanged.");
     EXPECT_TRUE(failing.Bytes() == content);
     EXPECT_EQ(failing.flushes, 2);  // the restore is flushed too
 }
@@ -120,14 +116,12 @@ TEST_F(Faults, ARestoreWhoseFlushFailsSaysEveryByteIsBack) {
     stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
     stream.failingFlush = 1;
     stream.keepFailing = true;  // the restore's flush too
-    try {
-        TransformStreamInPlace(stream, "flushed", Order(), actEncipher);
-        ADD_FAILURE() << "reported success";
-    } catch (const EFileCommandError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file flushed: Input/output error. The file could not be restored: Cannot "
-                               "write file flushed: Input/output error. Every byte is restored, but maybe not on the "
-                               "disk yet.");
-    }
+    const std::string message = test::MessageOfFailure<EFileCommandError>(
+        [&] { TransformStreamInPlace(stream, "flushed", Order(), actEncipher); });
+    EXPECT_EQ(message,
+              "Cannot write file flushed: Input/output error. The file could not be restored: Cannot "
+              "write file flushed: Input/output error. Every byte is restored, but maybe not on the "
+              "disk yet.");
     EXPECT_TRUE(stream.Bytes() == content);
 }
 
@@ -147,16 +141,13 @@ TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
     } stream;
     stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
     stream.writes = 0;
-    try {
-        TransformStreamInPlace(stream, "cut", Order(), actEncipher);
-        ADD_FAILURE() << "reported success";
-    } catch (const EFileCommandError& e) {
-        EXPECT_NE(e.Message().find("It was cut to " + std::to_string(kFileCommandChunk + 100) +
-                                   " bytes meanwhile; every byte it still holds is restored."),
-                  std::string::npos)
-            << e.Message();
-        EXPECT_EQ(e.Message().find("still transformed"), std::string::npos) << e.Message();
-    }
+    const std::string message =
+        test::MessageOfFailure<EFileCommandError>([&] { TransformStreamInPlace(stream, "cut", Order(), actEncipher); });
+    EXPECT_NE(message.find("It was cut to " + std::to_string(kFileCommandChunk + 100) +
+                           " bytes meanwhile; every byte it still holds is restored."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("still transformed"), std::string::npos) << message;
     ASSERT_EQ(stream.Size(), kFileCommandChunk + 100);
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(stream.Memory()), kFileCommandChunk + 100) ==
                 content.substr(0, kFileCommandChunk + 100));
@@ -172,13 +163,10 @@ TEST_F(Faults, AMemoryShortageSaysOutOfMemory) {
         }
     } stream;
     stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
-    try {
-        TransformStreamInPlace(stream, "short", Order(), actEncipher);
-        ADD_FAILURE() << "reported success";
-    } catch (const EFileCommandError& e) {
-        EXPECT_EQ(e.Message().rfind("out of memory.", 0), 0u) << e.Message();
-        EXPECT_EQ(e.Message().find("bad_alloc"), std::string::npos) << e.Message();
-    }
+    const std::string message = test::MessageOfFailure<EFileCommandError>(
+        [&] { TransformStreamInPlace(stream, "short", Order(), actEncipher); });
+    EXPECT_EQ(message.rfind("out of memory.", 0), 0u) << message;
+    EXPECT_EQ(message.find("bad_alloc"), std::string::npos) << message;
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(stream.Memory()), content.size()) == content);
 }
 
@@ -210,8 +198,8 @@ TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {
                               "' encrypt --atomic --password-file '" + dir.Path("pw") + "' '" + name + "'"});
     EXPECT_EQ(result.status, 1) << result.err;
     // The file is named, not the new file's, and what became of it is said.
-    EXPECT_EQ(result.err, "norvane-cli: Cannot write file " + name + ": File too large. " + name +
-                              " was left unchanged.\n");
+    EXPECT_EQ(result.err,
+              "norvane-cli: Cannot write file " + name + ": File too large. " + name + " was left unchanged.\n");
     EXPECT_TRUE(test::ReadFile(name) == content);
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }

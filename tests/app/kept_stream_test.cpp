@@ -8,6 +8,7 @@
 
 #include "norvane/app/key_stream_budget.h"
 #include "norvane/app/session.h"
+#include "support/failure.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -171,12 +172,8 @@ TEST_F(StartedRewrite, AFileRenamedMeanwhileIsRestoredAtFinish) {
     auto rewrite = session.StartInPlace(name, actEncipher);
     ASSERT_NE(rewrite, nullptr);
     std::filesystem::rename(test::PathOf(name), test::PathOf(dir.Path("elsewhere")));
-    try {
-        rewrite->Finish();
-        ADD_FAILURE() << "reported success";
-    } catch (const EFileCommandError& e) {
-        EXPECT_NE(e.Message().find("renamed or deleted while it was rewritten"), std::string::npos) << e.Message();
-    }
+    const std::string message = test::MessageOfFailure<EFileCommandError>([&] { rewrite->Finish(); });
+    EXPECT_NE(message.find("renamed or deleted while it was rewritten"), std::string::npos) << message;
     EXPECT_TRUE(test::ReadFile(dir.Path("elsewhere")) == content);
 }
 #endif

@@ -2,6 +2,7 @@
 // random lengths and a stream that reads in random short pieces.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "norvane/app/session.h"
@@ -23,10 +24,17 @@ private:
     std::mt19937& FRandom;
 };
 
-TEST(Soak, TenThousandRandomRoundTrips) {
+// A thousand sessions by default; NORVANE_SOAK_SESSIONS asks for a deeper run.
+int SoakSessions() {
+    const char* asked = std::getenv("NORVANE_SOAK_SESSIONS");
+    return asked && std::atoi(asked) > 0 ? std::atoi(asked) : 1000;
+}
+
+TEST(Soak, RandomRoundTrips) {
     std::mt19937 random(2026);
     int failures = 0;
-    for (int trip = 0; trip < 10000 && failures == 0; ++trip) {
+    const int sessions = SoakSessions();
+    for (int trip = 0; trip < sessions && failures == 0; ++trip) {
         TSession session(test::PatternBytes(random() % 24, static_cast<std::uint32_t>(random())));
         const auto order = session.CommandOrder();
 

@@ -87,6 +87,16 @@ TEST(Placement, Rectangles) {
     EXPECT_EQ(CentredOn({10, 10}, TRect(0, 0, 100, 50)), TRect(45, 20, 10, 10));
 }
 
+TEST(Placement, FurtherRunsAreSetApartDownAndRight) {
+    const TPoint layout{278, 150};
+    EXPECT_EQ(Cascaded(layout, 0), layout);
+    EXPECT_EQ(Cascaded(layout, 1), (TPoint{278 + kCascadeStep, 150 + kCascadeStep}));
+    EXPECT_EQ(Cascaded(layout, 2), (TPoint{278 + 2 * kCascadeStep, 150 + 2 * kCascadeStep}));
+    // The step clears a title bar, so that each run's title stays in sight.
+    EXPECT_GE(kCascadeStep, kUsualFrame.top);
+    EXPECT_EQ(Cascaded(layout, kCascadeSlots), layout) << "after the last slot the places start over";
+}
+
 TEST(WindowDesign, TheLayoutsPlacesAndCaptions) {
     const TWindowDesign& main = MainWindowDesign();
     EXPECT_STREQ(main.caption, "NORVANE");

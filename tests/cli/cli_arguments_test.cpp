@@ -170,8 +170,8 @@ TEST_F(Arguments, DoubleDashEndsTheOptions) {
 // Each command's help names every option of the interface, with the exit statuses.
 TEST_F(Arguments, EachCommandHasItsHelp) {
     const std::vector<std::string> fileOptions = {"-p, --password-file PATH", "--password-fd N", "--raw-password",
-                                                  "-o, --output PATH", "--atomic", "-f, --force", "-r, --recursive",
-                                                  "-q, --quiet", "-h, --help"};
+                                                  "-o, --output PATH",        "--atomic",        "-f, --force",
+                                                  "-r, --recursive",          "-q, --quiet",     "-h, --help"};
     const std::vector<std::string> cipherOptions = {"--cipher NAME", "--mode MODE", "--key-file PATH",
                                                     "--format FORMAT", "-h, --help"};
     const std::map<std::string, std::vector<std::string>> commands = {
@@ -190,8 +190,10 @@ TEST_F(Arguments, EachCommandHasItsHelp) {
         EXPECT_NE(tool.out.find(line), std::string::npos) << line;
     for (const auto& [command, options] : commands) {
         EXPECT_NE(tool.out.find("\n  " + command + " "), std::string::npos) << command;
-        for (const char* help : {"--help", "-h"}) {
-            const auto result = Run({command, help});
+        // The command's help, also where the tool's own option asks for it before the command.
+        for (const std::vector<std::string>& words :
+             {std::vector<std::string>{command, "--help"}, {command, "-h"}, {"-h", command}}) {
+            const auto result = Run(words);
             EXPECT_EQ(result.status, 0) << command;
             EXPECT_EQ(result.out.find("Usage: norvane-cli " + command), 0u) << result.out;
             EXPECT_NE(result.out.find("Exit status:\n  0      success\n"), std::string::npos) << command;

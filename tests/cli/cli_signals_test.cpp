@@ -1,12 +1,16 @@
 // Signals during a file command. Every signal whose default action ends the
 // process and that can be caught, sent by another process mid-file, restores
-// the file (in place) or discards the new file (--atomic) and ends with
-// 128 + its number; a fault of the tool itself ends it at once, without a
-// restore. The runs stop themselves mid-file (held_process.h), so that the
-// signal always comes in the middle, whatever the machine's speed.
+// the file (in place, its modification time too) or discards the new file
+// (--atomic) and ends with 128 + its number; a fault of the tool itself ends
+// it at once, without a restore. The runs stop themselves mid-file
+// (held_process.h), so that the signal always comes in the middle, whatever
+// the machine's speed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
@@ -43,6 +47,9 @@ TEST_P(Signals, SentByAnotherProcessMidFileRestore) {
     const int signal = GetParam();
     for (const char* mode : {"--quiet", "--atomic"}) {
         const std::string name = File("file", kContent);
+        // Put back as well: the file keeps no trace of the command.
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        std::filesystem::last_write_time(name, past);
         test::HeldRun run({"encrypt", mode, "-p", passwordFile, name}, {test::StopAt({kFirstChunk})}, dir.Path("log"));
         ASSERT_TRUE(run.WaitUntilStopped()) << mode << ReadFile(dir.Path("log"));
         if (std::string(mode) == "--quiet") {
@@ -52,6 +59,7 @@ TEST_P(Signals, SentByAnotherProcessMidFileRestore) {
         run.Continue();
         EXPECT_EQ(run.Wait(), 128 + signal) << mode << ReadFile(dir.Path("log"));
         EXPECT_TRUE(ReadFile(name) == kContent) << mode;
+        EXPECT_TRUE(std::filesystem::last_write_time(name) == past) << mode;
         EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{}) << mode;
         EXPECT_NE(ReadFile(dir.Path("log")).find(name + " was left unchanged"), std::string::npos)
             << mode << ReadFile(dir.Path("log"));

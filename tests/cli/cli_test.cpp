@@ -53,32 +53,6 @@ TEST_F(Cli, NoPasswordWithoutATerminal) {
     EXPECT_EQ(ReadFile(name), "content");
 }
 
-TEST_F(Cli, UsageErrors) {
-    const std::string file = File("f", "x");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"bogus"},
-        {"encrypt", "--password-file", passwordFile},
-        {"encrypt", "--colour", file},
-        {"encrypt", file, "--password-file"},
-        {"encrypt", "--password-file", passwordFile, "--output", dir.Path("o"), file, file + "2"},
-        {"decrypt", "--password-file", passwordFile, "--output", dir.Path("o"), "--atomic", file},
-        {"digest", file},
-        {"digest", "--hash", "THash_MD4", file},
-        {"digest", "--hash", "Snefru", "--format", "7", file},
-        {"encipher", "--cipher", "IDEA"},
-        {"encipher", "--cipher", "TCipher_3TDES", "--key-file", passwordFile},
-        {"decipher", "--cipher", "IDEA", "--mode", "cmXYZ", "--key-file", passwordFile},
-        {"list", "--all"},
-    };
-    for (const auto& arguments : cases) {
-        const auto result = Run(arguments);
-        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(arguments);
-        EXPECT_NE(result.err.find("Usage:"), std::string::npos);
-    }
-    EXPECT_EQ(ReadFile(file), "x");
-}
-
 TEST_F(Cli, FailingFilesAreReportedAndTheOthersDone) {
     const std::string good1 = File("good1", "one"), good2 = File("good2", "two");
     const std::string readOnly = File("read-only", "keep");

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/failure.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -108,14 +109,12 @@ TEST_F(FileRun, OpenFailuresRaiseWithTheNameAsItCame) {
     ::mkfifo(dir.Path("fifo").c_str(), 0666);
     for (const Case& c : cases) {
         log.clear();
-        try {
-            protection.ProcessFile(c.name, c.name, actEncipher);
-            ADD_FAILURE() << c.label << ": no exception";
-        } catch (const EFOpenError& e) {
-            // A name with a zero byte is quoted as the shell would read it back.
-            const std::string shown = c.name.find('\0') == std::string::npos ? c.name : "'" + source + "'$'\\000''x'";
-            EXPECT_EQ(e.Message(), "Cannot open file " + shown) << c.label;
-        }
+        SCOPED_TRACE(c.label);
+        const std::string message =
+            test::MessageOfFailure<EFOpenError>([&] { protection.ProcessFile(c.name, c.name, actEncipher); });
+        // A name with a zero byte is quoted as the shell would read it back.
+        const std::string shown = c.name.find('\0') == std::string::npos ? c.name : "'" + source + "'$'\\000''x'";
+        EXPECT_EQ(message, "Cannot open file " + shown) << c.label;
         EXPECT_TRUE(log.empty()) << c.label;
     }
     EXPECT_EQ(ReadFile(readOnly), "keep");
@@ -155,12 +154,10 @@ TEST_F(FileRun, DestinationThatIsTheSourceUnderAnotherNameIsRefused) {
     const std::string relative = std::filesystem::relative(source).string();
     const std::string dotted = dir.Path("./plain.bin");
     for (const std::string& other : {dir.Path("hard"), dir.Path("soft"), relative, dotted}) {
-        try {
-            protection.ProcessFile(source, other, actEncipher);
-            ADD_FAILURE() << other << ": no exception";
-        } catch (const EFCreateError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot create file " + other);
-        }
+        SCOPED_TRACE(other);
+        const std::string message =
+            test::MessageOfFailure<EFCreateError>([&] { protection.ProcessFile(source, other, actEncipher); });
+        EXPECT_EQ(message, "Cannot create file " + other);
         EXPECT_EQ(ReadFile(source), data) << other;
     }
     EXPECT_TRUE(log.empty());

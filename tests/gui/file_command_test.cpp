@@ -105,7 +105,7 @@ TEST_F(FileCommands, TheProgressWindowIsGoneBeforeTheMessageAndStaysGone) {
 TEST_F(FileCommands, CancelShowsTheRestoreThenTheFileIsUnchanged) {
     // Two reads done, so that the bar has moved; the work then waits for Cancel.
     Gate(2);
-    bool cancelled = false, cancelShownWhileRestoring = false;
+    bool cancelled = false, cancelShownWhileRestoring = false, focusOnCancelWhileRestoring = false;
     int restoreProgress = 0;
     std::set<QString> labels;
     EventLoopWatch watch([&] {
@@ -114,6 +114,7 @@ TEST_F(FileCommands, CancelShowsTheRestoreThenTheFileIsUnchanged) {
         labels.insert(window->Label()->text());
         if (window->Restoring()) {
             cancelShownWhileRestoring |= window->CancelButton()->isVisible();
+            focusOnCancelWhileRestoring |= window->focusWidget() == window->CancelButton();
             restoreProgress = std::max(restoreProgress, window->Bar()->value());
             // Held after the restore's first chunk until its progress shows.
             if (restoreProgress > 0) gate->Open();
@@ -134,6 +135,7 @@ TEST_F(FileCommands, CancelShowsTheRestoreThenTheFileIsUnchanged) {
     const QString shownName = QString::fromStdString(name);
     EXPECT_EQ(whole, (std::set<QString>{"Encrypting " + shownName, "Restoring " + shownName + " ..."}));
     EXPECT_FALSE(cancelShownWhileRestoring);
+    EXPECT_FALSE(focusOnCancelWhileRestoring) << "the keyboard is on the window, not on the hidden button";
     EXPECT_GT(restoreProgress, 0);  // the restore told of its own progress
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Cancelled - " + name + "\nThe file was left unchanged."});
     EXPECT_EQ(test::ReadFile(name), original);

@@ -73,4 +73,9 @@ TRect DialogPlace(TSize dialogFrame, const TRect& mainWindow, const TRect& area)
     return best;
 }
 
+TPoint Cascaded(TPoint place, int slot) {
+    const int step = (slot % kCascadeSlots) * kCascadeStep;
+    return {place.x + step, place.y + step};
+}
+
 }  // namespace norvane

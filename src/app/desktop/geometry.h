@@ -64,4 +64,13 @@ TRect CentredOn(TSize frame, const TRect& on);
 // centre that lies inside the area. Centred when there is no such place.
 TRect DialogPlace(TSize dialogFrame, const TRect& mainWindow, const TRect& area);
 
+// Runs of the program at the same time open their windows this far apart,
+// down and to the right, so that a second one is not hidden under the first;
+// so many runs get a place of their own, and later ones start over.
+inline constexpr int kCascadeStep = 32;
+inline constexpr int kCascadeSlots = 8;
+
+// `place` for the run in `slot` (0: the first run, where the layouts put it).
+TPoint Cascaded(TPoint place, int slot);
+
 }  // namespace norvane

@@ -160,6 +160,21 @@ std::int64_t TFileStream::UnallocatedBytes() const {
     return std::max<std::int64_t>(0, info.st_size - allocated);
 }
 
+TFileTime TFileStream::ModificationTime() const {
+    struct stat info {};
+    ::fstat(FHandle, &info);
+    return {static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+void TFileStream::SetModificationTime(const TFileTime& time) {
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays as reading left it
+    times[1].tv_sec = static_cast<time_t>(time.seconds);
+    times[1].tv_nsec = static_cast<long>(time.nanoseconds);
+    if (::futimens(FHandle, times) != 0)
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(errno));
+}
+
 std::int64_t TFileStream::FreeSpace() const {
     struct statvfs info {};
     if (::fstatvfs(FHandle, &info) != 0) return -1;

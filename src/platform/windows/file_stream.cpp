@@ -180,4 +180,36 @@ std::int64_t TFileStream::FreeSpace() const {
     return static_cast<std::int64_t>(available.QuadPart);
 }
 
+namespace {
+
+// FILETIME counts 100-nanosecond steps from 1601; TFileTime counts from 1970.
+constexpr std::int64_t kStepsFrom1601To1970 = 116444736000000000LL;
+constexpr std::int64_t kStepsPerSecond = 10000000;
+
+}  // namespace
+
+TFileTime TFileStream::ModificationTime() const {
+    FILETIME written{};
+    ::GetFileTime(FHandle, nullptr, nullptr, &written);
+    const std::int64_t steps =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime) -
+        kStepsFrom1601To1970;
+    std::int64_t seconds = steps / kStepsPerSecond, rest = steps % kStepsPerSecond;
+    if (rest < 0) {
+        rest += kStepsPerSecond;
+        --seconds;
+    }
+    return {seconds, rest * 100};
+}
+
+void TFileStream::SetModificationTime(const TFileTime& time) {
+    const auto steps =
+        static_cast<std::uint64_t>(time.seconds * kStepsPerSecond + time.nanoseconds / 100 + kStepsFrom1601To1970);
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(steps & 0xFFFFFFFF);
+    written.dwHighDateTime = static_cast<DWORD>(steps >> 32);
+    if (!::SetFileTime(FHandle, nullptr, nullptr, &written))
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(::GetLastError()));
+}
+
 }  // namespace norvane

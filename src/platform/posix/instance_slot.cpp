@@ -1,0 +1,50 @@
+// POSIX instance slots: a lock file per slot in the user's runtime folder
+// ($XDG_RUNTIME_DIR, private to the user), held with flock, which the system
+// lets go when the process ends. Without that folder there are no slots: a
+// folder that others can write in (/tmp) would let them take the slots.
+#include "norvane/platform/instance_slot.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace norvane {
+namespace {
+
+// The user's runtime folder, when it is theirs alone; "" otherwise.
+std::string PrivateRuntimeFolder() {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (!folder || folder[0] != '/') return "";
+    struct stat info {};
+    if (::stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0)
+        return "";
+    return folder;
+}
+
+}  // namespace
+
+TInstanceSlot::TInstanceSlot(const std::string& program, int count) {
+    const std::string folder = PrivateRuntimeFolder();
+    if (folder.empty()) return;
+    for (int number = 0; number < count; ++number) {
+        const std::string name = folder + "/" + program + ".instance-" + std::to_string(number) + ".lock";
+        const int handle = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (handle < 0) return;
+        if (::flock(handle, LOCK_EX | LOCK_NB) == 0) {
+            FHandle = handle;
+            FNumber = number;
+            return;
+        }
+        ::close(handle);
+    }
+}
+
+TInstanceSlot::~TInstanceSlot() {
+    if (FHandle >= 0) ::close(FHandle);
+}
+
+}  // namespace norvane

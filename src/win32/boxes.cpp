@@ -1,0 +1,118 @@
+// MessageBoxW, TaskDialogIndirect and GetOpenFileNameW/GetSaveFileNameW; the
+// open boxes found among the thread's windows by the system's dialog class.
+#include "win32/boxes.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <vector>
+
+#include "norvane/app/desktop/application.h"
+#include "win32/text.h"
+
+namespace norvane::win32 {
+namespace {
+
+constexpr const wchar_t* kTitle = L"NORVANE";
+constexpr int kEncryptId = 1001, kDecryptId = 1002;
+// Room for a long name (the system's limit for a path).
+constexpr DWORD kNameRoom = 32768;
+
+int Box(HWND owner, const std::string& text, UINT type) {
+    return ::MessageBoxW(owner, Wide(text).c_str(), kTitle, type | MB_SETFOREGROUND);
+}
+
+// The system's dialogs (class "#32770") shown by this thread.
+std::vector<HWND> SystemDialogs() {
+    std::vector<HWND> found;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM list) -> BOOL {
+            wchar_t name[16] = {};
+            ::GetClassNameW(window, name, 16);
+            if (::lstrcmpW(name, L"#32770") == 0 && ::IsWindowVisible(window))
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+bool ExecuteFileDialog(HWND owner, TFileDialog& dialog) {
+    std::wstring name(kNameRoom, L'\0');
+    const std::wstring title = FromWindows1252(dialog.Title);
+    // "name\0pattern\0\0"
+    std::wstring filter = FromWindows1252(dialog.FilterName);
+    filter += L'\0';
+    filter += FromWindows1252(dialog.FilterPattern);
+    filter += L'\0';
+    const std::wstring folder = Wide(dialog.InitialDir);
+    OPENFILENAMEW chooser{};
+    chooser.lStructSize = sizeof(chooser);
+    chooser.hwndOwner = owner;
+    chooser.lpstrFilter = filter.c_str();
+    chooser.nFilterIndex = 1;
+    chooser.lpstrFile = name.data();
+    chooser.nMaxFile = kNameRoom;
+    chooser.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    chooser.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    // No question before an existing file is chosen to be saved over: the
+    // command rewrites it in place, which is what it was chosen for.
+    chooser.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_DONTADDTORECENT |
+                    (dialog.FileMustExist ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : 0);
+    const BOOL chosen = dialog.Kind == TFileDialogKind::Open ? ::GetOpenFileNameW(&chooser)
+                                                             : ::GetSaveFileNameW(&chooser);
+    if (!chosen) return false;
+    dialog.FileName = Utf8(name.c_str());
+    return true;
+}
+
+void ShowMessageBox(HWND owner, const std::string& text) {
+    Box(owner, text, MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowErrorBox(HWND owner, const std::string& text) {
+    Box(owner, text, MB_OK | MB_ICONERROR);
+}
+
+bool AskYesNo(HWND owner, const std::string& question) {
+    return Box(owner, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question) {
+    const std::wstring text = Wide(question);
+    const TASKDIALOG_BUTTON buttons[] = {{kEncryptId, L"Encrypt"}, {kDecryptId, L"Decrypt"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = kTitle;
+    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = 2;
+    config.pButtons = buttons;
+    config.nDefaultButton = IDCANCEL;
+    int pressed = IDCANCEL;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TCommandChoice::Neither;
+    return pressed == kEncryptId ? TCommandChoice::Encrypt
+           : pressed == kDecryptId ? TCommandChoice::Decrypt
+                                   : TCommandChoice::Neither;
+}
+
+void DismissYesNo() {
+    for (HWND box : SystemDialogs())
+        if (::GetDlgItem(box, IDYES) && ::GetDlgItem(box, IDNO)) ::PostMessageW(box, WM_COMMAND, IDNO, 0);
+}
+
+void CancelSystemDialogs() {
+    for (HWND box : SystemDialogs()) {
+        // A question has no Cancel: it is answered No.
+        const int answer = ::GetDlgItem(box, IDNO) && !::GetDlgItem(box, IDCANCEL) ? IDNO : IDCANCEL;
+        ::PostMessageW(box, WM_COMMAND, answer, 0);
+    }
+}
+
+}  // namespace norvane::win32

@@ -1,0 +1,97 @@
+// The program entry on Windows: answers --version and --help and refuses a
+// command line it does not take, before any window; otherwise registers the
+// algorithms, reads the budget of the kept key stream (option, else setting),
+// creates both windows and runs the message loop. Its only argument is a file
+// to open ("Open with"), opened once the password is confirmed.
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <knownfolders.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "norvane/app/desktop/application.h"
+#include "norvane/app/desktop/command_line.h"
+#include "norvane/app/desktop/settings.h"
+#include "norvane/app/startup.h"
+#include "win32/boxes.h"
+#include "win32/event_loop.h"
+#include "win32/main_window.h"
+#include "win32/text.h"
+
+namespace {
+
+using namespace norvane;
+
+// The command line as UTF-8 arguments.
+std::vector<std::string> Arguments() {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(win32::Utf8(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+// Text for whoever started the program: its standard stream or the console
+// it was started from; a box when there is neither.
+void Tell(DWORD stream, const std::string& text, bool error) {
+    HANDLE handle = ::GetStdHandle(stream);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        if (::AttachConsole(ATTACH_PARENT_PROCESS)) handle = ::GetStdHandle(stream);
+    }
+    DWORD written = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+        ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        return;
+    if (error)
+        win32::ShowErrorBox(nullptr, text);
+    else
+        win32::ShowMessageBox(nullptr, text);
+}
+
+// The user's profile folder, ending in its separator; where the file dialogs start.
+std::string ProfileFolder() {
+    std::string folder;
+    PWSTR path = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path))) folder = win32::Utf8(path);
+    ::CoTaskMemFree(path);
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const std::vector<std::string> arguments = Arguments();
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    const TCommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    if (!line.answer.empty()) {
+        Tell(STD_OUTPUT_HANDLE, line.answer, false);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        Tell(STD_ERROR_HANDLE,
+             "norvane: " + line.error + "\n" + kCommandLineUsage + "Try 'norvane --help' for more information.\n", true);
+        return 2;
+    }
+    std::string settingProblem;
+    const std::int64_t budget = DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
+    if (!settingProblem.empty()) Tell(STD_ERROR_HANDLE, "norvane: " + settingProblem + "\n", true);
+
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    ::InitCommonControlsEx(&controls);
+    RegisterStartup();
+    win32::TMainWindow form1(ProfileFolder());
+    form1.Application().Session().KeepKeyStream(budget);
+    // Named relative to where the program started, which the file dialogs do not know.
+    if (!line.file.empty())
+        form1.Application().SetFileToOpen(win32::Utf8(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
+    form1.Start();
+    return win32::TEventLoop::Run();
+}

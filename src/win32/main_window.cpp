@@ -1,0 +1,352 @@
+// The main window's controls, its handlers, drops, the end of the session,
+// and the event loop and progress window of a file command.
+#include "win32/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "norvane/app/desktop/window_design.h"
+#include "win32/boxes.h"
+#include "win32/dpi.h"
+#include "win32/screen.h"
+#include "win32/text.h"
+
+namespace norvane::win32 {
+namespace {
+
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
+constexpr UINT kEnterPasswordCommand = 1;
+// How soon after the start the window manager's activation of the main window comes.
+constexpr DWORD kStartActivationMs = 3000;
+// What the system shows while the end of the session waits for a file to be put back.
+constexpr const wchar_t* kBlockReason = L"NORVANE is putting a file back as it was before the command.";
+
+// The width of the title in the title bar's font, in logical pixels.
+int TitleWidth(const std::wstring& title, UINT dpi) {
+    const NONCLIENTMETRICSW metrics = NonClientMetrics(dpi);
+    const HFONT font = ::CreateFontIndirectW(&metrics.lfCaptionFont);
+    const int width = LogicalTextWidth(font, dpi)(std::u16string_view(
+        reinterpret_cast<const char16_t*>(title.data()), title.size()));
+    ::DeleteObject(font);
+    return width;
+}
+
+// The menu entry's caption with its shortcut, as a menu shows it.
+std::wstring MenuCaption() {
+    return Wide(kEnterPasswordCaption) + L"\t" + Wide(kEnterPasswordShortcut);
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(const std::string& startFolder)
+    : TDesignedWindow(MainWindowDesign()), FApplication(std::make_unique<TNorvaneApplication>(*this, startFolder)) {
+    const TWindowDesign& design = MainWindowDesign();
+    // The layout's place, in the scale of the screen it is on.
+    const UINT dpi = WindowDpi(nullptr);
+    const TPoint corner{Scaled(design.position->x, dpi), Scaled(design.position->y, dpi)};
+    CreateDesigned(kStyle, kExStyle, nullptr, &corner);
+    ::ShowWindow(Control("Note"), SW_HIDE);
+    Arrange();
+    // Moved only as far as it takes to keep the whole window on the screen.
+    SetFrame(Handle(), KeptInside(FrameOf(Handle()), WorkArea(Handle())));
+    // Files are taken on the two commands (and opened when dropped beside them).
+    for (const char* name : {"Button1", "Button2"}) {
+        const HWND button = Control(name);
+        ::DragAcceptFiles(button, TRUE);
+        ::SetWindowSubclass(button, ButtonProcedure, name[6] == '1' ? 1 : 2, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ::DragAcceptFiles(Handle(), TRUE);
+    // Created after the main window, hidden.
+    FPasswordDlg = std::make_unique<TPasswordWindow>(PasswordDialogDesign(), Handle());
+    FPasswordDlg->OnOK = [this] {
+        std::optional<SecureString> shown;
+        FPasswordDlg->ReadTyped(
+            [&](std::u16string_view typed) { Run([&] { shown = FApplication->PasswordEntered(typed); }); });
+        if (!shown) return;  // refused: the dialog stays, with what was typed
+        // The field now holds the first digest of the chain, not the typed password.
+        FPasswordDlg->ReplaceFieldText(FromWindows1252(shown->view()));
+    };
+    FPasswordDlg->OnCancel = [this] {
+        if (::IsWindowVisible(FPasswordDlg->Handle())) Run([this] { FApplication->CancelBtnClick(); });
+    };
+}
+
+TMainWindow::~TMainWindow() {
+    FProgress.reset();
+    FPasswordDlg.reset();
+    for (const char* name : {"Button1", "Button2"})
+        if (const HWND button = Control(name)) ::RemoveWindowSubclass(button, ButtonProcedure, name[6] == '1' ? 1 : 2);
+}
+
+void TMainWindow::Start() {
+    ::ShowWindow(Handle(), SW_SHOW);
+    ::UpdateWindow(Handle());
+    Run([this] { FApplication->FormShow(); });
+}
+
+void TMainWindow::Run(const std::function<void()>& handler) {
+    FApplication->RunHandler(handler);
+}
+
+void TMainWindow::Arrange() {
+    const int titleWidth = TitleWidth(WindowText(Handle()), Dpi());
+    const int noteWidth = MainWindowNotePlace(MainWindowClient(titleWidth, 0).width, 0).width;
+    int noteHeight = 0;
+    if (!FNote.empty()) {
+        const HFONT font = FontOf("Note");
+        const std::wstring wrapped = WrappedIn(FNote, noteWidth, font, Dpi());
+        const int lines = 1 + static_cast<int>(std::count(wrapped.begin(), wrapped.end(), L'\n'));
+        noteHeight = lines * LogicalLineHeight(font, Dpi());
+        SetLabelText("Note", wrapped);
+    }
+    const TSize client = MainWindowClient(titleWidth, noteHeight);
+    for (const char* name : {"Button1", "Button2", "Button3"})
+        PlaceControl(name, MainWindowControlPlace(Design().Control(name), client.width));
+    PlaceControl("Note", MainWindowNotePlace(client.width, noteHeight));
+    SetClientSize(client);
+}
+
+void TMainWindow::Rescaled() {
+    Arrange();
+}
+
+HWND TMainWindow::BoxOwner() const {
+    const HWND active = ::GetActiveWindow();
+    return active && TWindow::Of(active) ? active : Handle();
+}
+
+bool TMainWindow::TranslateKeys(MSG& message) {
+    if (message.message == WM_KEYDOWN && message.wParam == 'P' && (::GetKeyState(VK_CONTROL) & 0x8000) &&
+        !(::GetKeyState(VK_MENU) & 0x8000)) {
+        Run([this] { FApplication->EnterPasswordClick(); });
+        return true;
+    }
+    return TDesignedWindow::TranslateKeys(message);
+}
+
+void TMainWindow::ShowContextMenu(LPARAM at) {
+    const HMENU menu = ::CreatePopupMenu();
+    const std::wstring caption = MenuCaption();
+    ::AppendMenuW(menu, MF_STRING | (FApplication->CanEnterPassword() ? MF_ENABLED : MF_GRAYED), kEnterPasswordCommand,
+                  caption.c_str());
+    POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+    if (at == static_cast<LPARAM>(-1)) {  // from the keyboard: at the window's corner
+        point = {0, 0};
+        ::ClientToScreen(Handle(), &point);
+    }
+    const UINT chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0, Handle(), nullptr);
+    ::DestroyMenu(menu);
+    if (chosen == kEnterPasswordCommand) Run([this] { FApplication->EnterPasswordClick(); });
+}
+
+// --- Drops.
+
+LRESULT CALLBACK TMainWindow::ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                              DWORD_PTR self) {
+    if (message == WM_DROPFILES) {
+        reinterpret_cast<TMainWindow*>(self)->Dropped(id == 1 ? TDropTarget::Button1 : TDropTarget::Button2,
+                                                     reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return ::DefSubclassProc(button, message, wParam, lParam);
+}
+
+void TMainWindow::Dropped(TDropTarget target, HDROP drop) {
+    std::vector<std::optional<std::string>> items;
+    const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        items.emplace_back(Utf8(name));
+    }
+    ::DragFinish(drop);
+    if (!FApplication->AcceptsDrop(target)) return;
+    // Once the drop has ended, so that the program the files came from is not kept waiting.
+    FLoop.Post([this, target, items] { Run([&] { FApplication->Drop(target, items); }); });
+}
+
+// --- Messages.
+
+LRESULT TMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const auto control = reinterpret_cast<HWND>(lParam);
+            if (HIWORD(wParam) != BN_CLICKED || !control) break;
+            if (control == Control("Button1")) Run([this] { FApplication->Button1Click(); });
+            if (control == Control("Button2")) Run([this] { FApplication->Button2Click(); });
+            if (control == Control("Button3")) Run([this] { FApplication->Button3Click(); });
+            return 0;
+        }
+        case WM_DROPFILES:
+            Dropped(TDropTarget::Form, reinterpret_cast<HDROP>(wParam));
+            return 0;
+        case WM_CONTEXTMENU:
+            ShowContextMenu(lParam);
+            return 0;
+        case WM_ACTIVATE:
+            // The window manager activates the main window once it is mapped,
+            // which may come after the dialog was shown: the dialog takes that
+            // activation. Only that one: later the user may well want the main window.
+            if (LOWORD(wParam) != WA_INACTIVE && FDialogShownAt != 0) {
+                const bool atStart = ::GetTickCount() - FDialogShownAt < kStartActivationMs;
+                FDialogShownAt = 0;
+                if (atStart && ::IsWindowVisible(FPasswordDlg->Handle())) {
+                    FLoop.Post([this] {
+                        if (::IsWindowVisible(FPasswordDlg->Handle())) FPasswordDlg->ShowWithKeyboard();
+                    });
+                }
+            }
+            break;
+        case WM_CLOSE: {
+            // Closing the main window ends the program, also while the dialog
+            // is shown; during a file command only once its file is restored.
+            bool closes = false;
+            Run([&] { closes = FApplication->CloseQuery(); });
+            if (closes) ::DestroyWindow(Handle());
+            return 0;
+        }
+        case WM_QUERYENDSESSION:
+            // The session may end; a command running then is cancelled at its
+            // end, and the end held until the file is back.
+            if (FApplication->Busy() && !FBlockingEnd) FBlockingEnd = ::ShutdownBlockReasonCreate(Handle(), kBlockReason);
+            return TRUE;
+        case WM_ENDSESSION:
+            return EndSession(wParam != FALSE);
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            break;
+    }
+    return TDesignedWindow::OnMessage(message, wParam, lParam);
+}
+
+LRESULT TMainWindow::EndSession(bool ending) {
+    if (ending) {
+        if (!FApplication->Ending()) Run([this] { FApplication->EndRequested(); });
+        // The system ends the program once this message returns: the file is put back first.
+        if (FApplication->Busy()) TEventLoop::RunUntil([this] { return FLoopQuit || !FApplication->Busy(); });
+    }
+    if (FBlockingEnd) ::ShutdownBlockReasonDestroy(Handle());
+    FBlockingEnd = false;
+    return 0;
+}
+
+// --- TUserInterface: the main window.
+
+void TMainWindow::SetFileCommandsEnabled(bool enabled) {
+    ::EnableWindow(Control("Button1"), enabled);
+    ::EnableWindow(Control("Button2"), enabled);
+}
+
+void TMainWindow::FocusControl(const char* name) {
+    if (const HWND control = Control(name)) FocusOn(control);
+}
+
+void TMainWindow::ShowNote(const std::string& text) {
+    FNote = Wide(text);
+    ::ShowWindow(Control("Note"), FNote.empty() ? SW_HIDE : SW_SHOW);
+    Arrange();
+}
+
+void TMainWindow::EndProgram() {
+    // Once the handler that asks for it has returned.
+    FLoop.Post([this] {
+        if (Handle()) ::DestroyWindow(Handle());
+    });
+}
+
+void TMainWindow::ShowPasswordDialog() {
+    FPasswordDlg->ShowWithKeyboard();
+    FDialogShownAt = std::max<DWORD>(::GetTickCount(), 1);
+}
+
+void TMainWindow::HidePasswordDialog() {
+    FPasswordDlg->Hide();
+    if (::IsWindowVisible(Handle())) ::SetActiveWindow(Handle());
+}
+
+bool TMainWindow::AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) {
+    return win32::AskPasswordAgain(BoxOwner(), typed);
+}
+
+// --- Boxes.
+
+bool TMainWindow::ExecuteFileDialog(TFileDialog& dialog) {
+    return win32::ExecuteFileDialog(BoxOwner(), dialog);
+}
+
+void TMainWindow::ShowMessage(const std::string& text) {
+    ShowMessageBox(BoxOwner(), text);
+}
+
+void TMainWindow::ShowError(const std::string& text) {
+    ShowErrorBox(BoxOwner(), text);
+}
+
+bool TMainWindow::Ask(const std::string& question) {
+    return AskYesNo(BoxOwner(), question);
+}
+
+TCommandChoice TMainWindow::AskCommand(const std::string& question) {
+    return AskEncryptOrDecrypt(BoxOwner(), question);
+}
+
+void TMainWindow::DismissQuestion() {
+    DismissYesNo();
+}
+
+void TMainWindow::CloseBoxes() {
+    CancelOpenPasswordAgain();
+    CancelSystemDialogs();
+}
+
+// --- The event loop of a file command.
+
+void TMainWindow::Post(std::function<void()> call) {
+    FLoop.Post(std::move(call));
+}
+
+void TMainWindow::StartTimer(int milliseconds, std::function<void()> call) {
+    FLoop.StartTimer(milliseconds, std::move(call));
+}
+
+void TMainWindow::StopTimer() {
+    FLoop.StopTimer();
+}
+
+void TMainWindow::RunEventLoop() {
+    FLoopQuit = false;
+    TEventLoop::RunUntil([this] { return FLoopQuit; });
+}
+
+void TMainWindow::QuitEventLoop() {
+    FLoopQuit = true;
+}
+
+// --- The progress window.
+
+void TMainWindow::ShowProgress(const TProgressView& view) {
+    FProgress = std::make_unique<TProgressWindow>(Handle(), [this] { Run([this] { FApplication->ProgressCancelClick(); }); });
+    FProgress->Show(view);
+    // Clear of the main window, on the screen.
+    SetFrame(FProgress->Handle(),
+             DialogPlace(FrameOf(FProgress->Handle()).Size(), FrameOf(Handle()), WorkArea(Handle())));
+    ::ShowWindow(FProgress->Handle(), SW_SHOW);
+}
+
+void TMainWindow::UpdateProgress(const TProgressView& view) {
+    if (FProgress) FProgress->Show(view);
+}
+
+void TMainWindow::HideProgress() {
+    FProgress.reset();
+}
+
+}  // namespace norvane::win32

@@ -1,0 +1,108 @@
+// The password windows' messages, the field read into wiping memory, and the
+// modal loop of the second entry.
+#include "win32/password_window.h"
+
+#include <utility>
+#include <vector>
+
+#include "norvane/app/desktop/window_design.h"
+#include "norvane/platform/secure_memory.h"
+#include "win32/event_loop.h"
+#include "win32/screen.h"
+
+namespace norvane::win32 {
+namespace {
+
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+TPasswordWindow* openAgain = nullptr;  // the second entry while it is shown
+
+}  // namespace
+
+TPasswordWindow::TPasswordWindow(const TWindowDesign& design, HWND owner) : TDesignedWindow(design) {
+    CreateDesigned(kStyle, kExStyle, owner);
+}
+
+void TPasswordWindow::ReadTyped(const std::function<void(std::u16string_view)>& use) const {
+    const int length = ::GetWindowTextLengthW(Field());
+    std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int read = ::GetWindowTextW(Field(), text.data(), static_cast<int>(text.size()));
+    use(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), static_cast<std::size_t>(read)));
+    SecureZero(text.data(), text.size() * sizeof(wchar_t));
+}
+
+void TPasswordWindow::ReplaceFieldText(const std::wstring& text) {
+    // A text of the same length first, so that the control's own buffer,
+    // which it keeps at that size, holds no character of the password.
+    const int length = ::GetWindowTextLengthW(Field());
+    ::SetWindowTextW(Field(), std::wstring(static_cast<std::size_t>(length), L'X').c_str());
+    ::SetWindowTextW(Field(), text.c_str());
+}
+
+void TPasswordWindow::ShowWithKeyboard() {
+    const TRect frame = FrameOf(Handle());
+    // In the centre of the screen, kept on it and clear of the main window.
+    const HWND owner = ::GetWindow(Handle(), GW_OWNER);
+    const TRect area = WorkArea(owner ? owner : Handle());
+    const TRect place = owner && ::IsWindowVisible(owner) ? DialogPlace(frame.Size(), FrameOf(owner), area)
+                                                          : KeptInside(CentredOn(frame.Size(), area), area);
+    SetFrame(Handle(), place);
+    FocusOn(Field());
+    ::ShowWindow(Handle(), SW_SHOW);
+    ::SetForegroundWindow(Handle());
+    ::SetActiveWindow(Handle());
+    ::SetFocus(Field());
+}
+
+void TPasswordWindow::Hide() {
+    ::ShowWindow(Handle(), SW_HIDE);
+}
+
+LRESULT TPasswordWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
+                if (LOWORD(wParam) == IDOK && OnOK) {
+                    OnOK();
+                    return 0;
+                }
+                if (LOWORD(wParam) == IDCANCEL && OnCancel) {
+                    OnCancel();
+                    return 0;
+                }
+            }
+            break;
+        case WM_CLOSE:
+            // The close box gives up as Cancel does.
+            if (OnCancel) OnCancel();
+            return 0;
+        default:
+            break;
+    }
+    return TDesignedWindow::OnMessage(message, wParam, lParam);
+}
+
+bool AskPasswordAgain(HWND owner, const std::function<void(std::u16string_view)>& typed) {
+    TPasswordWindow box(PasswordAgainDesign(), owner);
+    enum { Open, Confirmed, Cancelled } state = Open;
+    box.OnOK = [&] { state = Confirmed; };
+    box.OnCancel = [&] { state = Cancelled; };
+    TPasswordWindow* outer = std::exchange(openAgain, &box);
+    const bool ownerWasEnabled = owner && !::EnableWindow(owner, FALSE);
+    box.ShowWithKeyboard();
+    TEventLoop::RunUntil([&] { return state != Open; });
+    if (ownerWasEnabled) ::EnableWindow(owner, TRUE);
+    openAgain = outer;
+    if (state == Confirmed) box.ReadTyped(typed);
+    box.ReplaceFieldText(L"");
+    box.Hide();
+    if (owner) ::SetActiveWindow(owner);
+    return state == Confirmed;
+}
+
+void CancelOpenPasswordAgain() {
+    if (openAgain && openAgain->OnCancel) openAgain->OnCancel();
+}
+
+}  // namespace norvane::win32

@@ -1,0 +1,34 @@
+// A file command's progress window on Windows: what runs on which file, the
+// bar, the bytes done and Cancel (Escape, a click, the close box; Enter does
+// not cancel); without Cancel while the file is put back.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "norvane/app/desktop/user_interface.h"
+#include "win32/window.h"
+
+namespace norvane::win32 {
+
+class TProgressWindow : public TDesignedWindow {
+public:
+    TProgressWindow(HWND owner, std::function<void()> onCancel);
+    // Shows the view's state (the window itself stays as it is shown or hidden).
+    void Show(const TProgressView& view);
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PressEnter() override {}
+    void Rescaled() override;
+
+private:
+    void Arrange();
+    std::function<void()> FOnCancel;
+    std::wstring FLabel;
+    bool FRestoring = false;
+};
+
+}  // namespace norvane::win32

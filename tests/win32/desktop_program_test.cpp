@@ -1,0 +1,385 @@
+// norvane.exe as a Windows user meets it, under Wine on a real X server with a
+// window manager: the program is started as a process of its own, the keys
+// are typed into whatever window has the keyboard (SendInput), and its
+// windows are found by their classes and captions and pressed through their
+// own messages. What it leaves in the files is compared with what
+// norvane-cli.exe makes from the same password.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "norvane/platform/windows/system.h"
+#include "support/process.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+using windows::Narrow;
+using windows::Wide;
+
+// A bound that only catches a hang: a busy machine is never this slow.
+constexpr auto kHangGuard = std::chrono::seconds(120);
+const std::string kPassword = "secret";
+
+// A text file of `size` bytes (the guard recognises it as text, so no question is asked).
+std::string TextOfSize(std::size_t size) {
+    const std::string line = "NORVANE keeps this line of text as it was.\r\n";
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size) text += line;
+    text.resize(size);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+// The text a message box shows: its longest static text.
+std::string BoxText(HWND box) {
+    std::wstring longest;
+    ::EnumChildWindows(
+        box,
+        [](HWND child, LPARAM found) -> BOOL {
+            auto& text = *reinterpret_cast<std::wstring*>(found);
+            if (ClassOf(child) == L"Static") {
+                const std::wstring shown = TextOf(child);
+                if (shown.size() > text.size()) text = shown;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&longest));
+    return Narrow(longest);
+}
+
+// Keys as a person types them, to the window that has the keyboard.
+void Type(const std::wstring& text) {
+    for (wchar_t c : text) {
+        INPUT keys[2] = {};
+        for (INPUT& key : keys) {
+            key.type = INPUT_KEYBOARD;
+            key.ki.wScan = c;
+            key.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        ::SendInput(2, keys, sizeof(INPUT));
+    }
+}
+
+void Press(WORD key) {
+    INPUT keys[2] = {};
+    for (INPUT& input : keys) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, keys, sizeof(INPUT));
+}
+
+// The desktop program, running; ended when the test is over.
+class TProgram {
+public:
+    TProgram() {
+        std::wstring command = L"\"" + Wide(NORVANE_GUI_PATH) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
+            ADD_FAILURE() << "norvane.exe does not start: " << ::GetLastError();
+        ::CloseHandle(FInfo.hThread);
+    }
+    ~TProgram() {
+        if (::WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(FInfo.hProcess, 99);
+        ::WaitForSingleObject(FInfo.hProcess, INFINITE);
+        ::CloseHandle(FInfo.hProcess);
+    }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    // The program's shown top-level windows that match.
+    std::vector<HWND> Windows(const std::function<bool(HWND)>& matches) const {
+        struct TSearch {
+            DWORD process;
+            const std::function<bool(HWND)>* matches;
+            std::vector<HWND> found;
+        } search{FInfo.dwProcessId, &matches, {}};
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<TSearch*>(data);
+                DWORD process = 0;
+                ::GetWindowThreadProcessId(window, &process);
+                if (process == s.process && ::IsWindowVisible(window) && (*s.matches)(window))
+                    s.found.push_back(window);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    // Waits for a window that matches; null (and a failure) after the hang guard.
+    HWND WaitFor(const std::function<bool(HWND)>& matches, const char* what) const {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const auto found = Windows(matches); !found.empty()) return found.front();
+            if (::WaitForSingleObject(FInfo.hProcess, 0) == WAIT_OBJECT_0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ADD_FAILURE() << "no " << what;
+        return nullptr;
+    }
+    HWND WaitForClass(const wchar_t* name) const {
+        return WaitFor([name](HWND w) { return ClassOf(w) == name; }, Narrow(name).c_str());
+    }
+    // A message box (or any system dialog) of the program whose text starts with `start`.
+    HWND WaitForBox(const std::string& start) const {
+        return WaitFor([&](HWND w) { return ClassOf(w) == L"#32770" && BoxText(w).rfind(start, 0) == 0; },
+                       ("box \"" + start + "\"").c_str());
+    }
+    // The system's file dialog: titled `title`, or with the system's own title (not "NORVANE") when empty.
+    HWND WaitForFileDialog(const std::wstring& title) const {
+        return WaitFor(
+            [&](HWND w) {
+                return ClassOf(w) == L"#32770" && (title.empty() ? TextOf(w) != L"NORVANE" : TextOf(w) == title);
+            },
+            "file dialog");
+    }
+    // Waits until `holds` (asked again and again), failing after the hang guard.
+    static bool Eventually(const std::function<bool()>& holds) {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // The exit code once it has ended; -1 when it does not end.
+    int Wait() const {
+        if (::WaitForSingleObject(FInfo.hProcess, static_cast<DWORD>(kHangGuard.count() * 1000)) != WAIT_OBJECT_0)
+            return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(FInfo.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    HANDLE Process() const { return FInfo.hProcess; }
+
+    HWND Main() const { return WaitForClass(L"Form1"); }
+    HWND Child(HWND window, int id) const { return ::GetDlgItem(window, id); }
+    HWND Button(const char* name) const {
+        const HWND main = Main();
+        HWND found = nullptr;
+        const std::wstring caption = Wide(name);
+        for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            if (TextOf(child) == caption) found = child;
+        return found;
+    }
+    // Clicks a button as its window receives a click.
+    static void Click(HWND button) {
+        ::PostMessageW(::GetParent(button), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
+    }
+    // Answers a box with one of its buttons (IDOK, IDYES, ...).
+    static void Answer(HWND box, int id) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+    // The password typed into the dialog that has the keyboard at the start, then Enter.
+    void EnterPassword() const {
+        const HWND dialog = WaitForClass(L"PasswordDlg");
+        ASSERT_NE(dialog, nullptr);
+        const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        ASSERT_TRUE(Eventually([&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return ::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus == field;
+        })) << "the password field does not have the keyboard";
+        Type(Wide(kPassword));
+        ASSERT_TRUE(Eventually([&] { return TextOf(field).size() == kPassword.size(); }))
+            << "what was typed did not land in the field";
+        Press(VK_RETURN);
+        ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(dialog); }));
+        ASSERT_TRUE(Eventually([&] { return ::IsWindowEnabled(Button("&Encrypt file")) != FALSE; }));
+    }
+    // A command run on `name` chosen by typing it into its file dialog.
+    void ChooseInDialog(const char* button, const std::wstring& title, const std::string& name) const {
+        Click(Button(button));
+        ASSERT_NE(WaitForFileDialog(title), nullptr);
+        Type(Wide(name));
+        Press(VK_RETURN);
+    }
+    // The second entry of the password before the first file is encrypted.
+    void ConfirmPasswordAgain() const {
+        const HWND again = WaitForClass(L"PasswordAgainDlg");
+        ASSERT_NE(again, nullptr);
+        Eventually([&] { return ::GetForegroundWindow() == again; });
+        Type(Wide(kPassword));
+        Press(VK_RETURN);
+    }
+
+private:
+    PROCESS_INFORMATION FInfo{};
+};
+
+class DesktopProgram : public ::testing::Test {
+protected:
+    test::TempDir dir;
+
+    std::string File(const std::string& name, const std::string& content) {
+        const std::string path = dir.Path(name);
+        test::WriteFile(path, content);
+        return path;
+    }
+    // What norvane-cli.exe makes of the content under the same password.
+    std::string ViaCli(const std::string& content, const char* command = "encrypt") {
+        const std::string name = File("via-cli", content);
+        const std::string password = File("password", kPassword);
+        const auto result = test::RunProcess({NORVANE_CLI_PATH, command, "--password-file", password, "--force", name});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return test::ReadFile(name);
+    }
+    // Starts "Encrypt file" on a file long enough that its progress window
+    // appears, larger each time the command ends first; gives the file's
+    // name and content with the progress window shown.
+    HWND LongEncrypt(TProgram*& program, std::unique_ptr<TProgram>& holder, std::string& name, std::string& content) {
+        for (std::size_t size = 32u << 20; size <= (1u << 30); size *= 4) {
+            content = TextOfSize(size);
+            name = File("long.txt", content);
+            holder = std::make_unique<TProgram>();
+            program = holder.get();
+            program->EnterPassword();
+            program->ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
+            program->ConfirmPasswordAgain();
+            const HWND shown = program->WaitFor(
+                [](HWND w) {
+                    return ClassOf(w) == L"FileProgress" || (ClassOf(w) == L"#32770" && BoxText(w).rfind("Encrypted - ", 0) == 0);
+                },
+                "progress window or message");
+            if (shown && ClassOf(shown) == L"FileProgress") return shown;
+            holder.reset();  // too quick to be cancelled: a larger file
+        }
+        ADD_FAILURE() << "no command ran long enough to show its progress";
+        return nullptr;
+    }
+};
+
+TEST_F(DesktopProgram, EncryptsAsTheCliDoesAndDecryptsBack) {
+    const std::string plain = TextOfSize(100000);
+    const std::string name = File("notes.txt", plain);
+    const std::string expected = ViaCli(plain);
+    ASSERT_NE(expected, plain);
+
+    TProgram program;
+    program.EnterPassword();
+    program.ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
+    program.ConfirmPasswordAgain();
+    const HWND encrypted = program.WaitForBox("Encrypted - ");
+    ASSERT_NE(encrypted, nullptr);
+    EXPECT_EQ(BoxText(encrypted), "Encrypted - " + name);
+    EXPECT_EQ(TextOf(encrypted), L"NORVANE");
+    TProgram::Answer(encrypted, IDOK);
+    EXPECT_EQ(test::ReadFile(name), expected);
+
+    // "Decrypt file" asks in the system's save dialog, under its own title.
+    program.ChooseInDialog("&Decrypt file", L"", name);
+    const HWND decrypted = program.WaitForBox("Decrypted - ");
+    ASSERT_NE(decrypted, nullptr);
+    EXPECT_EQ(BoxText(decrypted), "Decrypted - " + name);
+    TProgram::Answer(decrypted, IDOK);
+    EXPECT_EQ(test::ReadFile(name), plain);
+
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST_F(DesktopProgram, CancelDuringALongCommandRestoresTheFile) {
+    TProgram* program = nullptr;
+    std::unique_ptr<TProgram> holder;
+    std::string name, content;
+    const HWND progress = LongEncrypt(program, holder, name, content);
+    ASSERT_NE(progress, nullptr);
+    TProgram::Click(::GetDlgItem(progress, IDCANCEL));
+    const HWND cancelled = program->WaitForBox("Cancelled - ");
+    ASSERT_NE(cancelled, nullptr);
+    EXPECT_EQ(BoxText(cancelled), "Cancelled - " + name + "\nThe file was left unchanged.");
+    EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+}
+
+TEST_F(DesktopProgram, ClosingDuringACommandAsksAndYesRestoresBeforeTheEnd) {
+    TProgram* program = nullptr;
+    std::unique_ptr<TProgram> holder;
+    std::string name, content;
+    ASSERT_NE(LongEncrypt(program, holder, name, content), nullptr);
+    ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
+    const HWND question = program->WaitForBox("A file command is still running on " + name);
+    ASSERT_NE(question, nullptr);
+    TProgram::Answer(question, IDYES);
+    EXPECT_EQ(program->Wait(), 0);
+    EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+}
+
+// Wine shows no log-off: the messages the system sends then are sent here.
+TEST_F(DesktopProgram, TheEndOfTheSessionWaitsUntilTheFileIsBack) {
+    TProgram* program = nullptr;
+    std::unique_ptr<TProgram> holder;
+    std::string name, content;
+    ASSERT_NE(LongEncrypt(program, holder, name, content), nullptr);
+    const HWND main = program->Main();
+    DWORD_PTR consent = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                      static_cast<UINT>(kHangGuard.count() * 1000), &consent));
+    EXPECT_EQ(consent, static_cast<DWORD_PTR>(TRUE));
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                      static_cast<UINT>(kHangGuard.count() * 1000), &ignored));
+    // Back before WM_ENDSESSION returned, after which the system may end the program at any moment.
+    EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+    EXPECT_EQ(program->Wait(), 0);
+}
+
+TEST_F(DesktopProgram, AFileDroppedOnDecryptIsDecrypted) {
+    const std::string plain = TextOfSize(50000);
+    const std::string name = File("dropped.txt", ViaCli(plain));
+    std::filesystem::rename(dir.Path("via-cli"), name);
+
+    TProgram program;
+    program.EnterPassword();
+    const HWND button = program.Button("&Decrypt file");
+    EXPECT_TRUE(::GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    // The drop as the system hands it to the window: a DROPFILES block in the
+    // program's own memory, its handle posted with WM_DROPFILES.
+    const std::wstring names = Wide(name) + L'\0' + L'\0';
+    std::string block(sizeof(DROPFILES), '\0');
+    DROPFILES header{};
+    header.pFiles = sizeof(DROPFILES);
+    header.fWide = TRUE;
+    std::memcpy(block.data(), &header, sizeof(header));
+    block.append(reinterpret_cast<const char*>(names.data()), names.size() * sizeof(wchar_t));
+    void* there = ::VirtualAllocEx(program.Process(), nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(there, nullptr);
+    ASSERT_TRUE(::WriteProcessMemory(program.Process(), there, block.data(), block.size(), nullptr));
+    ::PostMessageW(button, WM_DROPFILES, reinterpret_cast<WPARAM>(there), 0);
+    const HWND decrypted = program.WaitForBox("Decrypted - ");
+    ASSERT_NE(decrypted, nullptr);
+    EXPECT_EQ(BoxText(decrypted), "Decrypted - " + name);
+    TProgram::Answer(decrypted, IDOK);
+    EXPECT_EQ(test::ReadFile(name), plain);
+}
+
+}  // namespace
+}  // namespace norvane
