@@ -212,20 +212,24 @@ rm -rf "$work/another"
 
 step "the packages hold the installed files"
 docs_of() {  # docs_of PACKAGE: what every package carries in its documentation folder
-  printf 'share/doc/%s/%s\n' "$1" README.md.gz changelog.Debian.gz changelog.gz copyright
+  local file
+  for file in README.md.gz changelog.Debian.gz changelog.gz copyright; do echo "share/doc/$1/$file"; done
 }
 for deb in "${packages[@]}"; do
   name=$(dpkg-deb -f "$deb" Package)
   dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sed 's|^\./usr/||' >"$work/contents.txt"
   missing=$(docs_of "$name" | grep -vxFf "$work/contents.txt" || true)
   [ -z "$missing" ] || fail "$name lacks $missing"
-  grep -v "^share/doc/" "$work/contents.txt" >>"$work/packaged.txt"
+  # Besides the documents, Debian's own: lintian's overrides.
+  grep -v "^share/doc/\|^share/lintian/overrides/" "$work/contents.txt" >>"$work/packaged.txt"
 done
 dpkg-deb -c "${packages[2]}" | grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' \
   || fail "libnorvane-dev lacks the example"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-diff -u <(grep -v "^share/doc/" "$work/installed.txt") \
-        <(sed "s|^lib/$multiarch/|lib/|" "$work/packaged.txt" | LC_ALL=C sort) \
+# The CMake package's per-configuration file is named after the build type (None for Debian).
+configuration='s|/NorvaneTargets-[a-z]*\.cmake$|/NorvaneTargets-<configuration>.cmake|'
+diff -u <(grep -v "^share/doc/" "$work/installed.txt" | sed "$configuration") \
+        <(sed "s|^lib/$multiarch/|lib/|; $configuration" "$work/packaged.txt" | LC_ALL=C sort) \
   || fail "the packages do not hold the files that cmake --install writes"
 
 step "install the packages, use them, purge them"
