@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/startup.h"
+#include "norvane/app/startup.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "qt/main_window.h"

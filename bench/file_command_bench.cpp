@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/rewrite_queue.h"
-#include "app/startup.h"
-#include "app/session.h"
+#include "norvane/app/rewrite_queue.h"
+#include "norvane/app/startup.h"
+#include "norvane/app/session.h"
 
 namespace {
 

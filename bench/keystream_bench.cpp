@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "cipher/blowfish.h"
-#include "cipher/idea.h"
-#include "core/string_format.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/idea.h"
+#include "norvane/core/string_format.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // keyed cipher manager of either cipher in any mode; a text enciphered first
 // deciphers back to itself.
 #include "fuzz/fuzz_support.h"
-#include "managers/algorithm_registry.h"
-#include "managers/cipher_manager.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/cipher_manager.h"
 
 using namespace norvane;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "managers/algorithm_registry.h"
+#include "norvane/managers/algorithm_registry.h"
 
 using namespace norvane;
 

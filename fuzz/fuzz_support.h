@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/startup.h"
-#include "core/string_format.h"
+#include "norvane/app/startup.h"
+#include "norvane/core/string_format.h"
 
 namespace norvane::fuzz {
 

@@ -1,8 +1,8 @@
 // Text to bytes in every format, through the validity test and straight into
 // each decoder: no crash, and never more bytes than the format allows.
-#include "core/format_hex.h"
-#include "core/format_mime64.h"
-#include "core/format_uu.h"
+#include "norvane/core/format_hex.h"
+#include "norvane/core/format_mime64.h"
+#include "norvane/core/format_uu.h"
 #include "fuzz/fuzz_support.h"
 
 using namespace norvane;

@@ -2,9 +2,13 @@
 # Checks what a user and a developer get: installs build/release into a
 # temporary prefix and compares the files with packaging/installed-files.txt,
 # runs the installed tool, validates the desktop entry, metainfo and manual
-# pages, builds the example against the prefix (CMake and pkg-config), then
-# builds the Debian packages, runs lintian on them, unpacks them into a
-# throwaway root and runs the programs there.
+# pages, builds the example against the prefix (CMake and pkg-config),
+# compiles every installed header alone and a program with its own core/ and
+# platform/ headers against the prefix (pkg-config in both flag orders and
+# find_package), then
+# builds the Debian source and binary packages (scripts/package.sh), runs
+# lintian on them, builds them again in another folder and compares, installs
+# them on this machine, uses them, and purges them without leftovers.
 #   --update-list  rewrites packaging/installed-files.txt from this build (review the diff)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +34,7 @@ cmake --install build/release --prefix "$prefix" >/dev/null
 files_under "$prefix" >"$work/installed.txt"
 if [ "${1:-}" = "--update-list" ]; then
   { echo "# Every file that cmake --install writes, relative to the prefix; the Debian packages"
-    echo "# hold the same (lib/ there is lib/<multiarch>/) and their copyright and changelog."
+    echo "# hold the same (lib/ there is lib/<multiarch>/) but for share/doc/, where each carries its own."
     echo "# Rewrite with: bash scripts/install-check.sh --update-list; review the diff."
     cat "$work/installed.txt"; } >"$list"
   echo "Wrote $list"
@@ -52,6 +56,10 @@ grep -qx "Icon=$app_id" "$desktop" || fail "the desktop entry's icon is not $app
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo id is not $app_id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "launchable"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+for url in homepage bugtracker vcs-browser; do
+  grep -q "<url type=\"$url\">" "$metainfo" || fail "the metainfo has no $url URL"
+done
+grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "the metainfo has no content rating"
 grep -qF "$app_id" "$prefix/bin/norvane" || fail "the program does not name its desktop file $app_id"
 
 step "desktop entry, metainfo and icons"
@@ -116,45 +124,150 @@ g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-pkg-config" examples/dige
 unset PKG_CONFIG_PATH
 check_example "$work/example-pkg-config" "$prefix/bin/norvane-cli"
 
-step "Debian packages"
-bash scripts/package.sh >"$work/package.log" 2>&1 || { tail -30 "$work/package.log"; fail "building the packages"; }
-packages=(build/package/packages/{norvane,norvane-cli,libnorvane-dev}_"$version"_*.deb)
-for deb in "${packages[@]}"; do [ -f "$deb" ] || fail "no package $deb"; done
-# No warnings and no errors: a warning to be accepted goes into --suppress-tags with its reason.
-# Two notes (informational, not warnings) stay: extra-license-file, for the issue asks for
-# the LICENSE beside the README in doc/norvane/; hardening-no-fortify-functions on norvane,
-# whose own code calls none of the fortified functions (it is built with the same flags).
+step "the installed headers: each alone, and a consumer with its own core/ and platform/"
+# Only include/ on the path, as pkg-config and the CMake package give it.
+(cd "$prefix/include" && find norvane -name '*.h' | LC_ALL=C sort) >"$work/headers.txt"
+[ -s "$work/headers.txt" ] || fail "no headers installed"
+xargs -P "$(nproc)" -I{} sh -c 'echo "#include <{}>" | g++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only \
+  -I"$1/include" -x c++ - 2>"$2/header-$(echo {} | tr / _).txt" || { cat "$2/header-$(echo {} | tr / _).txt"; exit 255; }' \
+  _ "$prefix" "$work" <"$work/headers.txt" || fail "an installed header does not compile alone"
+echo "$(wc -l <"$work/headers.txt") headers compile alone"
+consumer=tests/install/consumer
+check_consumer() {  # check_consumer PROGRAM
+  [ "$("$1")" = "consumer progress, consumer stream, NORVANE $version" ] || fail "$1 does not run as it should"
+}
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+cflags=$(pkg-config --cflags norvane)
+[ "${cflags% }" = "-I$prefix/include" ] || fail "pkg-config gives more than include/: $cflags"
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/consumer-1" -I"$consumer/include" "$consumer/consumer.cpp" \
+  $(pkg-config --cflags --libs norvane) || fail "the consumer with its own headers first (pkg-config)"
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/consumer-2" $(pkg-config --cflags norvane) -I"$consumer/include" \
+  "$consumer/consumer.cpp" $(pkg-config --libs norvane) || fail "the consumer with the library's flags first (pkg-config)"
+unset PKG_CONFIG_PATH
+cmake -S "$consumer" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer-cmake" >/dev/null || fail "the consumer with find_package"
+for program in "$work"/consumer-{1,2} "$work/consumer-cmake/consumer"; do check_consumer "$program"; done
+
+step "a build without Qt: the desktop program left out, said, and refused when asked for"
+without_qt=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON)
+if cmake -S . -B "$work/gui-on" "${without_qt[@]}" -DNORVANE_BUILD_GUI=ON >"$work/gui-on.txt" 2>&1; then
+  fail "a configure that asks for the desktop program succeeds without Qt"
+fi
+grep -q "The desktop program was asked for" "$work/gui-on.txt" || { cat "$work/gui-on.txt"; fail "no reason given"; }
+# The CLI-only build runs where rsvg-convert is hidden (a mount namespace of its
+# own), as on a machine without librsvg; where that cannot be had, its build
+# must at least never name rsvg-convert.
+cli_only() {
+  cmake -S . -B build/cli-only "${without_qt[@]}" >"$work/cli-only.txt" 2>&1 \
+    && cmake --build build/cli-only -j "$(nproc)" >>"$work/cli-only.txt" 2>&1
+}
+rsvg=$(command -v rsvg-convert)
+if unshare -m true 2>/dev/null; then
+  export -f cli_only
+  export work without_qt_flags="${without_qt[*]}"
+  unshare -m bash -c "mount --bind /dev/null $rsvg && without_qt=(\$without_qt_flags) && cli_only" \
+    || { tail -20 "$work/cli-only.txt"; fail "the build without Qt and rsvg-convert"; }
+else
+  echo "(no mount namespace here: rsvg-convert stays visible)"
+  cli_only || { tail -20 "$work/cli-only.txt"; fail "the build without Qt"; }
+fi
+grep -q "the desktop program norvane is left out" "$work/cli-only.txt" || fail "the configure without Qt says nothing"
+if grep -q rsvg build/cli-only/CMakeCache.txt build/cli-only/build.ninja; then fail "the CLI-only build uses rsvg-convert"; fi
+[ -x build/cli-only/src/norvane-cli ] && [ ! -e build/cli-only/src/norvane ] || fail "the CLI-only build's programs"
+build/cli-only/src/norvane-cli selftest >/dev/null || fail "the CLI-only norvane-cli"
+
+step "Debian packages: source and binaries with dpkg-buildpackage (tests skipped: the release stage ran them)"
+jobs=${NORVANE_JOBS:-$(nproc)}
+NORVANE_PACKAGE_DIR=build/package bash scripts/package.sh -Pnocheck -j"$jobs" >"$work/package.log" 2>&1 \
+  || { tail -30 "$work/package.log"; fail "building the packages"; }
+debian_version=$(dpkg-parsechangelog -S Version)
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+packages=(build/package/{norvane,norvane-cli,libnorvane-dev}_"${debian_version}_$arch".deb)
+for deb in "${packages[@]}" build/package/{norvane,norvane-cli}-dbgsym_"${debian_version}_$arch".deb \
+           build/package/norvane_"$debian_version".dsc; do
+  [ -f "$deb" ] || fail "no $deb"
+done
+changes=build/package/norvane_"${debian_version}_$arch".changes
+
+step "lintian --pedantic on $changes"
+# No warnings and no errors; an accepted tag is overridden in debian/ with its reason.
 status=0
-lintian --fail-on error,warning --display-info "${packages[@]}" >"$work/lintian.txt" 2>&1 || status=$?
+lintian --pedantic --display-info --fail-on error,warning "$changes" >"$work/lintian.txt" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian.txt" || true
 [ "$status" -eq 0 ] || fail "lintian"
 dpkg-deb -f "${packages[0]}" Depends | grep -q libqt6widgets6 || fail "norvane does not depend on Qt 6 Widgets"
 if dpkg-deb -f "${packages[1]}" Depends | grep -i qt; then fail "norvane-cli depends on Qt"; fi
 
+step "a second build in another folder gives the same packages"
+elsewhere=$work/another/folder
+NORVANE_PACKAGE_DIR=$elsewhere bash scripts/package.sh -Pnocheck -b -j"$jobs" >"$work/package-2.log" 2>&1 \
+  || { tail -30 "$work/package-2.log"; fail "building the packages a second time"; }
+for deb in build/package/*.deb; do
+  cmp "$deb" "$elsewhere/$(basename "$deb")" || fail "$(basename "$deb") differs between two builds"
+done
+echo "$(find build/package -maxdepth 1 -name '*.deb' | wc -l) packages bit-identical"
+rm -rf "$work/another"
+
 step "the packages hold the installed files"
-root=$work/root
+docs_of() {  # docs_of PACKAGE: what every package carries in its documentation folder
+  local file
+  for file in README.md.gz changelog.Debian.gz changelog.gz copyright; do echo "share/doc/$1/$file"; done
+}
 for deb in "${packages[@]}"; do
   name=$(dpkg-deb -f "$deb" Package)
-  dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sed 's|^\./usr/||' \
-    | grep -vx "share/doc/$name/copyright\|share/doc/$name/changelog.gz" >>"$work/packaged.txt"
-  [ "$(dpkg-deb -c "$deb" | grep -c "/usr/share/doc/$name/\(copyright\|changelog.gz\)$")" -eq 2 ] \
-    || fail "$name lacks its copyright or changelog"
-  dpkg -x "$deb" "$root"
+  dpkg-deb -c "$deb" | awk '{print $NF}' | grep -v '/$' | sed 's|^\./usr/||' >"$work/contents.txt"
+  missing=$(docs_of "$name" | grep -vxFf "$work/contents.txt" || true)
+  [ -z "$missing" ] || fail "$name lacks $missing"
+  # Besides the documents, Debian's own: lintian's overrides.
+  grep -v "^share/doc/\|^share/lintian/overrides/" "$work/contents.txt" >>"$work/packaged.txt"
 done
-arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-diff -u "$work/installed.txt" <(sed "s|^lib/$arch/|lib/|" "$work/packaged.txt" | LC_ALL=C sort) \
+dpkg-deb -c "${packages[2]}" | grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' \
+  || fail "libnorvane-dev lacks the example"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# The CMake package's per-configuration file is named after the build type (None for Debian).
+configuration='s|/NorvaneTargets-[a-z]*\.cmake$|/NorvaneTargets-<configuration>.cmake|'
+diff -u <(grep -v "^share/doc/" "$work/installed.txt" | sed "$configuration") \
+        <(sed "s|^lib/$multiarch/|lib/|; $configuration" "$work/packaged.txt" | LC_ALL=C sort) \
   || fail "the packages do not hold the files that cmake --install writes"
 
-step "the programs from the unpacked packages"
-"$root/usr/bin/norvane-cli" selftest | tail -1
-[ "$("$root/usr/bin/norvane-cli" --version)" = "norvane-cli $version" ] || fail "packaged norvane-cli --version"
-if ldd "$root/usr/bin/norvane" | grep 'not found'; then fail "norvane misses a library"; fi
+step "install the packages, use them, purge them"
+for name in norvane norvane-cli libnorvane-dev; do
+  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q installed; then
+    fail "$name is installed already; the check installs and purges its own build"
+  fi
+done
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y --no-install-recommends "${packages[@]/#/./}" >"$work/apt.txt" 2>&1 || { cat "$work/apt.txt"; fail "apt-get install"; }
+purge() { apt-get purge -y norvane norvane-cli libnorvane-dev >"$work/purge.txt" 2>&1; }
+trap 'purge || true; rm -rf "$work"' EXIT
+/usr/bin/norvane-cli selftest | tail -1
+[ "$(norvane-cli --version)" = "norvane-cli $version" ] || fail "the installed norvane-cli --version"
+if ldd /usr/bin/norvane | grep 'not found'; then fail "norvane misses a library"; fi
+man -w norvane-cli >/dev/null || fail "man finds no norvane-cli(1)"
 # The desktop program runs until it is closed: still running after three seconds is the pass.
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/norvane" || status=$?
-[ "$status" -eq 124 ] || fail "the packaged norvane ended by itself with status $status"
-cmake -S examples -B "$work/example-package" -G Ninja -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
+QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/norvane || status=$?
+[ "$status" -eq 124 ] || fail "the installed norvane ended by itself with status $status"
+cmake -S examples -B "$work/example-package" -G Ninja >/dev/null
+grep -q "^Norvane_DIR:PATH=/usr/lib/$multiarch/cmake/Norvane$" "$work/example-package/CMakeCache.txt" \
+  || fail "find_package did not find the installed Norvane"
 cmake --build "$work/example-package" >/dev/null
-check_example "$work/example-package/digest_and_encipher" "$root/usr/bin/norvane-cli"
+check_example "$work/example-package/digest_and_encipher" /usr/bin/norvane-cli
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-system" examples/digest_and_encipher.cpp \
+  $(pkg-config --cflags --libs norvane)
+check_example "$work/example-system" /usr/bin/norvane-cli
+purge || { cat "$work/purge.txt"; fail "apt-get purge"; }
+for deb in "${packages[@]}"; do
+  dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\.||; s|/$||' >>"$work/package-paths.txt"
+done
+# What remains of the packages' paths is a folder that other packages share.
+while read -r path; do
+  [ -e "$path" ] || continue
+  [ -d "$path" ] && [ -n "$(dpkg -S "$path" 2>/dev/null)" ] && continue
+  fail "$path is left after purging"
+done <"$work/package-paths.txt"
 
 echo "install check passed"

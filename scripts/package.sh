@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Builds the Debian packages norvane, norvane-cli and libnorvane-dev into
-# build/package/packages/, optimised and hardened with Debian's build flags.
+# Builds the Debian source package and the binary packages norvane,
+# norvane-cli and libnorvane-dev (with their -dbgsym packages) from debian/
+# with dpkg-buildpackage, into build/package/.
+#   NORVANE_PACKAGE_DIR=folder   builds there instead (the folder is emptied first)
+# Extra arguments go to dpkg-buildpackage (say -Pnocheck to skip the tests).
+# The sources are the repository's files as they stand in the working tree
+# (tracked and new, not ignored ones), so uncommitted changes are packaged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
-# CMake reads no CPPFLAGS: the preprocessor's flags (_FORTIFY_SOURCE) go with the compiler's.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CXXFLAGS LDFLAGS
+name=$(dpkg-parsechangelog -S Source)
+debian_version=$(dpkg-parsechangelog -S Version)
+upstream_version=${debian_version%-*}
+cmake_version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ "$upstream_version" = "$cmake_version" ] \
+  || { echo "debian/changelog is at $upstream_version, CMakeLists.txt at $cmake_version" >&2; exit 1; }
+# The date of the newest changelog entry stamps every file of the tarball, as
+# dpkg-buildpackage stamps the packages' files with it.
+epoch=$(dpkg-parsechangelog -S Timestamp)
 
-cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DNORVANE_BUILD_TESTS=OFF -DNORVANE_DEBIAN_PACKAGES=ON >/dev/null
-cmake --build build/package -j "${NORVANE_JOBS:-$(nproc)}"
-rm -rf build/package/packages
-(cd build/package && cpack -G DEB >/dev/null)
-ls build/package/packages/*.deb
+out=${NORVANE_PACKAGE_DIR:-build/package}
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+tree=$out/$name-$upstream_version
+
+# The original tarball: the program's files without debian/, in a fixed order
+# with fixed owners and times, so that it is the same from every clone.
+git ls-files -z --cached --others --exclude-standard \
+  | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
+  | grep -zv '^debian/' \
+  | tar --null -T - --transform "s|^|$name-$upstream_version/|" --sort=name --mtime="@$epoch" \
+        --owner=0 --group=0 --numeric-owner --mode=u+rw,go+r,go-w -cf - \
+  | xz -6 -T1 >"$out/${name}_$upstream_version.orig.tar.xz"
+tar -C "$out" -xf "$out/${name}_$upstream_version.orig.tar.xz"
+cp -a debian "$tree/"
+
+# A build without the tests says so to debhelper as well.
+for argument in "$@"; do
+  if [ "$argument" = -Pnocheck ]; then export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"; fi
+done
+(cd "$tree" && dpkg-buildpackage -us -uc "$@")
+find "$out" -maxdepth 1 -type f | LC_ALL=C sort

@@ -2,7 +2,7 @@
 // registered before any test, as at start-up.
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "norvane/app/startup.h"
 
 int main(int argc, char** argv) {
     norvane::RegisterStartup();

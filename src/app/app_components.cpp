@@ -1,9 +1,9 @@
 // Text holders, file dialog state and their registration with the loader.
-#include "app/app_components.h"
+#include "norvane/app/app_components.h"
 
-#include "hash/md5_component.h"
-#include "platform/exceptions.h"
-#include "platform/layout.h"
+#include "norvane/hash/md5_component.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/layout.h"
 
 namespace norvane {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/file_system.h"
-#include "platform/secure_memory.h"
+#include "norvane/platform/component.h"
+#include "norvane/platform/file_system.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

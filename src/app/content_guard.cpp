@@ -1,7 +1,7 @@
 // The guard's reading of a file and its rule.
-#include "app/content_guard.h"
+#include "norvane/app/content_guard.h"
 
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane {
 

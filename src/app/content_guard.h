@@ -12,8 +12,8 @@
 #include <span>
 #include <string>
 
-#include "app/content_recogniser.h"
-#include "app/session.h"
+#include "norvane/app/content_recogniser.h"
+#include "norvane/app/session.h"
 
 namespace norvane {
 

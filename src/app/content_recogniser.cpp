@@ -1,6 +1,6 @@
 // The tables of what counts: the text classes with their shortest lengths,
 // and the types whose signatures are long enough.
-#include "app/content_recogniser.h"
+#include "norvane/app/content_recogniser.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // A file command's pass over the file, chunk by chunk, and the restore of a
 // pass stopped part-way: the inverse transformation over the bytes rewritten.
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/messages.h"
-#include "core/quoted_name.h"
-#include "platform/file_stream.h"
-#include "platform/folder.h"
-#include "platform/secure_memory.h"
+#include "norvane/app/messages.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/folder.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

@@ -11,10 +11,10 @@
 #include <span>
 #include <string>
 
-#include "app/key_stream.h"
-#include "core/protection.h"
-#include "managers/cipher_manager.h"
-#include "platform/folder.h"
+#include "norvane/app/key_stream.h"
+#include "norvane/core/protection.h"
+#include "norvane/managers/cipher_manager.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane {
 

@@ -1,13 +1,13 @@
 // Which destinations may be replaced, and the steps of a replacement over the
 // platform's held folder, hold, new file and its putting in place.
-#include "app/file_replace.h"
+#include "norvane/app/file_replace.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "app/messages.h"
-#include "core/quoted_name.h"
-#include "platform/file_stream.h"
+#include "norvane/app/messages.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/file_command.h"
-#include "platform/file_system.h"
+#include "norvane/app/file_command.h"
+#include "norvane/platform/file_system.h"
 
 namespace norvane {
 

@@ -1,8 +1,8 @@
 // Loading the windows' layouts and naming their components.
-#include "app/forms.h"
+#include "norvane/app/forms.h"
 
-#include "app/window_layouts.h"
-#include "platform/exceptions.h"
+#include "norvane/app/window_layouts.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 namespace {

@@ -2,10 +2,10 @@
 // PasswordDlg), built from the windows' layouts, with named access to each.
 #pragma once
 
-#include "app/app_components.h"
-#include "hash/md5_component.h"
-#include "managers/cipher_manager.h"
-#include "managers/hash_manager.h"
+#include "norvane/app/app_components.h"
+#include "norvane/hash/md5_component.h"
+#include "norvane/managers/cipher_manager.h"
+#include "norvane/managers/hash_manager.h"
 
 namespace norvane {
 

@@ -1,7 +1,7 @@
 // The key chain, step by step.
-#include "app/key_chain.h"
+#include "norvane/app/key_chain.h"
 
-#include "core/format_hex.h"
+#include "norvane/core/format_hex.h"
 
 namespace norvane {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "app/forms.h"
-#include "platform/secure_memory.h"
+#include "norvane/app/forms.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

@@ -1,6 +1,6 @@
 // The generator threads: one per stream, each filling a ring of segments
 // ahead of the reader, which XORs the streams' segments together.
-#include "app/key_stream.h"
+#include "norvane/app/key_stream.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "cipher/cipher_modes.h"
-#include "core/byte_helpers.h"
+#include "norvane/cipher/cipher_modes.h"
+#include "norvane/core/byte_helpers.h"
 
 namespace norvane {
 

@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "managers/cipher_manager.h"
-#include "platform/secret_region.h"
-#include "platform/secure_memory.h"
+#include "norvane/managers/cipher_manager.h"
+#include "norvane/platform/secret_region.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

@@ -1,10 +1,10 @@
 // The default budget from the machine's memory, and sizes as the user writes them.
-#include "app/key_stream_budget.h"
+#include "norvane/app/key_stream_budget.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform/secret_region.h"
+#include "norvane/platform/secret_region.h"
 
 namespace norvane {
 namespace {

@@ -1,12 +1,12 @@
 // The wording rules of the application's messages.
-#include "app/messages.h"
+#include "norvane/app/messages.h"
 
 #include <cstdio>
 #include <iterator>
 #include <new>
 #include <string_view>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 

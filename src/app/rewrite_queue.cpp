@@ -1,5 +1,5 @@
 // Finishing the rewrites in order, each as far as its flush allows.
-#include "app/rewrite_queue.h"
+#include "norvane/app/rewrite_queue.h"
 
 namespace norvane {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 
 namespace norvane {
 

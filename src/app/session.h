@@ -10,11 +10,11 @@
 #include <span>
 #include <string>
 
-#include "app/file_command.h"
-#include "app/file_replace.h"
-#include "app/key_chain.h"
-#include "app/key_stream.h"
-#include "app/forms.h"
+#include "norvane/app/file_command.h"
+#include "norvane/app/file_replace.h"
+#include "norvane/app/forms.h"
+#include "norvane/app/key_chain.h"
+#include "norvane/app/key_stream.h"
 
 namespace norvane {
 

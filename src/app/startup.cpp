@@ -1,10 +1,10 @@
 // The start-up registration, in the order the layouts need it.
-#include "app/startup.h"
+#include "norvane/app/startup.h"
 
-#include "app/app_components.h"
-#include "core/string_format.h"
-#include "managers/algorithm_registry.h"
-#include "managers/component_classes.h"
+#include "norvane/app/app_components.h"
+#include "norvane/core/string_format.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/component_classes.h"
 
 namespace norvane {
 

@@ -1,11 +1,11 @@
 // Blowfish rounds and key schedule. The schedule area holds S0..S3 (256
 // words each) and then P[0..17], in native word order.
-#include "cipher/blowfish.h"
+#include "norvane/cipher/blowfish.h"
 
 #include <cstring>
 
-#include "cipher/blowfish_tables.h"
-#include "platform/secure_memory.h"
+#include "norvane/cipher/blowfish_tables.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

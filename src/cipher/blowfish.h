@@ -1,7 +1,7 @@
 // Blowfish: 64-bit block, 16 rounds, keys of 1 to 56 bytes; the default cipher.
 #pragma once
 
-#include "cipher/cipher_modes.h"
+#include "norvane/cipher/cipher_modes.h"
 
 namespace norvane {
 

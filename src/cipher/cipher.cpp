@@ -1,12 +1,12 @@
 // The cipher base: construction, wiping, key set-up, the register, the data
 // operations' key check and the run overrides.
-#include "cipher/cipher.h"
+#include "norvane/cipher/cipher.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "core/byte_helpers.h"
-#include "platform/secure_memory.h"
+#include "norvane/core/byte_helpers.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

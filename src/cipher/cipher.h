@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/default_class.h"
-#include "core/protection.h"
-#include "hash/hash.h"
+#include "norvane/core/default_class.h"
+#include "norvane/core/protection.h"
+#include "norvane/hash/hash.h"
 
 namespace norvane {
 

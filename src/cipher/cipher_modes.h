@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cipher/cipher.h"
-#include "core/byte_helpers.h"
+#include "norvane/cipher/cipher.h"
+#include "norvane/core/byte_helpers.h"
 
 namespace norvane {
 

@@ -1,10 +1,10 @@
 // IDEA block transform and key schedules. The schedule area holds the 52
 // encryption subkeys, then the 52 decryption subkeys, as native 16-bit words.
-#include "cipher/idea.h"
+#include "norvane/cipher/idea.h"
 
 #include <cstring>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

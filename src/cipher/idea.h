@@ -1,7 +1,7 @@
 // IDEA: 64-bit block, 128-bit key, eight rounds and an output transformation.
 #pragma once
 
-#include "cipher/cipher_modes.h"
+#include "norvane/cipher/cipher_modes.h"
 
 namespace norvane {
 

@@ -6,10 +6,10 @@
 #include "cli/commands.h"
 #include "cli/secret_input.h"
 #include "cli/system.h"
-#include "core/string_format.h"
-#include "managers/algorithm_registry.h"
-#include "managers/cipher_manager.h"
-#include "managers/hash_manager.h"
+#include "norvane/core/string_format.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/cipher_manager.h"
+#include "norvane/managers/hash_manager.h"
 
 namespace norvane::cli {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "app/key_stream_budget.h"
+#include "norvane/app/key_stream_budget.h"
 #include "cli/commands.h"
 #include "cli/system_texts.h"
 

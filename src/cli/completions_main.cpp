@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/startup.h"
+#include "norvane/app/startup.h"
 #include "cli/completions.h"
 
 int main(int argc, char** argv) {

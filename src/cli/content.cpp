@@ -1,7 +1,7 @@
 // The guard as encrypt and decrypt apply it, file by file.
 #include "cli/content.h"
 
-#include "app/content_guard.h"
+#include "norvane/app/content_guard.h"
 #include "cli/cli.h"
 
 namespace norvane::cli {

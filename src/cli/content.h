@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/session.h"
+#include "norvane/app/session.h"
 
 namespace norvane::cli {
 

@@ -10,10 +10,10 @@
 #include "cli/commands.h"
 #include "cli/secret_input.h"
 #include "cli/system.h"
-#include "core/quoted_name.h"
-#include "core/string_format.h"
-#include "managers/algorithm_registry.h"
-#include "platform/file_stream.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/core/string_format.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane::cli {
 namespace {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/file_replace.h"
-#include "app/key_stream_budget.h"
-#include "app/rewrite_queue.h"
-#include "app/session.h"
+#include "norvane/app/file_replace.h"
+#include "norvane/app/key_stream_budget.h"
+#include "norvane/app/rewrite_queue.h"
+#include "norvane/app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/content.h"
@@ -19,10 +19,10 @@
 #include "cli/system_texts.h"
 #include "cli/targets.h"
 #include "cli/terminal.h"
-#include "core/quoted_name.h"
-#include "platform/exceptions.h"
-#include "platform/file_stream.h"
-#include "platform/file_system.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/file_system.h"
 
 namespace norvane::cli {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "cli/cli.h"
 #include "cli/system.h"
-#include "core/quoted_name.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/version.h"
 
 namespace norvane::cli {

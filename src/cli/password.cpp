@@ -6,9 +6,9 @@
 #include "cli/secret_input.h"
 #include "cli/system.h"
 #include "cli/terminal.h"
-#include "core/password_text.h"
-#include "core/windows1252.h"
-#include "platform/exceptions.h"
+#include "norvane/core/password_text.h"
+#include "norvane/core/windows1252.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {

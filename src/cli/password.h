@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cli/command_table.h"
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane::cli {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <string>
 
-#include "app/file_command.h"
-#include "app/messages.h"
+#include "norvane/app/file_command.h"
+#include "norvane/app/messages.h"
 
 namespace norvane::cli {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "app/startup.h"
+#include "norvane/app/startup.h"
 #include "cli/cli.h"
 #include "cli/parser.h"
 #include "cli/system.h"
 #include "cli/terminal.h"
 #include "norvane/version.h"
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {

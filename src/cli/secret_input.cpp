@@ -3,7 +3,7 @@
 #include "cli/secret_input.h"
 
 #include "cli/system.h"
-#include "core/quoted_name.h"
+#include "norvane/core/quoted_name.h"
 
 namespace norvane::cli {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/exceptions.h"
-#include "platform/secure_memory.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane::cli {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <functional>
 
-#include "app/session.h"
+#include "norvane/app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
-#include "managers/algorithm_registry.h"
+#include "norvane/managers/algorithm_registry.h"
 
 namespace norvane::cli {
 namespace {

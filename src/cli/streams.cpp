@@ -4,7 +4,7 @@
 
 #include "cli/system.h"
 #include "cli/terminal.h"
-#include "app/file_replace.h"
+#include "norvane/app/file_replace.h"
 
 namespace norvane::cli {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "app/session.h"
-#include "platform/file_stream.h"
+#include "norvane/app/session.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane::cli {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_stream.h"
-#include "platform/folder.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane::cli {
 

@@ -9,9 +9,9 @@
 
 #include "cli/cli.h"
 #include "cli/system.h"
-#include "core/quoted_name.h"
-#include "platform/exceptions.h"
-#include "platform/file_stream.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane::cli {
 namespace {

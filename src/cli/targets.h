@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane::cli {
 

@@ -3,7 +3,7 @@
 // implementation per system (posix/, windows/).
 #pragma once
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane::cli {
 

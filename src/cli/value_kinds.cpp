@@ -5,10 +5,10 @@
 #include <climits>
 #include <optional>
 
-#include "app/key_stream_budget.h"
-#include "core/string_format.h"
-#include "managers/algorithm_registry.h"
-#include "managers/cipher_manager.h"
+#include "norvane/app/key_stream_budget.h"
+#include "norvane/core/string_format.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/cipher_manager.h"
 
 namespace norvane::cli {
 namespace {

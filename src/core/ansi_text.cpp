@@ -1,5 +1,5 @@
 // Windows-1252 case mapping and related text helpers.
-#include "core/ansi_text.h"
+#include "norvane/core/ansi_text.h"
 
 #include <algorithm>
 

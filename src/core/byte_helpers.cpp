@@ -1,9 +1,9 @@
 // The shared byte functions.
-#include "core/byte_helpers.h"
+#include "norvane/core/byte_helpers.h"
 
 #include <cstring>
 
-#include "platform/clock.h"
+#include "norvane/platform/clock.h"
 
 namespace norvane {
 

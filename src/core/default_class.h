@@ -2,7 +2,7 @@
 // start-up where the registries are filled, so that no base names a leaf.
 #pragma once
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 

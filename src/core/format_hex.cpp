@@ -1,8 +1,8 @@
 // Hex writing, the lenient hex reading with its "$"/"X" prefix markers, and
 // HexOfBytes.
-#include "core/format_hex.h"
+#include "norvane/core/format_hex.h"
 
-#include "core/ansi_text.h"
+#include "norvane/core/ansi_text.h"
 
 namespace norvane {
 namespace {

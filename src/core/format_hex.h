@@ -2,7 +2,7 @@
 // and HexOfBytes.
 #pragma once
 
-#include "core/string_format.h"
+#include "norvane/core/string_format.h"
 
 namespace norvane {
 

@@ -1,6 +1,6 @@
 // Base64 writing without line breaks, and the reading that pads the text to a
 // multiple of four characters and skips the separators of its table.
-#include "core/format_mime64.h"
+#include "norvane/core/format_mime64.h"
 
 #include <algorithm>
 

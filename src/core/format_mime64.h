@@ -2,7 +2,7 @@
 // family's validity test with its own symbol table.
 #pragma once
 
-#include "core/format_hex.h"
+#include "norvane/core/format_hex.h"
 
 namespace norvane {
 

@@ -1,6 +1,6 @@
 // UU-family writing, the validity test that tracks each line's expected
 // symbols, and the reading.
-#include "core/format_uu.h"
+#include "norvane/core/format_uu.h"
 
 #include <algorithm>
 #include <array>

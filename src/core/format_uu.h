@@ -2,7 +2,7 @@
 // each led by its count symbol; XX is UU with another symbol table.
 #pragma once
 
-#include "core/string_format.h"
+#include "norvane/core/string_format.h"
 
 namespace norvane {
 

@@ -1,11 +1,11 @@
 // The byte-order marks, the UTF-16 units decoded into wiped memory, one line
 // end dropped from the decoded text, then the code page's conversion.
-#include "core/password_text.h"
+#include "norvane/core/password_text.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core/windows1252.h"
+#include "norvane/core/windows1252.h"
 
 namespace norvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

@@ -1,5 +1,5 @@
 // ProgressCallback and ReportProgress.
-#include "core/progress.h"
+#include "norvane/core/progress.h"
 
 namespace norvane {
 

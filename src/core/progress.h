@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/live_objects.h"
+#include "norvane/platform/live_objects.h"
 
 namespace norvane {
 

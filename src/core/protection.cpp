@@ -1,13 +1,13 @@
 // The chain of protections, the base run steps and the buffer, stream and
 // text runs.
-#include "core/protection.h"
+#include "norvane/core/protection.h"
 
 #include <algorithm>
 
-#include "core/progress.h"
-#include "core/string_format.h"
-#include "platform/cleanup.h"
-#include "platform/secure_memory.h"
+#include "norvane/core/progress.h"
+#include "norvane/core/string_format.h"
+#include "norvane/platform/cleanup.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exceptions.h"
-#include "platform/interfaced_object.h"
-#include "platform/stream.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/interfaced_object.h"
+#include "norvane/platform/stream.h"
 
 namespace norvane {
 

@@ -2,10 +2,10 @@
 // the streams under the sharing rules, and closes them on every path.
 #include <memory>
 
-#include "core/ansi_text.h"
-#include "core/protection.h"
-#include "platform/file_stream.h"
-#include "platform/file_system.h"
+#include "norvane/core/ansi_text.h"
+#include "norvane/core/protection.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/file_system.h"
 
 namespace norvane {
 namespace {

@@ -1,6 +1,6 @@
 // The name cut into characters (UTF-8, each stray byte one character of its
 // own), those that do not print written as $'...' escapes between single quotes.
-#include "core/quoted_name.h"
+#include "norvane/core/quoted_name.h"
 
 #include <cstdio>
 #include <string_view>

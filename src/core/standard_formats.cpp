@@ -1,9 +1,9 @@
 // The start-up registration of the text formats: the one place that knows
 // every format class, so that the format base knows none of them.
-#include "core/format_hex.h"
-#include "core/format_mime64.h"
-#include "core/format_uu.h"
-#include "core/string_format.h"
+#include "norvane/core/format_hex.h"
+#include "norvane/core/format_mime64.h"
+#include "norvane/core/format_uu.h"
+#include "norvane/core/string_format.h"
 
 namespace norvane {
 

@@ -1,11 +1,11 @@
 // The root format, the format registry and the conversion entry points.
-#include "core/string_format.h"
+#include "norvane/core/string_format.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
-#include "core/ansi_text.h"
+#include "norvane/core/ansi_text.h"
 
 namespace norvane {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exceptions.h"
-#include "platform/secure_memory.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

@@ -1,6 +1,6 @@
 // The Windows-1252 table: 0x80..0x9F map to the characters below, every
 // other byte to the code point of the same value.
-#include "core/windows1252.h"
+#include "norvane/core/windows1252.h"
 
 #include <cstdint>
 

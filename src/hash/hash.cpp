@@ -1,12 +1,12 @@
 // The hash base: DigestText, the protection hooks and the run overrides with
 // their key stream (each piece XORed with the digest of the previous digest).
-#include "hash/hash.h"
+#include "norvane/hash/hash.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/byte_helpers.h"
-#include "core/string_format.h"
+#include "norvane/core/byte_helpers.h"
+#include "norvane/core/string_format.h"
 
 namespace norvane {
 

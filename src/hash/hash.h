@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/default_class.h"
-#include "core/protection.h"
+#include "norvane/core/default_class.h"
+#include "norvane/core/protection.h"
 
 namespace norvane {
 

@@ -1,11 +1,11 @@
 // Start, Update and Finish of the 64-byte-block family: whole blocks straight
 // from the caller's memory, a 0x80 marker and a little-endian bit count.
-#include "hash/md4_family.h"
+#include "norvane/hash/md4_family.h"
 
 #include <cstring>
 
-#include "hash/block_buffer.h"
-#include "platform/secure_memory.h"
+#include "norvane/hash/block_buffer.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

@@ -1,11 +1,11 @@
 // The MD5 component's digest operations, each a fresh THash_MD5 computation.
-#include "hash/md5_component.h"
+#include "norvane/hash/md5_component.h"
 
 #include <cstring>
 
-#include "hash/md5_hash.h"
-#include "platform/file_stream.h"
-#include "platform/secure_memory.h"
+#include "norvane/hash/md5_hash.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

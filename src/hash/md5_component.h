@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/stream.h"
+#include "norvane/platform/component.h"
+#include "norvane/platform/stream.h"
 
 namespace norvane {
 

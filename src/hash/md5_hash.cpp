@@ -1,11 +1,11 @@
 // THash_MD5: RFC 1321's compression on the first four chaining words, with the
 // family's feeding, padding and little-endian bit count.
-#include "hash/md5_hash.h"
+#include "norvane/hash/md5_hash.h"
 
 #include <cstring>
 
-#include "core/byte_helpers.h"
-#include "platform/secure_memory.h"
+#include "norvane/core/byte_helpers.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

@@ -2,7 +2,7 @@
 // registries, the command line and the password dialog's MD5 component.
 #pragma once
 
-#include "hash/md4_family.h"
+#include "norvane/hash/md4_family.h"
 
 namespace norvane {
 

@@ -1,10 +1,10 @@
 // The RIPEMD-256 compression: two lines of four rounds with the RIPEMD-128
 // functions, exchanging one word pair after each round.
-#include "hash/ripemd256.h"
+#include "norvane/hash/ripemd256.h"
 
 #include <cstring>
 
-#include "core/byte_helpers.h"
+#include "norvane/core/byte_helpers.h"
 
 namespace norvane {
 namespace {

@@ -1,7 +1,7 @@
 // RIPEMD-256, the double-width RIPEMD-128; the default hash of the system.
 #pragma once
 
-#include "hash/md4_family.h"
+#include "norvane/hash/md4_family.h"
 
 namespace norvane {
 

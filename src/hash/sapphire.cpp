@@ -1,10 +1,10 @@
 // The Sapphire II byte step and the finishing sequence of the hashes, then the
 // seven sizes: their known answers and class references.
-#include "hash/sapphire.h"
+#include "norvane/hash/sapphire.h"
 
 #include <cstring>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

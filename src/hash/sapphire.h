@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hash/hash.h"
+#include "norvane/hash/hash.h"
 
 namespace norvane {
 

@@ -1,12 +1,12 @@
 // Snefru compression and the padding of this variant.
-#include "hash/snefru.h"
+#include "norvane/hash/snefru.h"
 
 #include <cstring>
 
-#include "core/byte_helpers.h"
-#include "hash/block_buffer.h"
-#include "hash/snefru_tables.h"
-#include "platform/secure_memory.h"
+#include "norvane/core/byte_helpers.h"
+#include "norvane/hash/block_buffer.h"
+#include "norvane/hash/snefru_tables.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

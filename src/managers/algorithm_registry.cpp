@@ -1,17 +1,17 @@
 // The registries, the start-up registration tables and the two default
 // classes. Classes that the system names but never runs are not registered:
 // they do not exist here.
-#include "managers/algorithm_registry.h"
+#include "norvane/managers/algorithm_registry.h"
 
 #include <algorithm>
 
-#include "cipher/blowfish.h"
-#include "cipher/idea.h"
-#include "core/ansi_text.h"
-#include "hash/md5_hash.h"
-#include "hash/ripemd256.h"
-#include "hash/sapphire.h"
-#include "hash/snefru.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/idea.h"
+#include "norvane/core/ansi_text.h"
+#include "norvane/hash/md5_hash.h"
+#include "norvane/hash/ripemd256.h"
+#include "norvane/hash/sapphire.h"
+#include "norvane/hash/snefru.h"
 
 namespace norvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cipher/cipher.h"
-#include "hash/hash.h"
+#include "norvane/cipher/cipher.h"
+#include "norvane/hash/hash.h"
 
 namespace norvane {
 

@@ -1,10 +1,10 @@
 // The cipher manager.
-#include "managers/cipher_manager.h"
+#include "norvane/managers/cipher_manager.h"
 
-#include "managers/algorithm_registry.h"
-#include "managers/hash_manager.h"
-#include "managers/manager_text.h"
-#include "platform/cleanup.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/hash_manager.h"
+#include "norvane/managers/manager_text.h"
+#include "norvane/platform/cleanup.h"
 
 namespace norvane {
 namespace {

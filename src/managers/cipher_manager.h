@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "cipher/cipher.h"
-#include "core/progress.h"
-#include "platform/component.h"
+#include "norvane/cipher/cipher.h"
+#include "norvane/core/progress.h"
+#include "norvane/platform/component.h"
 
 namespace norvane {
 

@@ -1,8 +1,8 @@
 // The hash manager.
-#include "managers/hash_manager.h"
+#include "norvane/managers/hash_manager.h"
 
-#include "managers/algorithm_registry.h"
-#include "managers/manager_text.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/manager_text.h"
 
 namespace norvane {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "hash/hash.h"
-#include "platform/component.h"
+#include "norvane/hash/hash.h"
+#include "norvane/platform/component.h"
 
 namespace norvane {
 

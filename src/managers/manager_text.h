@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/ansi_text.h"
-#include "managers/algorithm_registry.h"
+#include "norvane/core/ansi_text.h"
+#include "norvane/managers/algorithm_registry.h"
 
 namespace norvane {
 

@@ -1,5 +1,5 @@
 // Clock readings from std::chrono.
-#include "platform/clock.h"
+#include "norvane/platform/clock.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
 // Ownership, removal notification and the default layout hooks.
-#include "platform/component.h"
+#include "norvane/platform/component.h"
 
 #include <algorithm>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 

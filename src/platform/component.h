@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/live_objects.h"
+#include "norvane/platform/live_objects.h"
 
 namespace norvane {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/quoted_name.h"
+#include "norvane/core/quoted_name.h"
 
 namespace norvane {
 

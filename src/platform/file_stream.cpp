@@ -1,6 +1,6 @@
 // What every platform's file stream shares: reading and writing whole
 // requests at a kept position, and seeking.
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/stream.h"
+#include "norvane/platform/stream.h"
 
 namespace norvane {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/exceptions.h"
-#include "platform/file_stream.h"
-#include "platform/folder.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane {
 

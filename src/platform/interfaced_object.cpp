@@ -1,7 +1,7 @@
 // Counted-object release and explicit destruction.
-#include "platform/interfaced_object.h"
+#include "norvane/platform/interfaced_object.h"
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 

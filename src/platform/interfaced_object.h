@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/live_objects.h"
+#include "norvane/platform/live_objects.h"
 
 namespace norvane {
 

@@ -1,9 +1,9 @@
 // The layout loader and writer, and the registry of component classes.
-#include "platform/layout.h"
+#include "norvane/platform/layout.h"
 
 #include <map>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 namespace {

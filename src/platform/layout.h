@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
+#include "norvane/platform/component.h"
 
 namespace norvane {
 

@@ -1,5 +1,5 @@
 // Registry of live objects: address -> serial, guarded by one mutex.
-#include "platform/live_objects.h"
+#include "norvane/platform/live_objects.h"
 
 #include <atomic>
 #include <mutex>

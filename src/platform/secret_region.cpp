@@ -1,5 +1,5 @@
 // What both implementations of the secret region share: the tests' hook.
-#include "platform/secret_region.h"
+#include "norvane/platform/secret_region.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // SecureFill: the system's own wiping on Windows, elsewhere a fill and a
 // compiler barrier; joining secret texts.
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The generic size query and the memory stream.
-#include "platform/stream.h"
+#include "norvane/platform/stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 

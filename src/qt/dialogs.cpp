@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/app_components.h"
-#include "app/desktop/application.h"
-#include "app/desktop/window_design.h"
-#include "core/windows1252.h"
+#include "norvane/app/app_components.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/app/desktop/window_design.h"
+#include "norvane/core/windows1252.h"
 #include "qt/password_dialog.h"
 #include "qt/screen.h"
 

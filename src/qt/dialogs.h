@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/desktop/user_interface.h"
+#include "norvane/app/desktop/user_interface.h"
 
 class QFileDialog;
 class QWidget;

@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "app/desktop/window_design.h"
+#include "norvane/app/desktop/window_design.h"
 #include "qt/decoration.h"
 #include "qt/dialogs.h"
 #include "qt/password_dialog.h"

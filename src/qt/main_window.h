@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 #include "qt/decoration.h"
 #include "qt/dialogs.h"
 #include "qt/screen.h"

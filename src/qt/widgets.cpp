@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QStyleOption>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

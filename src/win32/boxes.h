@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "app/app_components.h"
-#include "app/desktop/user_interface.h"
+#include "norvane/app/app_components.h"
+#include "norvane/app/desktop/user_interface.h"
 
 namespace norvane::win32 {
 

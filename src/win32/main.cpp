@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/application.h"
-#include "app/desktop/command_line.h"
-#include "app/desktop/settings.h"
-#include "app/startup.h"
-#include "platform/windows/system.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/app/desktop/command_line.h"
+#include "norvane/app/desktop/settings.h"
+#include "norvane/app/startup.h"
+#include "norvane/platform/windows/system.h"
 #include "win32/boxes.h"
 #include "win32/event_loop.h"
 #include "win32/main_window.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/desktop/window_design.h"
-#include "platform/secure_memory.h"
+#include "norvane/app/desktop/window_design.h"
+#include "norvane/platform/secure_memory.h"
 #include "win32/event_loop.h"
 #include "win32/screen.h"
 

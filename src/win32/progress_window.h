@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/desktop/user_interface.h"
+#include "norvane/app/desktop/user_interface.h"
 #include "win32/window.h"
 
 namespace norvane::win32 {

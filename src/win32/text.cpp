@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "core/windows1252.h"
+#include "norvane/core/windows1252.h"
 
 namespace norvane::win32 {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/desktop/text_layout.h"
+#include "norvane/app/desktop/text_layout.h"
 
 namespace norvane::win32 {
 

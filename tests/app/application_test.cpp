@@ -1,6 +1,6 @@
 // The application driven as the windows drive it: states, the two file
 // commands with their dialogs and messages, failures, cancel and restore.
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/fake_user_interface.h"
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 #include "support/failure.h"
 #include "support/test_support.h"
 

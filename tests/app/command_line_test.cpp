@@ -1,6 +1,6 @@
 // The desktop program's command line: the budget of the kept key stream, the
 // one file to open, and what it refuses.
-#include "app/desktop/command_line.h"
+#include "norvane/app/desktop/command_line.h"
 
 #include <gtest/gtest.h>
 

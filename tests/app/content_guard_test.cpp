@@ -1,14 +1,14 @@
 // The guard against encrypting twice: the lengths from which text counts,
 // random bytes that never trip it, real files of several kinds encrypted and
 // decrypted once and twice, and the application asking before it rewrites.
-#include "app/content_guard.h"
+#include "norvane/app/content_guard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"

@@ -5,9 +5,9 @@
 // command's end takes away, and the system's request that waits for nobody.
 #include <gtest/gtest.h>
 
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
-#include "app/key_chain.h"
+#include "norvane/app/key_chain.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_components.h"
-#include "app/desktop/application.h"
+#include "norvane/app/app_components.h"
+#include "norvane/app/desktop/application.h"
 
 namespace norvane::test {
 

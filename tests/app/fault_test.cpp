@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/session.h"
+#include "norvane/app/session.h"
 #include "support/failure.h"
 #include "support/held_process.h"
 #include "support/process.h"

@@ -1,14 +1,14 @@
 // A file command's run as any front end has it: the window after the timer,
 // one report at a time on its way, the restore after Cancel, the result or
 // the failure handed back, and nothing left behind when the loop ends early.
-#include "app/desktop/file_command_run.h"
+#include "norvane/app/desktop/file_command_run.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "app/fake_user_interface.h"
-#include "app/messages.h"
+#include "norvane/app/messages.h"
 
 namespace norvane {
 namespace {

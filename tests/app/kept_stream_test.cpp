@@ -6,8 +6,8 @@
 // whole command would.
 #include <gtest/gtest.h>
 
-#include "app/key_stream_budget.h"
-#include "app/session.h"
+#include "norvane/app/key_stream_budget.h"
+#include "norvane/app/session.h"
 #include "support/failure.h"
 #include "support/test_support.h"
 

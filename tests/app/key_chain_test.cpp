@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "app/desktop/application.h"
-#include "core/windows1252.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/core/windows1252.h"
 #include "app/fake_user_interface.h"
-#include "app/session.h"
+#include "norvane/app/session.h"
 #include "support/test_support.h"
 
 namespace norvane {

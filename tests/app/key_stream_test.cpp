@@ -5,10 +5,10 @@
 
 #include <random>
 
-#include "app/session.h"
-#include "cipher/blowfish.h"
-#include "cipher/cipher_modes.h"
-#include "cipher/idea.h"
+#include "norvane/app/session.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/cipher_modes.h"
+#include "norvane/cipher/idea.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/session.h"
-#include "platform/exceptions.h"
+#include "norvane/app/session.h"
+#include "norvane/platform/exceptions.h"
 #include "support/test_support.h"
 
 namespace norvane {

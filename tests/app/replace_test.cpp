@@ -15,9 +15,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/file_replace.h"
-#include "app/session.h"
-#include "platform/file_stream.h"
+#include "norvane/app/file_replace.h"
+#include "norvane/app/session.h"
+#include "norvane/platform/file_stream.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -3,7 +3,7 @@
 // only when its flush went well, and a failed one restored between passes.
 #include <gtest/gtest.h>
 
-#include "app/rewrite_queue.h"
+#include "norvane/app/rewrite_queue.h"
 
 namespace norvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/session.h"
+#include "norvane/app/session.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <random>
 
-#include "cipher/blowfish.h"
-#include "cipher/idea.h"
-#include "core/string_format.h"
-#include "hash/ripemd256.h"
-#include "hash/sapphire.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/idea.h"
+#include "norvane/core/string_format.h"
+#include "norvane/hash/ripemd256.h"
+#include "norvane/hash/sapphire.h"
 #include "support/registered_classes.h"
 #include "support/test_support.h"
 

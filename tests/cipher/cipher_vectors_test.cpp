@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "cipher/blowfish.h"
-#include "cipher/idea.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/idea.h"
 #include "support/registered_classes.h"
 #include "support/test_support.h"
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "app/desktop/application.h"
-#include "core/windows1252.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/core/windows1252.h"
 #include "app/fake_user_interface.h"
 
 namespace norvane::test {

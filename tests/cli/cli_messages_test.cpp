@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 

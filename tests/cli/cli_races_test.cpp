@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 

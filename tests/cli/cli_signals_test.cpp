@@ -12,7 +12,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "cli/cli_fixture.h"
-#include "managers/cipher_manager.h"
+#include "norvane/managers/cipher_manager.h"
 #include "support/held_process.h"
 
 namespace norvane {

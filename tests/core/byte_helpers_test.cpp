@@ -1,11 +1,11 @@
 // The shared byte and word functions, and the Windows-1252 text helpers.
-#include "core/byte_helpers.h"
+#include "norvane/core/byte_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/ansi_text.h"
+#include "norvane/core/ansi_text.h"
 
 namespace norvane {
 namespace {

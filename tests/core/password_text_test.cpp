@@ -1,7 +1,7 @@
 // Password files as editors save them: UTF-8 with and without a byte-order
 // mark, UTF-16 in both byte orders with one, one line end dropped after
 // decoding, and every text that cannot be a password refused with its reason.
-#include "core/password_text.h"
+#include "norvane/core/password_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the text formats around a run, and sizes beyond 32 bits.
 #include <gtest/gtest.h>
 
-#include "core/string_format.h"
+#include "norvane/core/string_format.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -1,7 +1,7 @@
 // Names in messages: unchanged while every character prints; otherwise quoted
 // exactly as GNU coreutils 9.1 quotes them in its messages (cat in the
 // C.UTF-8 locale), and read back to the same bytes by bash.
-#include "core/quoted_name.h"
+#include "norvane/core/quoted_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Text formats: the worked examples as a table, the messages, the registry,
 // and the round trip of every length through every format.
-#include "core/string_format.h"
+#include "norvane/core/string_format.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/format_hex.h"
-#include "core/format_mime64.h"
-#include "core/format_uu.h"
+#include "norvane/core/format_hex.h"
+#include "norvane/core/format_mime64.h"
+#include "norvane/core/format_uu.h"
 #include "support/test_support.h"
 
 namespace norvane {

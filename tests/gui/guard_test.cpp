@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/desktop/command_line.h"
+#include "norvane/app/desktop/command_line.h"
 #include "qt/main_window.h"
 #include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/file_command.h"
+#include "norvane/app/file_command.h"
 #include "qt/progress_window.h"
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane::test {
 

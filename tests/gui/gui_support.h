@@ -13,8 +13,8 @@
 #include <mutex>
 #include <ostream>
 
-#include "app/desktop/application.h"
-#include "platform/stream.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/platform/stream.h"
 
 // Texts in test failures as text, not as the bytes of their characters.
 inline void PrintTo(const QString& text, std::ostream* out) {

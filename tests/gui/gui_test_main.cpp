@@ -3,8 +3,8 @@
 
 #include <QApplication>
 
-#include "app/desktop/application.h"
-#include "app/startup.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/app/startup.h"
 #include "gui/gui_support.h"
 
 namespace {

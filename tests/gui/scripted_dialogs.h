@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_components.h"
+#include "norvane/app/app_components.h"
 #include "qt/dialogs.h"
 
 namespace norvane::test {

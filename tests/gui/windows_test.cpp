@@ -24,8 +24,8 @@
 #include "qt/password_dialog.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
-#include "hash/snefru.h"
-#include "platform/file_stream.h"
+#include "norvane/hash/snefru.h"
+#include "norvane/platform/file_stream.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -8,8 +8,8 @@
 #include <new>
 #include <random>
 
-#include "core/string_format.h"
-#include "hash/ripemd256.h"
+#include "norvane/core/string_format.h"
+#include "norvane/hash/ripemd256.h"
 #include "support/registered_classes.h"
 #include "support/test_support.h"
 

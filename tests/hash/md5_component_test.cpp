@@ -1,13 +1,13 @@
 // The MD5 component: the RFC 1321 suite, files and streams, CopyDigest.
-#include "hash/md5_component.h"
+#include "norvane/hash/md5_component.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
 
-#include "core/string_format.h"
-#include "platform/exceptions.h"
+#include "norvane/core/string_format.h"
+#include "norvane/platform/exceptions.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -1,5 +1,5 @@
 // The algorithm registries: start-up contents, names, lookups and registration.
-#include "managers/algorithm_registry.h"
+#include "norvane/managers/algorithm_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "cipher/blowfish.h"
-#include "cipher/idea.h"
-#include "hash/ripemd256.h"
-#include "hash/sapphire.h"
-#include "hash/snefru.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/idea.h"
+#include "norvane/hash/ripemd256.h"
+#include "norvane/hash/sapphire.h"
+#include "norvane/hash/snefru.h"
 #include "support/registered_classes.h"
 #include "support/test_support.h"
 

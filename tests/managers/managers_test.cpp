@@ -2,14 +2,14 @@
 // modes, texts, file runs and their progress callback, hash manager removal.
 #include <gtest/gtest.h>
 
-#include "app/window_layouts.h"
-#include "cipher/blowfish.h"
-#include "cipher/idea.h"
-#include "hash/ripemd256.h"
-#include "hash/sapphire.h"
-#include "hash/snefru.h"
-#include "managers/cipher_manager.h"
-#include "managers/hash_manager.h"
+#include "norvane/app/window_layouts.h"
+#include "norvane/cipher/blowfish.h"
+#include "norvane/cipher/idea.h"
+#include "norvane/hash/ripemd256.h"
+#include "norvane/hash/sapphire.h"
+#include "norvane/hash/snefru.h"
+#include "norvane/managers/cipher_manager.h"
+#include "norvane/managers/hash_manager.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -1,10 +1,10 @@
 // The file stream: exclusive and shared opening, positions, sizes.
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 #include "support/test_support.h"
 
 namespace norvane {

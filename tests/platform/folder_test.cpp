@@ -1,7 +1,7 @@
 // A folder held open: its files and subfolders are reached through it, never
 // through a symbolic link, and it stays the folder it was when its path is
 // taken elsewhere meanwhile.
-#include "platform/folder.h"
+#include "norvane/platform/folder.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -1,7 +1,7 @@
 // Instance slots: each run at the same time takes the lowest free number, a
 // slot let go is taken again, and a runtime folder that is not the user's
 // alone gives no slots at all.
-#include "platform/instance_slot.h"
+#include "norvane/platform/instance_slot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

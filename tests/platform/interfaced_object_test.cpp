@@ -1,9 +1,9 @@
 // Counted objects, counted references and weak references.
-#include "platform/interfaced_object.h"
+#include "norvane/platform/interfaced_object.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 namespace {

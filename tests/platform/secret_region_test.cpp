@@ -13,7 +13,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "platform/secret_region.h"
+#include "norvane/platform/secret_region.h"
 #include "support/test_support.h"
 
 namespace norvane {

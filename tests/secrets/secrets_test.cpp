@@ -26,15 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop/application.h"
-#include "app/startup.h"
-#include "app/session.h"
+#include "norvane/app/desktop/application.h"
+#include "norvane/app/startup.h"
+#include "norvane/app/session.h"
 #include "cli/cli.h"
-#include "hash/ripemd256.h"
-#include "managers/algorithm_registry.h"
-#include "managers/cipher_manager.h"
-#include "platform/secret_region.h"
-#include "platform/secure_memory.h"
+#include "norvane/hash/ripemd256.h"
+#include "norvane/managers/algorithm_registry.h"
+#include "norvane/managers/cipher_manager.h"
+#include "norvane/platform/secret_region.h"
+#include "norvane/platform/secure_memory.h"
 #include "support/test_support.h"
 
 #ifdef NORVANE_WITH_GUI

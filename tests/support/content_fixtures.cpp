@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/session.h"
+#include "norvane/app/session.h"
 #include "support/test_support.h"
 
 namespace norvane::test {

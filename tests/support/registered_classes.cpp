@@ -2,7 +2,7 @@
 // registers before the parameters are generated).
 #include "support/registered_classes.h"
 
-#include "managers/algorithm_registry.h"
+#include "norvane/managers/algorithm_registry.h"
 
 namespace norvane::test {
 namespace {

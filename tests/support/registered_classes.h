@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cipher/cipher.h"
-#include "hash/hash.h"
+#include "norvane/cipher/cipher.h"
+#include "norvane/hash/hash.h"
 
 namespace norvane::test {
 

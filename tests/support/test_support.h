@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/progress.h"
-#include "core/protection.h"
-#include "platform/stream.h"
+#include "norvane/core/progress.h"
+#include "norvane/core/protection.h"
+#include "norvane/platform/stream.h"
 
 namespace norvane::test {
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows/system.h"
+#include "norvane/platform/windows/system.h"
 #include "support/process.h"
 #include "support/test_support.h"
 

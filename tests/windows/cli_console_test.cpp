@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/windows/system.h"
+#include "norvane/platform/windows/system.h"
 #include "support/test_support.h"
 
 namespace norvane {

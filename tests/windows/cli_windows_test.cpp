@@ -16,9 +16,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/session.h"
-#include "platform/file_stream.h"
-#include "platform/windows/system.h"
+#include "norvane/app/session.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/windows/system.h"
 #include "support/process.h"
 #include "support/test_support.h"
 

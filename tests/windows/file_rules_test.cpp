@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "app/session.h"
-#include "platform/exceptions.h"
-#include "platform/file_stream.h"
-#include "platform/windows/system.h"
+#include "norvane/app/session.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/windows/system.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "norvane/version.h"
-#include "platform/windows/system.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane {
 namespace {

@@ -1,15 +1,15 @@
 // The handlers of the desktop program's windows.
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "app/key_chain.h"
-#include "app/messages.h"
-#include "core/windows1252.h"
-#include "platform/file_system.h"
+#include "norvane/app/key_chain.h"
+#include "norvane/app/messages.h"
+#include "norvane/core/windows1252.h"
+#include "norvane/platform/file_system.h"
 
 namespace norvane {
 namespace {

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/content_guard.h"
-#include "app/desktop/file_command_run.h"
-#include "app/desktop/user_interface.h"
-#include "app/session.h"
+#include "norvane/app/content_guard.h"
+#include "norvane/app/desktop/file_command_run.h"
+#include "norvane/app/desktop/user_interface.h"
+#include "norvane/app/session.h"
 #include "norvane/version.h"
 
 namespace norvane {

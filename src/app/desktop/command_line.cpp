@@ -1,10 +1,10 @@
 // The command line, word by word.
-#include "app/desktop/command_line.h"
+#include "norvane/app/desktop/command_line.h"
 
 #include <string_view>
 #include <vector>
 
-#include "app/desktop/settings.h"
+#include "norvane/app/desktop/settings.h"
 
 #include "norvane/version.h"
 

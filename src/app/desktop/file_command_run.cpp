@@ -1,12 +1,12 @@
 // The worker thread, its observer and the user-interface thread's side of a run.
-#include "app/desktop/file_command_run.h"
+#include "norvane/app/desktop/file_command_run.h"
 
 #include <atomic>
 #include <exception>
 #include <thread>
 
-#include "app/messages.h"
-#include "platform/folder.h"
+#include "norvane/app/messages.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/user_interface.h"
-#include "app/file_command.h"
+#include "norvane/app/desktop/user_interface.h"
+#include "norvane/app/file_command.h"
 
 namespace norvane {
 

@@ -1,13 +1,13 @@
 // The desktop program's settings file and its one option.
-#include "app/desktop/settings.h"
+#include "norvane/app/desktop/settings.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "app/key_stream_budget.h"
-#include "platform/file_stream.h"
-#include "platform/file_system.h"
-#include "platform/settings_folder.h"
+#include "norvane/app/key_stream_budget.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/file_system.h"
+#include "norvane/platform/settings_folder.h"
 
 namespace norvane {
 namespace {

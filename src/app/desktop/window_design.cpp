@@ -1,11 +1,11 @@
 // The windows as data. Places and sizes are the layouts' logical pixels;
 // a front end scales them as the screen asks.
-#include "app/desktop/window_design.h"
+#include "norvane/app/desktop/window_design.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/desktop/geometry.h"
+#include "norvane/app/desktop/geometry.h"
 
 namespace norvane {
 

@@ -6,9 +6,9 @@
 
 #include <mutex>
 
-#include "app/content_recogniser.h"
+#include "norvane/app/content_recogniser.h"
 #ifdef NORVANE_EMBEDDED_MAGIC
-#include "app/magic/magic_database.h"
+#include "norvane/app/magic/magic_database.h"
 #endif
 
 namespace norvane {

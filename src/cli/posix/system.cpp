@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "cli/terminal.h"
-#include "platform/exceptions.h"
-#include "platform/posix/identity.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/posix/identity.h"
 
 namespace norvane::cli {
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

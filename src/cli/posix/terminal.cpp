@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "cli/system.h"
-#include "core/windows1252.h"
-#include "platform/exceptions.h"
+#include "norvane/core/windows1252.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane::cli {
 namespace {

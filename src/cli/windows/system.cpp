@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "cli/terminal.h"
-#include "platform/exceptions.h"
-#include "platform/windows/system.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane::cli {
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/windows1252.h"
-#include "platform/exceptions.h"
-#include "platform/windows/system.h"
+#include "norvane/core/windows1252.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/windows/system.h"
 
 // Declared here: the system's own header for it does not compile on its own.
 extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);

@@ -1,5 +1,5 @@
 // POSIX file stream: pread/pwrite at a kept position, flock for the sharing rules.
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,9 +12,9 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/exceptions.h"
-#include "platform/folder.h"
-#include "platform/posix/identity.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/folder.h"
+#include "norvane/platform/posix/identity.h"
 
 namespace norvane {
 namespace {

@@ -1,7 +1,7 @@
 // POSIX: lstat and realpath for what a name leads to, flock for holds, an
 // unnamed file (O_TMPFILE) linked into place, or a hidden one renamed there,
 // fchmod/fchown, and a synced folder.
-#include "platform/file_system.h"
+#include "norvane/platform/file_system.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,8 +15,8 @@
 
 #include <random>
 
-#include "platform/exceptions.h"
-#include "platform/posix/identity.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/posix/identity.h"
 
 namespace norvane {
 namespace {

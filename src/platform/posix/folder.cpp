@@ -1,7 +1,7 @@
 // POSIX: a folder as a descriptor opened with O_DIRECTORY; its entries
 // examined with fstatat, listed with fdopendir, and reached with openat and
 // O_NOFOLLOW.
-#include "platform/folder.h"
+#include "norvane/platform/folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/exceptions.h"
-#include "platform/posix/identity.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/posix/identity.h"
 
 namespace norvane {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/folder.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane::posix {
 

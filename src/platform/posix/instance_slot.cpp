@@ -2,7 +2,7 @@
 // ($XDG_RUNTIME_DIR, private to the user), held with flock, which the system
 // lets go when the process ends. Without that folder there are no slots: a
 // folder that others can write in (/tmp) would let them take the slots.
-#include "platform/instance_slot.h"
+#include "norvane/platform/instance_slot.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

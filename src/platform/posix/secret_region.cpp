@@ -3,7 +3,7 @@
 // kept out of core dumps (MADV_DONTDUMP) and locked (mlock) within the
 // process's RLIMIT_MEMLOCK: what any user may lock, whatever privileges the
 // process has.
-#include "platform/secret_region.h"
+#include "norvane/platform/secret_region.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

@@ -1,16 +1,16 @@
 // Windows file stream: CreateFileW with the sharing rules (reading denies
 // writers, rewriting shares with nobody), ReadFile and WriteFile at explicit
 // 64-bit offsets, the identity from GetFileInformationByHandle.
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/exceptions.h"
-#include "platform/file_system.h"
-#include "platform/folder.h"
-#include "platform/windows/system.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_system.h"
+#include "norvane/platform/folder.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane {
 namespace {

@@ -2,7 +2,7 @@
 // to, a handle that denies writers for holds, a hidden new file, and
 // ReplaceFileW to put it in place of another (MoveFileExW written through
 // where there is nothing to replace or it cannot be used).
-#include "platform/file_system.h"
+#include "norvane/platform/file_system.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -10,8 +10,8 @@
 
 #include <random>
 
-#include "platform/exceptions.h"
-#include "platform/windows/system.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane {
 namespace {

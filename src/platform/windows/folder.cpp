@@ -2,12 +2,12 @@
 // that nobody can rename or remove it while it is held; its entries examined
 // through handles opened without following reparse points, listed with
 // FindFirstFileExW, and named by the folder's path.
-#include "platform/folder.h"
+#include "norvane/platform/folder.h"
 
 #include <windows.h>
 
-#include "platform/exceptions.h"
-#include "platform/windows/system.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane {
 namespace {

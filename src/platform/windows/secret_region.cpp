@@ -5,13 +5,13 @@
 // Windows 10 1709 and later; looked up at run time, so that older systems and
 // Wine, which lack it, run the same program). A full memory dump that another
 // program takes of the process is beyond what a process can refuse.
-#include "platform/secret_region.h"
+#include "norvane/platform/secret_region.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/secure_memory.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {

@@ -1,9 +1,9 @@
 // The configuration folder of a Windows user: the roaming application data.
-#include "platform/settings_folder.h"
+#include "norvane/platform/settings_folder.h"
 
 #include <windows.h>
 
-#include "platform/windows/system.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane {
 

@@ -1,10 +1,10 @@
 // MultiByteToWideChar and WideCharToMultiByte in UTF-8, FormatMessageW,
 // GetFileInformationByHandle.
-#include "platform/windows/system.h"
+#include "norvane/platform/windows/system.h"
 
 #include <windows.h>
 
-#include "platform/exceptions.h"
+#include "norvane/platform/exceptions.h"
 
 namespace norvane::windows {
 

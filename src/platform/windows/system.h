@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_stream.h"
+#include "norvane/platform/file_stream.h"
 
 namespace norvane::windows {
 

@@ -7,7 +7,7 @@
 
 #include <QSocketNotifier>
 
-#include "app/desktop/application.h"
+#include "norvane/app/desktop/application.h"
 
 namespace norvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "platform/windows/system.h"
+#include "norvane/platform/windows/system.h"
 
 namespace norvane::test {
 namespace {
