@@ -7,9 +7,12 @@
 # platform/ headers against the prefix (pkg-config in both flag orders and
 # find_package), then
 # builds the Debian source and binary packages (scripts/package.sh), runs
-# lintian on them, builds them again in another folder and compares, installs
-# them on this machine, uses them, and purges them without leftovers.
-#   --update-list  rewrites packaging/installed-files.txt from this build (review the diff)
+# lintian on them, installs them on this machine, uses them, and purges them
+# without leftovers.
+#   --update-list   rewrites packaging/installed-files.txt from this build (review the diff)
+#   --reproducible  also builds the packages again in another folder and compares them
+#                   bit for bit (a second cold build of the packages: left out of the
+#                   test command for its time, run before a release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -200,6 +203,7 @@ grep -v 'running with root privileges' "$work/lintian.txt" || true
 dpkg-deb -f "${packages[0]}" Depends | grep -q libqt6widgets6 || fail "norvane does not depend on Qt 6 Widgets"
 if dpkg-deb -f "${packages[1]}" Depends | grep -i qt; then fail "norvane-cli depends on Qt"; fi
 
+if [ "${1:-}" = "--reproducible" ]; then
 step "a second build in another folder gives the same packages"
 elsewhere=$work/another/folder
 NORVANE_PACKAGE_DIR=$elsewhere bash scripts/package.sh -Pnocheck -b -j"$jobs" >"$work/package-2.log" 2>&1 \
@@ -209,6 +213,7 @@ for deb in build/package/*.deb; do
 done
 echo "$(find build/package -maxdepth 1 -name '*.deb' | wc -l) packages bit-identical"
 rm -rf "$work/another"
+fi
 
 step "the packages hold the installed files"
 docs_of() {  # docs_of PACKAGE: what every package carries in its documentation folder
