@@ -1,20 +1,28 @@
 // The queue of a batch's flushing rewrites: reports in the batch's order, no
 // more than its depth at once, a rewrite reported during another file's pass
 // only when its flush went well, and a failed one restored between passes.
+#include "norvane/app/rewrite_queue.h"
+
 #include <gtest/gtest.h>
 
-#include "norvane/app/rewrite_queue.h"
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace norvane {
 namespace {
 
-// A rewrite whose flush the test ends.
+// A rewrite whose flush the test ends; it notes its name in `finished` when
+// it is finished, since the queue lets it go right after.
 struct TFakeRewrite : TUnflushedRewrite {
-    bool flushed = false, well = true, finished = false;
+    TFakeRewrite(std::string rewritten, std::vector<std::string>& log) : name(std::move(rewritten)), finished(log) {}
+    std::string name;
+    std::vector<std::string>& finished;
+    bool flushed = false, well = true;
     bool FinishedWell() override { return flushed && well; }
     bool Flushed() override { return flushed; }
     TFileCommandResult Finish(TFileCommandObserver*) override {
-        finished = true;  // waits for the flush, as the real one does
+        finished.push_back(name);  // waits for the flush, as the real one does
         if (!well) throw EFileCommandError("Cannot write file: Input/output error. The file was left unchanged.");
         return TFileCommandResult::Completed;
     }
@@ -22,12 +30,12 @@ struct TFakeRewrite : TUnflushedRewrite {
 
 class RewriteQueue : public ::testing::Test {
 protected:
-    std::vector<std::string> reports;
+    std::vector<std::string> reports, finished;
     TRewriteQueue queue{2, [this](const std::string& name, const Exception* failure) {
                             reports.push_back(failure ? name + ": " + failure->Message() : name);
                         }};
     TFakeRewrite* Add(const std::string& name) {
-        auto rewrite = std::make_unique<TFakeRewrite>();
+        auto rewrite = std::make_unique<TFakeRewrite>(name, finished);
         TFakeRewrite* fake = rewrite.get();
         queue.Add(std::move(rewrite), name);
         return fake;
@@ -35,14 +43,14 @@ protected:
 };
 
 TEST_F(RewriteQueue, ReportsInOrderAndKeepsNoMoreThanItsDepth) {
-    TFakeRewrite* a = Add("a");
+    Add("a");
     TFakeRewrite* b = Add("b");
     b->flushed = true;
     queue.ReportFinished();  // b is done, but a comes first
     queue.FinishFlushed();
     EXPECT_TRUE(reports.empty());
     Add("c");  // full: a is finished first, waiting for its flush
-    EXPECT_TRUE(a->finished);
+    EXPECT_EQ(finished, std::vector<std::string>{"a"});
     EXPECT_EQ(reports, (std::vector<std::string>{"a"}));
     queue.ReportFinished();  // b now leads
     EXPECT_EQ(reports, (std::vector<std::string>{"a", "b"}));
@@ -56,7 +64,7 @@ TEST_F(RewriteQueue, AFailedFlushIsRestoredBetweenPassesOnly) {
     a->flushed = true;
     a->well = false;
     queue.ReportFinished();  // during a pass the key stream is busy: no restore now
-    EXPECT_FALSE(a->finished);
+    EXPECT_TRUE(finished.empty());
     EXPECT_TRUE(reports.empty());
     queue.FinishFlushed();
     EXPECT_EQ(reports,

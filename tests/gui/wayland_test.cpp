@@ -11,9 +11,9 @@
 #include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QThread>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,11 +47,17 @@ bool WaitFor(const std::function<bool()>& ready) {
 // that send `request` ("wl_surface", "attach" gives the surfaces given a picture).
 std::set<std::string> ObjectsThatSent(const std::string& conversation, const std::string& interface,
                                       const std::string& request) {
+    // Lines such as "-> xdg_toplevel@27.set_title(...)": the number is the object.
     std::set<std::string> objects;
-    const std::regex line("-> " + interface + "@([0-9]+)\\." + request + "\\(");
-    for (auto match = std::sregex_iterator(conversation.begin(), conversation.end(), line);
-         match != std::sregex_iterator(); ++match)
-        objects.insert((*match)[1]);
+    const std::string before = "-> " + interface + "@", after = "." + request + "(";
+    for (std::size_t at = conversation.find(before); at != std::string::npos; at = conversation.find(before, at + 1)) {
+        const std::size_t digits = at + before.size();
+        std::size_t end = digits;
+        while (end < conversation.size() && std::isdigit(static_cast<unsigned char>(conversation[end])))
+            ++end;
+        if (end > digits && conversation.compare(end, after.size(), after) == 0)
+            objects.insert(conversation.substr(digits, end - digits));
+    }
     return objects;
 }
 
@@ -82,10 +88,10 @@ TEST(Wayland, UnderAHeadlessCompositorTheProgramStartsShowsBothWindowsAndEnds) {
         << FileText(dir.Path("weston.log"));
 
     const std::string log = dir.Path("norvane.log");
-    test::RunningProcess program({"/usr/bin/env", "-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime,
-                                  "WAYLAND_DISPLAY=" + socket, "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client",
-                                  NORVANE_GUI_PATH},
-                                 log);
+    test::RunningProcess program(
+        {"/usr/bin/env", "-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + socket,
+         "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client", NORVANE_GUI_PATH},
+        log);
     // Both windows titled, configured and drawn: two surfaces acknowledged
     // their configuration and were given a picture.
     const bool shown = WaitFor([&] {
