@@ -94,9 +94,11 @@ TEST(SecretRegion, KeptOutOfCoreDumpsAndLockedWithinTheLimit) {
     if (limit.rlim_cur != RLIM_INFINITY) {
         EXPECT_LE(region.Locked(), limit.rlim_cur);
     }
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer answers mlock with success and locks nothing
     if (region.Locked() > 0) {
         EXPECT_NE(flags.find(" lo"), std::string::npos) << flags;
     }
+#endif
 }
 #endif
 
