@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QThread>
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -88,9 +89,12 @@ TEST(Wayland, UnderAHeadlessCompositorTheProgramStartsShowsBothWindowsAndEnds) {
         << FileText(dir.Path("weston.log"));
 
     const std::string log = dir.Path("norvane.log");
+    // Under the sanitizers the leak check at exit is left out: Qt's Wayland
+    // platform leaves allocations of its own at exit, and its status would
+    // hide the program's.
     test::RunningProcess program(
         {"/usr/bin/env", "-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + socket,
-         "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client", NORVANE_GUI_PATH},
+         "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client", "ASAN_OPTIONS=detect_leaks=0", NORVANE_GUI_PATH},
         log);
     // Both windows titled, configured and drawn: two surfaces acknowledged
     // their configuration and were given a picture.
@@ -105,7 +109,9 @@ TEST(Wayland, UnderAHeadlessCompositorTheProgramStartsShowsBothWindowsAndEnds) {
     const int status = program.Wait();
     EXPECT_TRUE(shown) << FileText(log).substr(0, 4000);
     // Ended by the request, through its own handler: no crash.
-    EXPECT_EQ(status, 128 + SIGTERM) << FileText(log).substr(0, 4000);
+    const std::string conversation = FileText(log);
+    EXPECT_EQ(status, 128 + SIGTERM) << conversation.substr(conversation.size() -
+                                                            std::min<std::size_t>(conversation.size(), 4000));
     compositor.Signal(SIGTERM);
     compositor.Wait();
 }
