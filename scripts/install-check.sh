@@ -228,7 +228,9 @@ for deb in "${packages[@]}"; do
   # Besides the documents, Debian's own: lintian's overrides.
   grep -v "^share/doc/\|^share/lintian/overrides/" "$work/contents.txt" >>"$work/packaged.txt"
 done
-dpkg-deb -c "${packages[2]}" | grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' \
+# Read whole first: grep -q stops early, and pipefail would count dpkg-deb's broken pipe.
+dev_contents=$(dpkg-deb -c "${packages[2]}")
+grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' <<<"$dev_contents" \
   || fail "libnorvane-dev lacks the example"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 # The CMake package's per-configuration file is named after the build type (None for Debian).

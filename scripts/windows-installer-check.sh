@@ -29,7 +29,7 @@ for file in norvane.exe norvane-cli.exe README.md LICENSE.txt; do
   [ -f "$folder/$file" ] || fail "$file is not installed"
 done
 # The Start menu's programs: all users' or (as Wine has it) the installing user's.
-find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/NORVANE.lnk' | grep -q . || fail "no Start-menu shortcut"
+[ -n "$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/NORVANE.lnk')" ] || fail "no Start-menu shortcut"
 entry=$(wine reg query "$uninstall" /s 2>/dev/null | tr -d '\r')
 echo "$entry" | grep -q "DisplayName.*NORVANE" || fail "not among the installed programs"
 echo "$entry" | grep -q "DisplayVersion.*$version" || fail "the installed programs' list lacks the version"
