@@ -10,6 +10,7 @@
 
 #include "app/fake_user_interface.h"
 #include "norvane/platform/file_stream.h"
+#include "support/cancel_after.h"
 #include "support/failure.h"
 #include "support/test_support.h"
 
@@ -367,14 +368,7 @@ TEST(ErrorBox, FullStopAfterALetterOrDigit) {
 }
 
 // Cancelling after some chunks, and failures part-way, leave the file as it was.
-class CancelAfter : public TFileCommandObserver {
-public:
-    explicit CancelAfter(int chunks) : FChunks(chunks) {}
-    bool Progress(std::int64_t, std::int64_t) override { return --FChunks > 0; }
-
-private:
-    int FChunks;
-};
+using test::CancelAfter;
 
 class RestoreTest : public ApplicationTest {
 protected:

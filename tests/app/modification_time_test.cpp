@@ -7,6 +7,7 @@
 
 #include "norvane/app/session.h"
 #include "norvane/platform/exceptions.h"
+#include "support/cancel_after.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -14,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Cancels after a number of chunks.
-class CancelAfter : public TFileCommandObserver {
-public:
-    explicit CancelAfter(int chunks) : FChunks(chunks) {}
-    bool Progress(std::int64_t, std::int64_t) override { return --FChunks > 0; }
-
-private:
-    int FChunks;
-};
+using test::CancelAfter;
 
 class ModificationTime : public ::testing::Test {
 protected:
@@ -31,8 +24,8 @@ protected:
     const std::string content = test::PatternBytes(3 * kFileCommandChunk + 99, 7);
     // A time well in the past, with a fraction of a second that a careless
     // restore (seconds only) would lose.
-    const fs::file_time_type past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400) +
-                                    std::chrono::milliseconds(123);
+    const fs::file_time_type past =
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * 400) + std::chrono::milliseconds(123);
 
     // A file whose time is set to `past`, as precisely as the system keeps it
     // (on Windows the library sets whole seconds); `before` is the time it got.
@@ -59,7 +52,7 @@ TEST_F(ModificationTime, ACancelPutsItBack) {
         {"a batch's file, its flush apart",
          [&](const std::string& name, TFileCommandObserver& observer) {
              return session.StartInPlace(name, actEncipher, &observer) ? TFileCommandResult::Completed
-                                                                        : TFileCommandResult::Cancelled;
+                                                                       : TFileCommandResult::Cancelled;
          }},
     };
     for (const Case& c : cases) {
