@@ -3,5 +3,5 @@
 # how a step and a failure are said.
 norvane_version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 norvane_app_id=$(sed -n 's/^set(NORVANE_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
-step() { echo "--- $*"; }
+step() { echo "--- $* (at ${SECONDS} s)"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }

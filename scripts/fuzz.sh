@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
-# (about 60 s in all), starting from the seeds under tests/data/fuzz/. Any
-# crash, hang or sanitizer report fails the run; the input that caused it is
-# kept under build/fuzz/artifacts/ to become a regression seed.
+# (15 s each, as many at once as there are cores), starting from the seeds
+# under tests/data/fuzz/. Any crash, hang or sanitizer report fails the run;
+# the input that caused it is kept under build/fuzz/artifacts/ to become a
+# regression seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -14,18 +15,23 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz -j "$(nproc)"
 
 mkdir -p build/fuzz/artifacts
-status=0
-for target in text_to_bytes format_round_trip digest decipher; do
+# fuzz_one TARGET: runs one target from its seeds; its log is printed when it fails.
+fuzz_one() {
+  local target=$1 corpus status=0
   corpus=$(mktemp -d)
   cp tests/data/fuzz/"$target"/* "$corpus"/
-  echo "=== fuzz $target (${seconds}s) ==="
   if ! build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix=build/fuzz/artifacts/"$target"- "$corpus" 2>build/fuzz/"$target".log; then
+    echo "=== fuzz $target failed:"
     tail -30 build/fuzz/"$target".log
     status=1
   else
-    grep -E '^Done' build/fuzz/"$target".log || true
+    echo "=== fuzz $target (${seconds}s): $(grep -E '^Done' build/fuzz/"$target".log || true)"
   fi
   rm -rf "$corpus"
-done
-exit "$status"
+  return "$status"
+}
+export -f fuzz_one
+export seconds
+# As many targets at once as the machine has cores, each for its own time.
+printf '%s\n' text_to_bytes format_round_trip digest decipher | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one {}'

@@ -42,5 +42,8 @@ cp -a debian "$tree/"
 for argument in "$@"; do
   if [ "$argument" = -Pnocheck ]; then export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"; fi
 done
+# debhelper gives the build a home of its own; the compiler cache stays the
+# user's, so that a second package build compiles only what changed.
+if command -v ccache >/dev/null; then export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}; fi
 (cd "$tree" && dpkg-buildpackage -us -uc "$@")
 find "$out" -maxdepth 1 -type f | LC_ALL=C sort

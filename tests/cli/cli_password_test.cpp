@@ -271,32 +271,20 @@ TEST_F(Passwords, ADescriptorThatCanNeverBeReadIsRefusedAtOnce) {
 // A signal ends the wait for a password on standard input that never closes.
 TEST_F(Passwords, ASignalEndsTheWaitForAPassword) {
     const std::string in = File("in", "plain");
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(input[0], 0);
-        ::close(input[1]);
-        ::execl(NORVANE_CLI_PATH, NORVANE_CLI_PATH, "encrypt", "-p", "-", in.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
-    (void)!::write(input[1], "sec", 3);  // part of a password, and the input stays open
+    test::RunningProcess waiting({NORVANE_CLI_PATH, "encrypt", "-p", "-", in}, "", true);
+    waiting.WriteInput("sec");  // part of a password, and the input stays open
     // Once the handlers are in place, SIGTERM is caught rather than fatal.
     auto catchesTerm = [&] {
-        const std::string status = ReadFile("/proc/" + std::to_string(child) + "/status");
+        const std::string status = ReadFile("/proc/" + std::to_string(waiting.Id()) + "/status");
         const std::size_t at = status.find("SigCgt:");
         return at != std::string::npos && (std::stoul(status.substr(at + 7), nullptr, 16) & (1ul << (SIGTERM - 1)));
     };
     const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
     while (!catchesTerm() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(child, SIGTERM);
-    int raw = 0;
-    ::waitpid(child, &raw, 0);
-    ::close(input[1]);
-    EXPECT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
+    waiting.Signal(SIGTERM);
+    EXPECT_EQ(waiting.Wait(), 128 + SIGTERM);
+    EXPECT_FALSE(waiting.EndedBySignal());  // it ended itself, after restoring
     EXPECT_EQ(ReadFile(in), "plain");
 }
 

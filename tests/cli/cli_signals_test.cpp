@@ -26,14 +26,13 @@ const std::string kContent = test::PatternBytes(2 * kFileCommandChunk, 3);
 constexpr std::uint64_t kFirstChunk = kFileCommandChunk;
 
 // Every signal whose default action ends the process, besides SIGKILL and
-// SIGSTOP, which cannot be caught, and SIGXFSZ, which the tool ignores.
+// SIGSTOP, which cannot be caught, and SIGXFSZ, which the tool ignores. The
+// real-time signals are one range to the tool: its two ends and its middle.
 std::vector<int> TerminatingSignals() {
-    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
-                                SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
-                                SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSYS};
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
-        signals.push_back(signal);
-    return signals;
+    return {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
+            SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+            SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSYS,
+            SIGRTMIN, (SIGRTMIN + SIGRTMAX) / 2, SIGRTMAX};
 }
 
 std::string SignalName(int signal) {

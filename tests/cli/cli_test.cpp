@@ -311,29 +311,15 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
         }
 
     // While the tool waits for its password it holds no core dump limit above zero.
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(input[0], 0);
-        ::close(input[1]);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execl(NORVANE_CLI_PATH, NORVANE_CLI_PATH, "encrypt", "--password-file", "-", File("x", "x").c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
+    test::RunningProcess waiting({NORVANE_CLI_PATH, "encrypt", "--password-file", "-", File("x", "x")}, "", true);
     const std::string noCores = "Max core file size        0                    0";
     std::string limits;
     const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
     while (limits.find(noCores) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        limits = ReadFile("/proc/" + std::to_string(child) + "/limits");
+        limits = ReadFile("/proc/" + std::to_string(waiting.Id()) + "/limits");
     }
     EXPECT_NE(limits.find(noCores), std::string::npos) << limits;
-    ::close(input[1]);
-    ::waitpid(child, nullptr, 0);
 }
 
 }  // namespace
@@ -348,20 +334,13 @@ TEST_F(Cli, StatusLinesSurviveAKill) {
     const std::string first = File("first", "one"), second = File("second", "two");
     const std::string large = File("large", test::PatternBytes(48 << 20, 15));
     const std::string log = dir.Path("log");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 2);
-        ::execl(NORVANE_CLI_PATH, NORVANE_CLI_PATH, "encrypt", "-p", passwordFile.c_str(), first.c_str(),
-                second.c_str(), large.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    test::RunningProcess batch({NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, first, second, large}, log);
     const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
     while (ReadFile(log).find("Encrypted - " + second) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    batch.Signal(SIGKILL);
+    batch.Wait();
     EXPECT_EQ(ReadFile(log).rfind("Encrypted - " + first + "\nEncrypted - " + second + "\n", 0), 0u) << ReadFile(log);
 }
 

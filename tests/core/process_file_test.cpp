@@ -120,27 +120,14 @@ TEST_F(FileRun, OpenFailuresRaiseWithTheNameAsItCame) {
     EXPECT_EQ(ReadFile(readOnly), "keep");
 }
 
-TEST_F(FileRun, AFileHeldByAnotherProcessIsRefusedAndUnchanged) {
+TEST_F(FileRun, AFileHeldByAnotherProgramIsRefusedAndUnchanged) {
     const std::string source = Source();
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(source.c_str(), O_RDWR);
-        ::flock(fd, LOCK_EX);
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // A hold taken through a description of its own, as another program takes it.
+    const int holder = ::open(source.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     EXPECT_THROW(protection.ProcessFile(source, source, actEncipher), EFOpenError);
     EXPECT_THROW(protection.ProcessFile(source, dir.Path("copy"), actEncipher), EFOpenError);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    ::close(holder);
     EXPECT_EQ(ReadFile(source), data);
     EXPECT_TRUE(log.empty());
     protection.ProcessFile(source, source, actEncipher);  // free again

@@ -19,18 +19,28 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input = "",
                          std::size_t outputLimit = SIZE_MAX);
 
-// A program left running with no standard input and its output discarded,
-// or its standard error written to the file `errorFile`.
+// A program left running with its output discarded, or its standard error
+// written to the file `errorFile`. Its standard input is empty, or with
+// `openInput` a pipe that stays open, as a person who has not typed yet, until
+// CloseInput.
 class RunningProcess {
 public:
-    explicit RunningProcess(const std::vector<std::string>& command, const std::string& errorFile = "");
+    explicit RunningProcess(const std::vector<std::string>& command, const std::string& errorFile = "",
+                            bool openInput = false);
     ~RunningProcess();
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+    void WriteInput(const std::string& bytes);
+    void CloseInput();
     // POSIX: sends the signal. Windows: SIGINT and SIGBREAK are Ctrl-C and
     // Ctrl-Break pressed on the process's own console; any other ends it.
     // False when the system could not deliver it.
     bool Signal(int signal);
     int Wait();  // as ProcessResult::status
 #ifndef _WIN32
+    int Id() const { return static_cast<int>(FId); }  // for what /proc tells of it
+    // After Wait: whether a signal ended it, rather than an exit with 128 + the signal.
+    bool EndedBySignal() const { return FEndedBySignal; }
     // The size of the largest new file that the process has open in `folder`
     // and that has no name yet (or a hidden ".norvane-" one); -1 when none.
     std::int64_t NewFileSize(const std::string& folder) const;
@@ -38,9 +48,11 @@ public:
 
 private:
     std::intptr_t FId;         // POSIX: the process id; Windows: its handle
-    std::uint32_t FGroup = 0;  // Windows: its process id, for its console
+    std::intptr_t FInput = -1;  // our end of its open standard input (POSIX: a descriptor; Windows: a handle)
+    std::uint32_t FGroup = 0;   // Windows: its process id, for its console
     bool FWaited = false;
     int FStatus = -1;
+    bool FEndedBySignal = false;
 };
 
 }  // namespace norvane::test

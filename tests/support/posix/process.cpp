@@ -85,25 +85,44 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     return result;
 }
 
-RunningProcess::RunningProcess(const std::vector<std::string>& command, const std::string& errorFile) {
+RunningProcess::RunningProcess(const std::vector<std::string>& command, const std::string& errorFile,
+                               bool openInput) {
     std::vector<char*> argv = Argv(command);
+    int input[2] = {-1, -1};
+    if (openInput && ::pipe2(input, O_CLOEXEC) != 0) input[0] = input[1] = -1;
     FId = ::fork();
     if (FId == 0) {
         const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
+        ::dup2(openInput ? input[0] : null, 0);
         ::dup2(null, 1);
         ::dup2(errorFile.empty() ? null : ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         ::setsid();
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
+    if (input[0] >= 0) ::close(input[0]);
+    FInput = input[1];
 }
 
 RunningProcess::~RunningProcess() {
+    CloseInput();
     if (!FWaited) {
         ::kill(static_cast<pid_t>(FId), SIGKILL);
         Wait();
     }
+}
+
+void RunningProcess::WriteInput(const std::string& bytes) {
+    for (std::size_t written = 0; FInput >= 0 && written < bytes.size();) {
+        const ssize_t n = ::write(static_cast<int>(FInput), bytes.data() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void RunningProcess::CloseInput() {
+    if (FInput >= 0) ::close(static_cast<int>(FInput));
+    FInput = -1;
 }
 
 bool RunningProcess::Signal(int signal) {
@@ -115,6 +134,7 @@ int RunningProcess::Wait() {
         int raw = 0;
         ::waitpid(static_cast<pid_t>(FId), &raw, 0);
         FStatus = StatusOf(raw);
+        FEndedBySignal = WIFSIGNALED(raw);
         FWaited = true;
     }
     return FStatus;

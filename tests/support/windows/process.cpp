@@ -131,26 +131,50 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     return result;
 }
 
-RunningProcess::RunningProcess(const std::vector<std::string>& command, const std::string& errorFile) {
+RunningProcess::RunningProcess(const std::vector<std::string>& command, const std::string& errorFile,
+                               bool openInput) {
     HANDLE null = OpenNull();
+    TPipe input(true);
+    if (!openInput) {
+        Close(input.read);
+        Close(input.write);
+    }
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE error = errorFile.empty() ? null
                                      : ::CreateFileW(windows::Wide(errorFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD id = 0;
     // A console of its own, which the test joins to press Ctrl-C or Ctrl-Break on.
-    FId = reinterpret_cast<std::intptr_t>(Start(command, null, null, error, CREATE_NEW_CONSOLE, &id));
+    FId = reinterpret_cast<std::intptr_t>(
+        Start(command, openInput ? input.read : null, null, error, CREATE_NEW_CONSOLE, &id));
     FGroup = id;
+    Close(input.read);
+    FInput = openInput ? reinterpret_cast<std::intptr_t>(input.write) : -1;
     if (error != null && error != INVALID_HANDLE_VALUE) ::CloseHandle(error);
     ::CloseHandle(null);
 }
 
 RunningProcess::~RunningProcess() {
+    CloseInput();
     if (!FWaited && FId != 0) {
         ::TerminateProcess(reinterpret_cast<HANDLE>(FId), 137);
         Wait();
     }
     if (FId != 0) ::CloseHandle(reinterpret_cast<HANDLE>(FId));
+}
+
+void RunningProcess::WriteInput(const std::string& bytes) {
+    for (std::size_t written = 0; FInput != -1 && written < bytes.size();) {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1 << 20));
+        if (!::WriteFile(reinterpret_cast<HANDLE>(FInput), bytes.data() + written, chunk, &n, nullptr)) break;
+        written += n;
+    }
+}
+
+void RunningProcess::CloseInput() {
+    if (FInput != -1) ::CloseHandle(reinterpret_cast<HANDLE>(FInput));
+    FInput = -1;
 }
 
 bool RunningProcess::Signal(int signal) {
