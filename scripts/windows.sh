@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds norvane.exe, norvane-cli.exe and the tests for 64-bit Windows
 # with MinGW-w64 (into build/windows), with libmagic built from Debian's
-# sources, checks that the programs need no DLL beyond the system's, runs the
-# tests under Wine on a virtual display, the desktop program's with a window
-# manager, then moves files of the key chain's vectors and password files
-# between the Linux and the Windows tool. Also builds the installer
+# sources (once per machine, under ~/.cache/norvane/), checks that the
+# programs need no DLL beyond the system's, runs the tests under Wine on a
+# virtual display, the desktop program's with a window manager, then moves
+# files of the key chain's vectors and password files between the Linux and
+# the Windows tool. Also builds the installer
 # (build/windows/norvane-VERSION-x64.msi) and the portable zip beside it, and
 # installs and uninstalls the package under Wine.
 #   --build-only  stops once the programs and the tests are built
@@ -16,19 +17,26 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${
 
 jobs=$(nproc)
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
-deps=$PWD/build/windows-deps
+# GoogleTest and libmagic for Windows are built once per machine, under the
+# user's cache folder, and again only when what they are made of changes:
+# the scripts that build them, the cross compiler or Debian's packages.
+deps_key=$( { cat scripts/windows-libmagic.sh scripts/windows-libmagic/* "$toolchain"
+              dpkg-query -W g++-mingw-w64-x86-64-posix googletest libmagic-mgc; } | sha256sum | cut -c1-16)
+deps=${XDG_CACHE_HOME:-$HOME/.cache}/norvane/windows-deps-$deps_key
 
-step "GoogleTest for Windows, from Debian's sources (built once)"
-if [ ! -f "$deps/prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+if [ ! -f "$deps/complete" ]; then
+  # Older builds of them go; a build cut short starts again from nothing.
+  rm -rf "$(dirname "$deps")"/windows-deps-*
+  step "GoogleTest for Windows, from Debian's sources, into $deps"
   cmake -S /usr/src/googletest -B "$deps/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$deps/prefix" >/dev/null
   cmake --build "$deps/googletest" -j "$jobs" >/dev/null
   cmake --install "$deps/googletest" >/dev/null
-fi
-
-step "libmagic for Windows, from Debian's sources (built once)"
-if [ ! -f "$deps/prefix/lib/libmagic.a" ] || [ ! -f "$deps/prefix/share/magic.mgc" ]; then
+  step "libmagic for Windows, from Debian's sources"
   bash scripts/windows-libmagic.sh "$deps/prefix" "$deps/libmagic"
+  touch "$deps/complete"
+else
+  step "GoogleTest and libmagic for Windows as built before, from $deps"
 fi
 
 step "norvane-cli.exe and the tests"

@@ -177,7 +177,10 @@ ProgressRecorder::~ProgressRecorder() {
 namespace norvane::test {
 
 std::string DataPath(const std::string& fileName) {
-    return std::string(NORVANE_TEST_DATA_DIR) + "/" + fileName;
+    // Appended in steps: GCC 12 at -O1 warns wrongly about "literal" + "/" + name.
+    std::string path = NORVANE_TEST_DATA_DIR;
+    path += '/';
+    return path += fileName;
 }
 
 std::string HexToBytes(const std::string& hex) {

@@ -19,10 +19,6 @@
 namespace norvane {
 namespace {
 
-std::string Reason(int error) {
-    return std::strerror(error);
-}
-
 bool IsReadOnly(const struct stat& info) {
     return (info.st_mode & 0222) == 0;
 }
@@ -49,7 +45,7 @@ TFileStream::TFileStream(const TFolder& folder, const std::string& leaf, TFileOp
 void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpenMode mode,
                        std::optional<TFileIdentity> mustNotBe, bool followLink) {
     // A name with a zero byte would name another file than the one asked for.
-    if (name.empty()) FailOpen(mode, Reason(ENOENT));
+    if (name.empty()) FailOpen(mode, std::strerror(ENOENT));
     if (name.find('\0') != std::string::npos) FailOpen(mode, "the name holds a zero byte");
 
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass below.
@@ -68,16 +64,16 @@ void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpen
             break;
     }
     FHandle = ::openat(folder ? folder->Handle() : AT_FDCWD, name.c_str(), flags, 0666);
-    if (FHandle < 0) FailOpen(mode, errno == ELOOP && !followLink ? kLinkNotFollowedReason : Reason(errno));
+    if (FHandle < 0) FailOpen(mode, errno == ELOOP && !followLink ? kLinkNotFollowedReason : std::strerror(errno));
 
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0) FailOpen(mode, Reason(errno));
-    if (S_ISDIR(info.st_mode)) FailOpen(mode, Reason(EISDIR));
+    if (::fstat(FHandle, &info) != 0) FailOpen(mode, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) FailOpen(mode, std::strerror(EISDIR));
     if (!S_ISREG(info.st_mode)) FailOpen(mode, "not a regular file");
-    if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode, Reason(EACCES));
+    if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode, std::strerror(EACCES));
     if (mustNotBe && *mustNotBe == posix::IdentityOf(info)) FailOpen(mode, "it is the source file");
-    if (::flock(FHandle, lock | LOCK_NB) != 0) FailOpen(mode, errno == EWOULDBLOCK ? kFileInUseReason : Reason(errno));
-    if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, Reason(errno));
+    if (::flock(FHandle, lock | LOCK_NB) != 0) FailOpen(mode, errno == EWOULDBLOCK ? kFileInUseReason : std::strerror(errno));
+    if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, std::strerror(errno));
     ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }
 
@@ -96,7 +92,7 @@ std::int64_t TFileStream::ReadAt(unsigned char* buffer, std::int64_t count, std:
     for (;;) {
         const ssize_t n = ::pread(FHandle, buffer, static_cast<size_t>(count), offset);
         if (n >= 0) return n;
-        if (errno != EINTR) throw EReadError("Cannot read file " + QuotedName(FName) + ": " + Reason(errno));
+        if (errno != EINTR) throw EReadError("Cannot read file " + QuotedName(FName) + ": " + std::strerror(errno));
     }
 }
 
@@ -105,22 +101,22 @@ std::int64_t TFileStream::WriteAt(const unsigned char* buffer, std::int64_t coun
         const ssize_t n = ::pwrite(FHandle, buffer, static_cast<size_t>(count), offset);
         if (n > 0) return n;
         if (n < 0 && errno == EINTR) continue;
-        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(n < 0 ? errno : ENOSPC));
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + std::strerror(n < 0 ? errno : ENOSPC));
     }
 }
 
 std::int64_t TFileStream::Size() {
     struct stat info {};
-    if (::fstat(FHandle, &info) != 0) throw EReadError("Cannot read file " + QuotedName(FName) + ": " + Reason(errno));
+    if (::fstat(FHandle, &info) != 0) throw EReadError("Cannot read file " + QuotedName(FName) + ": " + std::strerror(errno));
     return info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t size) {
-    if (::ftruncate(FHandle, size) != 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(errno));
+    if (::ftruncate(FHandle, size) != 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + std::strerror(errno));
 }
 
 void TFileStream::Flush() {
-    if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(errno));
+    if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + std::strerror(errno));
 }
 
 void TFileStream::StartWriteback(std::int64_t offset, std::int64_t count) {
@@ -172,7 +168,7 @@ void TFileStream::SetModificationTime(const TFileTime& time) {
     times[1].tv_sec = static_cast<time_t>(time.seconds);
     times[1].tv_nsec = static_cast<long>(time.nanoseconds);
     if (::futimens(FHandle, times) != 0)
-        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + Reason(errno));
+        throw EWriteError("Cannot write file " + QuotedName(FName) + ": " + std::strerror(errno));
 }
 
 std::int64_t TFileStream::FreeSpace() const {

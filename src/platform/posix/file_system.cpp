@@ -21,10 +21,6 @@
 namespace norvane {
 namespace {
 
-std::string Reason(int error) {
-    return std::strerror(error);
-}
-
 // A hidden name for a file being made: ".norvane-" and six random letters or digits.
 std::string HiddenName(std::random_device& random) {
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -53,7 +49,7 @@ TNameTarget ExamineName(const std::string& name) {
     target.permissions = NewFilePermissions();
     struct stat info {};
     if (::lstat(name.c_str(), &info) != 0) {
-        if (errno != ENOENT) throw EFCreateError(name, Reason(errno));
+        if (errno != ENOENT) throw EFCreateError(name, std::strerror(errno));
         return target;  // nothing there yet
     }
     if (S_ISLNK(info.st_mode)) {
@@ -65,10 +61,10 @@ TNameTarget ExamineName(const std::string& name) {
                 target.kind = TNameTarget::TKind::Other;
                 return target;
             }
-            throw EFCreateError(name, "the symbolic link cannot be followed: " + Reason(errno));
+            throw EFCreateError(name, std::string("the symbolic link cannot be followed: ") + std::strerror(errno));
         }
         target.finalName = resolved.get();
-        if (::stat(target.finalName.c_str(), &info) != 0) throw EFCreateError(name, Reason(errno));
+        if (::stat(target.finalName.c_str(), &info) != 0) throw EFCreateError(name, std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode)) {
         target.kind = TNameTarget::TKind::Other;
@@ -83,7 +79,7 @@ TNameTarget ExamineName(const std::string& name) {
 TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFileIdentity& identity,
                      const std::string& shown)
     : FHandle(::openat(folder.Handle(), leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW)) {
-    if (FHandle < 0) throw EFCreateError(shown, errno == ELOOP ? kLinkNotFollowedReason : Reason(errno));
+    if (FHandle < 0) throw EFCreateError(shown, errno == ELOOP ? kLinkNotFollowedReason : std::strerror(errno));
     const int error = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
     struct stat info {};
     const bool same = ::fstat(FHandle, &info) == 0 && posix::IdentityOf(info) == identity;
@@ -91,8 +87,8 @@ TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFile
     const bool readOnly = same && (info.st_mode & 0222) == 0;
     if (error == 0 && same && !readOnly) return;
     ::close(FHandle);
-    if (error != 0) throw EFCreateError(shown, error == EWOULDBLOCK ? kFileInUseReason : Reason(error));
-    if (readOnly) throw EFCreateError(shown, Reason(EACCES));
+    if (error != 0) throw EFCreateError(shown, error == EWOULDBLOCK ? kFileInUseReason : std::strerror(error));
+    if (readOnly) throw EFCreateError(shown, std::strerror(EACCES));
     throw EFCreateError(shown, "another file was put in its place");
 }
 
@@ -108,15 +104,15 @@ TTemporaryFile::TTemporaryFile(const TFolder& folder, const std::string& shown) 
     int handle = ::access("/proc/self/fd", X_OK) == 0 ? ::openat(folder.Handle(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)
                                                       : (errno = EOPNOTSUPP, -1);
     if (handle < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        throw EFCreateError(shown, Reason(errno));
+        throw EFCreateError(shown, std::strerror(errno));
     if (handle < 0) {  // a file system without unnamed files: a hidden name, made anew until it is free
         std::random_device random;
         for (int attempt = 0; attempt < 100 && handle < 0; ++attempt) {
             FName = HiddenName(random);
             handle = ::openat(folder.Handle(), FName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (handle < 0 && errno != EEXIST) throw EFCreateError(shown, Reason(errno));
+            if (handle < 0 && errno != EEXIST) throw EFCreateError(shown, std::strerror(errno));
         }
-        if (handle < 0) throw EFCreateError(shown, Reason(EEXIST));
+        if (handle < 0) throw EFCreateError(shown, std::strerror(EEXIST));
     }
     FStream = std::make_unique<TFileStream>(handle, shown);
 }
@@ -132,7 +128,7 @@ std::string TTemporaryFile::Discard() {
     if (::unlinkat(FFolder.Handle(), FName.c_str(), 0) == 0 || errno == ENOENT) return "";
     const std::string& folder = FFolder.Shown();
     const std::string name = folder.empty() ? FName : folder.back() == '/' ? folder + FName : folder + "/" + FName;
-    return "the unfinished new file " + QuotedName(name) + " could not be removed: " + Reason(errno);
+    return "the unfinished new file " + QuotedName(name) + " could not be removed: " + std::strerror(errno);
 }
 
 void TTemporaryFile::TakePermissions(std::uint32_t permissions, const TFileStream* like) {
@@ -147,7 +143,7 @@ void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
     const int handle = FStream->Handle();
     if (FOwner) (void)!::fchown(handle, static_cast<uid_t>(FOwner->first), static_cast<gid_t>(FOwner->second));
     if (::fchmod(handle, static_cast<mode_t>(FPermissions)) != 0)
-        throw EFCreateError(FShown, "cannot set the new file's permissions: " + Reason(errno));
+        throw EFCreateError(FShown, std::string("cannot set the new file's permissions: ") + std::strerror(errno));
     FStream->Flush();
     const int folder = FFolder.Handle();
     if (FName.empty()) {
@@ -162,14 +158,14 @@ void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
             if (error != EEXIST || !replace) break;
             linked = HiddenName(random);
         }
-        if (error != 0) throw EFCreateError(FShown, Reason(error));
+        if (error != 0) throw EFCreateError(FShown, std::strerror(error));
         if (replace) FName = linked;
         else FDone = true;
     }
     if (!FDone) {
         const int renamed = replace ? ::renameat(folder, FName.c_str(), folder, leaf.c_str())
                                     : ::renameat2(folder, FName.c_str(), folder, leaf.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0) throw EFCreateError(FShown, Reason(errno));
+        if (renamed != 0) throw EFCreateError(FShown, std::strerror(errno));
         FDone = true;
     }
     FStream.reset();
