@@ -177,10 +177,7 @@ ProgressRecorder::~ProgressRecorder() {
 namespace norvane::test {
 
 std::string DataPath(const std::string& fileName) {
-    // Appended in steps: GCC 12 at -O1 warns wrongly about "literal" + "/" + name.
-    std::string path = NORVANE_TEST_DATA_DIR;
-    path += '/';
-    return path += fileName;
+    return std::string(NORVANE_TEST_DATA_DIR) + "/" + fileName;
 }
 
 std::string HexToBytes(const std::string& hex) {
