@@ -30,6 +30,9 @@ void PrepareProcess();
 void CatchInterrupts();
 // The number of the first interrupt that arrived, or 0.
 int InterruptSignal();
+// Records an interrupt unless one came before; safe in a signal handler (the
+// platforms' handlers call it).
+void NoteInterrupt(int signal);
 // The number of SIGPIPE, which Windows lacks: the interrupt of a reader of
 // standard output that went away, and 128 + it the status, on both systems.
 inline constexpr int kReaderGoneSignal = 13;

@@ -1,8 +1,21 @@
-// What every platform's file stream shares: reading and writing whole
-// requests at a kept position, and seeking.
+// What every platform's file stream shares: its construction (each platform
+// opens), reading and writing whole requests at a kept position, and seeking.
 #include "norvane/platform/file_stream.h"
 
+#include <utility>
+
 namespace norvane {
+
+TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
+    : FName(name) {
+    Open(nullptr, name, mode, mustNotBe, true);
+}
+
+TFileStream::TFileStream(const TFolder& folder, const std::string& leaf, TFileOpenMode mode, std::string shown,
+                         bool followLink)
+    : FName(std::move(shown)) {
+    Open(&folder, leaf, mode, std::nullopt, followLink);
+}
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     auto* bytes = static_cast<unsigned char*>(buffer);

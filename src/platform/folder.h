@@ -59,7 +59,11 @@ public:
     // What `leaf` in this folder is, links not followed (`followLink`: followed).
     TFolderEntry Examine(const std::string& leaf, bool followLink = false) const;
     // The identity of what `leaf` leads to, or none (links followed as asked).
-    std::optional<TFileIdentity> IdentityOf(const std::string& leaf, bool followLink = false) const;
+    std::optional<TFileIdentity> IdentityOf(const std::string& leaf, bool followLink = false) const {
+        const TFolderEntry entry = Examine(leaf, followLink);
+        if (entry.kind == TFolderEntry::TKind::Missing) return std::nullopt;
+        return entry.identity;
+    }
     // The names in the folder.
     TFolderListing List() const;
     // Writes the folder's entries to the disk, so that a rename in it lasts;

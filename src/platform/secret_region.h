@@ -39,6 +39,14 @@ public:
 private:
     // Wipes the usable bytes, tells the hook, unlocks and gives the range back.
     void Release();
+    // Shared by both implementations. Reserve: the largest whole number of
+    // pages up to `capacity` that `reserve` gives (the range, or null when
+    // refused), halving down to one page. GrowTarget: how far Grow(size)
+    // makes the region usable: whole pages, at least a grow step more (so
+    // that a secret growing by small steps costs few system calls), within
+    // the capacity.
+    void Reserve(std::size_t capacity, std::size_t pageSize, void* (*reserve)(std::size_t size));
+    std::size_t GrowTarget(std::size_t size, std::size_t pageSize) const;
     static void ReportRelease(const unsigned char* data, std::size_t size);
 
     unsigned char* FData = nullptr;

@@ -10,6 +10,7 @@
 #include "support/held_process.h"
 #include "support/process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -194,7 +195,7 @@ TEST_F(Faults, AFileSizeLimitFailsAReplacementAndKeepsTheOriginal) {
     // The new file may not grow past 64 KiB (ulimit counts 1024-byte blocks).
     const auto result =
         test::RunProcess({"/bin/sh", "-c",
-                          std::string("ulimit -f 64 && exec '") + NORVANE_CLI_PATH +
+                          std::string("ulimit -f 64 && exec '") + test::kCliPath +
                               "' encrypt --atomic --password-file '" + dir.Path("pw") + "' '" + name + "'"});
     EXPECT_EQ(result.status, 1) << result.err;
     // The file is named, not the new file's, and what became of it is said.
@@ -219,7 +220,7 @@ TEST_F(Faults, AKeyStreamWhoseSecondThreadIsRefusedIsGeneratedInline) {
     test::WriteFile(free, plain);
     test::WriteFile(dir.Path("pw"), "faults");
     const std::string encrypt =
-        std::string("'") + NORVANE_CLI_PATH + "' encrypt --quiet --password-file '" + dir.Path("pw") + "' ";
+        std::string("'") + test::kCliPath + "' encrypt --quiet --password-file '" + dir.Path("pw") + "' ";
     const auto result = test::RunProcess(
         {"/bin/sh", "-c", "ulimit -s 1048576 && ulimit -v 1572864 && exec " + encrypt + "'" + limited + "'"});
     EXPECT_EQ(result.status, 0) << result.err;

@@ -12,6 +12,7 @@
 
 #include "support/process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane::test {
 
@@ -21,7 +22,7 @@ protected:
     std::string passwordFile = dir.Path("password");
     void SetUp() override;
 
-    static std::string CliPath() { return NORVANE_CLI_PATH; }
+    static std::string CliPath() { return test::kCliPath; }
     ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "");
     // Runs a bash script in the folder; $CLI is norvane-cli.
     ProcessResult Shell(const std::string& script, const std::string& input = "");

@@ -10,6 +10,7 @@
 
 #include "cli/cli_fixture.h"
 #include "support/terminal_process.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -154,13 +155,13 @@ TEST_F(Output, AReadOnlyFileIsRefusedEveryWay) {
 TEST_F(Output, BinaryOutputToATerminalNeedsForce) {
     const std::string in = File("in", "plain text");
     {
-        test::TerminalProcess terminal({NORVANE_CLI_PATH, "decrypt", "-p", passwordFile, "-o", "-", in});
+        test::TerminalProcess terminal({test::kCliPath, "decrypt", "-p", passwordFile, "-o", "-", in});
         EXPECT_EQ(terminal.Wait(), 1);
         EXPECT_NE(terminal.Output().find("standard output is a terminal"), std::string::npos) << terminal.Output();
         EXPECT_NE(terminal.Output().find("--force"), std::string::npos);
     }
     const std::string secret = File("secret-text", ViaApplication("readable text"));
-    test::TerminalProcess terminal({NORVANE_CLI_PATH, "decrypt", "-f", "-p", passwordFile, "-o", "-", secret});
+    test::TerminalProcess terminal({test::kCliPath, "decrypt", "-f", "-p", passwordFile, "-o", "-", secret});
     EXPECT_EQ(terminal.Wait(), 0);
     EXPECT_NE(terminal.Output().find("readable text"), std::string::npos) << terminal.Output();
     EXPECT_EQ(ReadFile(in), "plain text");

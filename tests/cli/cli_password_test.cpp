@@ -16,6 +16,7 @@
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/json.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -271,7 +272,7 @@ TEST_F(Passwords, ADescriptorThatCanNeverBeReadIsRefusedAtOnce) {
 // A signal ends the wait for a password on standard input that never closes.
 TEST_F(Passwords, ASignalEndsTheWaitForAPassword) {
     const std::string in = File("in", "plain");
-    test::RunningProcess waiting({NORVANE_CLI_PATH, "encrypt", "-p", "-", in}, "", true);
+    test::RunningProcess waiting({test::kCliPath, "encrypt", "-p", "-", in}, "", true);
     waiting.WriteInput("sec");  // part of a password, and the input stays open
     // Once the handlers are in place, SIGTERM is caught rather than fatal.
     auto catchesTerm = [&] {

@@ -16,6 +16,7 @@
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -32,7 +33,7 @@ protected:
 
     // Starts norvane-cli with standard error going to the file "log".
     std::unique_ptr<test::RunningProcess> Start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> command{NORVANE_CLI_PATH};
+        std::vector<std::string> command{test::kCliPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<test::RunningProcess>(command, dir.Path("log"));
     }

@@ -14,6 +14,7 @@
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(SystemFaults, AHiddenNewFileOnlyItsOwnerMayReadIsRemovedOnEveryFailure) {
 // with the status line, and not as a failure to write the file.
 TEST_F(SystemFaults, AFolderFlushThatFailsAfterTheRenameSaysTheFileWasReplaced) {
     const std::string name = File("letter", "dear reader");
-    const auto result = Shell("LD_PRELOAD=" + test::Quote(NORVANE_FAILING_FOLDER_SYNC) +
+    const auto result = Shell("LD_PRELOAD=" + test::Quote(test::kFailingFolderSyncPath) +
                               " ASAN_OPTIONS=verify_asan_link_order=0 \"$CLI\" encrypt --atomic -p password letter");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Encrypted - letter\nnorvane-cli: letter was replaced, but its folder could not be flushed to "
@@ -130,7 +131,7 @@ TEST_F(SystemFaults, AFlushThatFailsInABatchRestoresThatFileAlone) {
     const std::string first = File("first", content.substr(0, 3 << 20));
     const std::string failing = File("second.failing-flush", content.substr(0, 2 << 20));
     const std::string third = File("third", "last");
-    const auto result = Shell("LD_PRELOAD=" + test::Quote(NORVANE_FAILING_FOLDER_SYNC) +
+    const auto result = Shell("LD_PRELOAD=" + test::Quote(test::kFailingFolderSyncPath) +
                               " ASAN_OPTIONS=verify_asan_link_order=0 \"$CLI\" encrypt -p password first "
                               "second.failing-flush third");
     EXPECT_EQ(result.status, 1);

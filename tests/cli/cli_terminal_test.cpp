@@ -12,6 +12,7 @@
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/terminal_process.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -34,7 +35,7 @@ std::size_t Drawings(const std::string& output) {
 
 // The held tool on a terminal of its own, its hold points in its environment.
 std::vector<std::string> Held(const std::string& stopAt, const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{"/usr/bin/env", stopAt, NORVANE_CLI_HELD_PATH};
+    std::vector<std::string> command{"/usr/bin/env", stopAt, test::kCliHeldPath};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -172,7 +173,7 @@ TEST_F(Terminal, TypedPasswordEqualsThePasswordFile) {
     const std::string content = test::PatternBytes(300, 14);
     const std::string typed = File("typed", content), filed = File("filed", content);
     File("utf8", "caf\xC3\xA9\xE2\x82\xAC\n");
-    TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", typed});
+    TerminalProcess terminal({test::kCliPath, "encrypt", typed});
     ASSERT_TRUE(terminal.WaitFor("Password: "));
     EXPECT_FALSE(terminal.Echoes());
     terminal.Type("caf\xC3\xA9\xE2\x82\xAC\n");
@@ -203,7 +204,7 @@ TEST_F(Terminal, NoPasswordAtThePrompt) {
         {"a\n", 1, "the two passwords differ"},
     };
     for (const Case& c : cases) {
-        TerminalProcess terminal({NORVANE_CLI_PATH, "encrypt", in});
+        TerminalProcess terminal({test::kCliPath, "encrypt", in});
         ASSERT_TRUE(terminal.WaitFor("Password: "));
         terminal.Type(c.keys);
         if (std::string(c.keys) == "a\n") {

@@ -15,6 +15,7 @@
 #include "cli/cli_fixture.h"
 #include "norvane/managers/cipher_manager.h"
 #include "support/held_process.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -239,7 +240,7 @@ TEST_F(CliSpecial, TwoRunsOnOneFileTransformItExactlyOnce) {
     const std::string name = File("shared-by-two", content);
     const std::string out1 = dir.Path("out1"), out2 = dir.Path("out2");
     const std::string command =
-        std::string("'") + NORVANE_CLI_PATH + "' encrypt --quiet --password-file '" + passwordFile + "' '" + name + "'";
+        std::string("'") + test::kCliPath + "' encrypt --quiet --password-file '" + passwordFile + "' '" + name + "'";
     // Both started together from one shell; each reports its status on a line.
     const auto result = test::RunProcess(
         {"/bin/sh", "-c", "(" + command + "; echo \"status $?\") & (" + command + "; echo \"status $?\"); wait"});
@@ -311,7 +312,7 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
         }
 
     // While the tool waits for its password it holds no core dump limit above zero.
-    test::RunningProcess waiting({NORVANE_CLI_PATH, "encrypt", "--password-file", "-", File("x", "x")}, "", true);
+    test::RunningProcess waiting({test::kCliPath, "encrypt", "--password-file", "-", File("x", "x")}, "", true);
     const std::string noCores = "Max core file size        0                    0";
     std::string limits;
     const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
@@ -334,7 +335,7 @@ TEST_F(Cli, StatusLinesSurviveAKill) {
     const std::string first = File("first", "one"), second = File("second", "two");
     const std::string large = File("large", test::PatternBytes(48 << 20, 15));
     const std::string log = dir.Path("log");
-    test::RunningProcess batch({NORVANE_CLI_PATH, "encrypt", "-p", passwordFile, first, second, large}, log);
+    test::RunningProcess batch({test::kCliPath, "encrypt", "-p", passwordFile, first, second, large}, log);
     const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
     while (ReadFile(log).find("Encrypted - " + second) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)

@@ -11,6 +11,7 @@
 #include "support/json.h"
 #include "support/process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -21,7 +22,7 @@ constexpr std::size_t kVectorBytes = 64;
 TEST(CrossPlatform, FilesOfTheKeyChainVectorsMoveBothWays) {
     const char* windowsCli = std::getenv("NORVANE_WINDOWS_CLI");
     if (windowsCli == nullptr) GTEST_SKIP() << "NORVANE_WINDOWS_CLI is not set";
-    const std::vector<std::string> linux{NORVANE_CLI_PATH}, windows{"wine", windowsCli};
+    const std::vector<std::string> linux{test::kCliPath}, windows{"wine", windowsCli};
     test::TempDir dir;
     const std::string zeros(kVectorBytes, '\0'), password = dir.Path("pw"), file = dir.Path("file");
     for (const auto& vector : test::LoadStringObjects("keychain.json")) {
@@ -50,7 +51,7 @@ TEST(CrossPlatform, FilesOfTheKeyChainVectorsMoveBothWays) {
 TEST(CrossPlatform, PasswordFilesOfWindowsEditorsGiveOneFileOnBothSystems) {
     const char* windowsCli = std::getenv("NORVANE_WINDOWS_CLI");
     if (windowsCli == nullptr) GTEST_SKIP() << "NORVANE_WINDOWS_CLI is not set";
-    const std::vector<std::string> linux{NORVANE_CLI_PATH}, windows{"wine", windowsCli};
+    const std::vector<std::string> linux{test::kCliPath}, windows{"wine", windowsCli};
     test::TempDir dir;
     const std::string in = dir.Path("in"), out = dir.Path("out"), password = dir.Path("pw");
     test::WriteFile(in, test::PatternBytes(3000, 9));

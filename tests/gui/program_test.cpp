@@ -5,6 +5,7 @@
 
 #include "norvane/version.h"
 #include "support/process.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // The program run with no display at all.
 test::ProcessResult WithoutDisplay(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                                     "QT_QPA_PLATFORM", NORVANE_GUI_PATH};
+                                     "QT_QPA_PLATFORM", test::kGuiPath};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return test::RunProcess(command);
 }
@@ -46,7 +47,7 @@ TEST(Program, AFileToOpenStartsTheProgram) {
     // Still running after two seconds is the pass: it waits for the password
     // before it looks at the file.
     const test::ProcessResult run = test::RunProcess(
-        {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", NORVANE_GUI_PATH,
+        {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", test::kGuiPath,
                           "--keep-key-stream=16M", "notes.txt"});
     EXPECT_EQ(run.status, 124) << run.err;
 }
@@ -55,7 +56,7 @@ TEST(Program, EndedByASignalItExitsWithTheSignalsStatus) {
     // SIGTERM after two seconds, the password dialog open; the status as norvane-cli's: 128 + 15.
     const test::ProcessResult run =
         test::RunProcess({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "--preserve-status", "-s",
-                          "TERM", "2", NORVANE_GUI_PATH});
+                          "TERM", "2", test::kGuiPath});
     EXPECT_EQ(run.status, 128 + 15) << run.err;
 }
 

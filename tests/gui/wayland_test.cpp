@@ -22,6 +22,7 @@
 #include "gui/gui_support.h"
 #include "support/process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -94,7 +95,7 @@ TEST(Wayland, UnderAHeadlessCompositorTheProgramStartsShowsBothWindowsAndEnds) {
     // hide the program's.
     test::RunningProcess program(
         {"/usr/bin/env", "-u", "DISPLAY", "XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY=" + socket,
-         "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client", "ASAN_OPTIONS=detect_leaks=0", NORVANE_GUI_PATH},
+         "QT_QPA_PLATFORM=wayland", "WAYLAND_DEBUG=client", "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
         log);
     // Both windows titled, configured and drawn: two surfaces acknowledged
     // their configuration and were given a picture.

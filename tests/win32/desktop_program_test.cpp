@@ -22,6 +22,7 @@
 #include "norvane/platform/windows/system.h"
 #include "support/process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -101,7 +102,7 @@ void Press(WORD key) {
 class TProgram {
 public:
     TProgram() {
-        std::wstring command = L"\"" + Wide(NORVANE_GUI_PATH) + L"\"";
+        std::wstring command = L"\"" + Wide(test::kGuiPath) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
@@ -249,7 +250,7 @@ protected:
     std::string ViaCli(const std::string& content, const char* command = "encrypt") {
         const std::string name = File("via-cli", content);
         const std::string password = File("password", kPassword);
-        const auto result = test::RunProcess({NORVANE_CLI_PATH, command, "--password-file", password, "--force", name});
+        const auto result = test::RunProcess({test::kCliPath, command, "--password-file", password, "--force", name});
         EXPECT_EQ(result.status, 0) << result.err;
         return test::ReadFile(name);
     }

@@ -9,6 +9,7 @@
 
 #include "norvane/platform/windows/system.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -104,7 +105,7 @@ TEST(CliOnAConsole, NamesBeyondAsciiShowAsTheyAre) {
     test::WriteFile(dir.Path("pw"), "secret");
     const std::string name = "caf\xC3\xA9 \xE2\x82\xAC \xD0\x96.txt";  // "café € Ж.txt"
     test::WriteFile(dir.Path(name), "content");
-    const std::wstring program = Quoted(NORVANE_CLI_PATH), wideName = L"caf\u00e9 \u20ac \u0416.txt";
+    const std::wstring program = Quoted(test::kCliPath), wideName = L"caf\u00e9 \u20ac \u0416.txt";
     EXPECT_EQ(console.Run(program + L" encrypt -p pw " + Quoted(name), dir.Root().string()), 0);
     EXPECT_EQ(console.Run(program + L" digest --hash MD5 " + Quoted(name), dir.Root().string()), 0);
     EXPECT_EQ(console.Run(program + L" decrypt -p pw " + Quoted("na\xC3\xAFve.txt"), dir.Root().string()), 1);

@@ -21,6 +21,7 @@
 #include "norvane/platform/windows/system.h"
 #include "support/process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -36,7 +37,7 @@ protected:
         return path;
     }
     static test::ProcessResult Run(const std::vector<std::string>& arguments, const std::string& input = "") {
-        std::vector<std::string> command{NORVANE_CLI_PATH};
+        std::vector<std::string> command{test::kCliPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return test::RunProcess(command, input);
     }
@@ -225,10 +226,10 @@ TEST_F(CliOnWindows, ADeviceNameIsNoOutput) {
 TEST_F(CliOnWindows, AReaderThatStopsEndsTheRunQuietly) {
     const std::string plain = test::PatternBytes(4 << 20, 7);
     const std::string name = File("large.bin", plain), key = File("key", "k");
-    auto result = test::RunProcess({NORVANE_CLI_PATH, "decrypt", "-p", passwordFile, "-o", "-", name}, "", 10);
+    auto result = test::RunProcess({test::kCliPath, "decrypt", "-p", passwordFile, "-o", "-", name}, "", 10);
     EXPECT_EQ(result.status, 141);
     EXPECT_EQ(result.err, "");
-    result = test::RunProcess({NORVANE_CLI_PATH, "decipher", "--cipher", "IDEA", "--format", "copy", "--key-file", key},
+    result = test::RunProcess({test::kCliPath, "decipher", "--cipher", "IDEA", "--format", "copy", "--key-file", key},
                               plain, 10);
     EXPECT_EQ(result.status, 141);
     EXPECT_EQ(result.err, "");
@@ -359,7 +360,7 @@ TEST_P(CtrlKeys, InTheMiddleOfAFileRestoreIt) {
     const std::string name = File("large.bin", plain), mark = dir.Path("held");
     ::SetEnvironmentVariableA("NORVANE_TEST_STOP_AT", "1048576");
     ::SetEnvironmentVariableA("NORVANE_TEST_HELD_MARK", mark.c_str());
-    test::RunningProcess process({NORVANE_CLI_HELD_PATH, "encrypt", "-p", passwordFile, name});
+    test::RunningProcess process({test::kCliHeldPath, "encrypt", "-p", passwordFile, name});
     ::SetEnvironmentVariableA("NORVANE_TEST_STOP_AT", nullptr);
     ::SetEnvironmentVariableA("NORVANE_TEST_HELD_MARK", nullptr);
     // Until the run stands still in the file (the bound only catches a hang).

@@ -9,6 +9,7 @@
 
 #include "norvane/version.h"
 #include "norvane/platform/windows/system.h"
+#include "support/programs.h"
 
 namespace norvane {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // The program loaded as data, its resources readable, freed when it goes.
 class ProgramResources : public ::testing::Test {
 protected:
-    HMODULE program = ::LoadLibraryExW(windows::Wide(NORVANE_CLI_PATH).c_str(), nullptr,
+    HMODULE program = ::LoadLibraryExW(windows::Wide(test::kCliPath).c_str(), nullptr,
                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ~ProgramResources() override {
         if (program != nullptr) ::FreeLibrary(program);
@@ -43,7 +44,7 @@ TEST_F(ProgramResources, TheManifestAsksForLongNamesAndNamesTheSystems) {
 }
 
 TEST_F(ProgramResources, TheVersionIsTheProjects) {
-    const std::wstring path = windows::Wide(NORVANE_CLI_PATH);
+    const std::wstring path = windows::Wide(test::kCliPath);
     DWORD ignored = 0;
     std::string block(::GetFileVersionInfoSizeW(path.c_str(), &ignored), '\0');
     ASSERT_FALSE(block.empty());

@@ -36,7 +36,6 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTR
 
 static_assert(kReaderGoneSignal == SIGPIPE);
 
-std::atomic<int> interruptSignal{0};
 // What each caught signal did before, for a fault.
 struct sigaction previousActions[NSIG];
 
@@ -60,8 +59,7 @@ void OnSignal(int signal, siginfo_t* info, void*) {
         ::raise(signal);  // delivered as the handler returns
         return;
     }
-    int none = 0;
-    interruptSignal.compare_exchange_strong(none, signal);
+    NoteInterrupt(signal);
 }
 
 void ForbidCoreDumps() {
@@ -153,19 +151,6 @@ void CatchInterrupts() {
         if (!ours) previousActions[signal] = current;  // kept from the first time only
         ::sigaction(signal, &action, nullptr);
     }
-}
-
-int InterruptSignal() {
-    return interruptSignal.load();
-}
-
-void NoteReaderGone() {
-    int none = 0;
-    interruptSignal.compare_exchange_strong(none, kReaderGoneSignal);
-}
-
-bool ReaderWentAway() {
-    return InterruptSignal() == kReaderGoneSignal;
 }
 
 SecureString PromptPassword(bool confirm) {

@@ -35,7 +35,6 @@ constexpr TConsoleEvent kConsoleEvents[] = {
     {CTRL_LOGOFF_EVENT, SIGTERM}, {CTRL_SHUTDOWN_EVENT, SIGTERM},
 };
 
-std::atomic<int> interruptSignal{0};
 // The console input that the prompt reads while it waits, or null.
 std::atomic<HANDLE> promptInput{nullptr};
 
@@ -44,8 +43,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     for (const TConsoleEvent& each : kConsoleEvents)
         if (each.event == event) signal = each.signal;
     if (signal == 0) return FALSE;
-    int none = 0;
-    interruptSignal.compare_exchange_strong(none, signal);
+    NoteInterrupt(signal);
     // A prompt waiting for its line is woken; again for a while, in case the
     // event came just before it began to wait.
     for (int i = 0; i < 50 && promptInput.load() != nullptr; ++i) {
@@ -178,19 +176,6 @@ void PrepareProcess() {
 void CatchInterrupts() {
     ::SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl-C counts, whatever the parent process asked
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-}
-
-int InterruptSignal() {
-    return interruptSignal.load();
-}
-
-void NoteReaderGone() {
-    int none = 0;
-    interruptSignal.compare_exchange_strong(none, kReaderGoneSignal);
-}
-
-bool ReaderWentAway() {
-    return InterruptSignal() == kReaderGoneSignal;
 }
 
 SecureString PromptPassword(bool confirm) {

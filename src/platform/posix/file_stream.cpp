@@ -31,17 +31,6 @@ std::optional<TFileIdentity> IdentityOfFile(const std::string& name) {
     return posix::IdentityOf(info);
 }
 
-TFileStream::TFileStream(const std::string& name, TFileOpenMode mode, std::optional<TFileIdentity> mustNotBe)
-    : FName(name) {
-    Open(nullptr, name, mode, mustNotBe, true);
-}
-
-TFileStream::TFileStream(const TFolder& folder, const std::string& leaf, TFileOpenMode mode, std::string shown,
-                         bool followLink)
-    : FName(std::move(shown)) {
-    Open(&folder, leaf, mode, std::nullopt, followLink);
-}
-
 void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpenMode mode,
                        std::optional<TFileIdentity> mustNotBe, bool followLink) {
     // A name with a zero byte would name another file than the one asked for.

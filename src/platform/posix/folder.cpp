@@ -77,12 +77,6 @@ TFolderEntry TFolder::Examine(const std::string& leaf, bool followLink) const {
     return posix::EntryOf(info);
 }
 
-std::optional<TFileIdentity> TFolder::IdentityOf(const std::string& leaf, bool followLink) const {
-    const TFolderEntry entry = Examine(leaf, followLink);
-    if (entry.kind == TFolderEntry::TKind::Missing) return std::nullopt;
-    return entry.identity;
-}
-
 TFolderListing TFolder::List() const {
     TFolderListing listing;
     // The listing reads through a descriptor of its own, from the start.

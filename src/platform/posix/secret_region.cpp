@@ -16,17 +16,9 @@
 namespace norvane {
 namespace {
 
-// The region is made usable this much at a time, so that a secret growing by
-// small steps costs few system calls.
-constexpr std::size_t kGrowStep = 1 << 20;
-
 std::size_t PageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
-}
-
-std::size_t RoundUp(std::size_t n, std::size_t unit) {
-    return (n + unit - 1) / unit * unit;
 }
 
 // How much the process may lock without privileges.
@@ -40,15 +32,10 @@ std::size_t LockLimit() {
 }  // namespace
 
 TSecretRegion::TSecretRegion(std::size_t capacity) {
-    for (std::size_t size = RoundUp(capacity, PageSize()); size >= PageSize(); size = RoundUp(size / 2, PageSize())) {
+    Reserve(capacity, PageSize(), [](std::size_t size) -> void* {
         void* data = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (data != MAP_FAILED) {
-            FData = static_cast<unsigned char*>(data);
-            FCapacity = size;
-            break;
-        }
-        if (size == PageSize()) break;
-    }
+        return data == MAP_FAILED ? nullptr : data;
+    });
 #ifdef MADV_DONTDUMP
     if (FData) ::madvise(FData, FCapacity, MADV_DONTDUMP);
 #endif
@@ -61,7 +48,7 @@ TSecretRegion::~TSecretRegion() {
 bool TSecretRegion::Grow(std::size_t size) {
     if (size <= FUsable) return true;
     if (size > FCapacity) return false;
-    const std::size_t usable = std::min(FCapacity, RoundUp(std::max(size, FUsable + kGrowStep), PageSize()));
+    const std::size_t usable = GrowTarget(size, PageSize());
     if (::mprotect(FData + FUsable, usable - FUsable, PROT_READ | PROT_WRITE) != 0) return false;
     FUsable = usable;
     // Locked from the start for as long as the limit allows; past it the

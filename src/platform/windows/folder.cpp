@@ -107,12 +107,6 @@ TFolderEntry TFolder::Examine(const std::string& leaf, bool followLink) const {
     return ExaminePath(JoinPath(FSystemPath, leaf), followLink);
 }
 
-std::optional<TFileIdentity> TFolder::IdentityOf(const std::string& leaf, bool followLink) const {
-    const TFolderEntry entry = Examine(leaf, followLink);
-    if (entry.kind == TFolderEntry::TKind::Missing) return std::nullopt;
-    return entry.identity;
-}
-
 TFolderListing TFolder::List() const {
     TFolderListing listing;
     std::wstring pattern;

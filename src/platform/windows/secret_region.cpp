@@ -16,8 +16,6 @@
 namespace norvane {
 namespace {
 
-constexpr std::size_t kGrowStep = 1 << 20;
-
 std::size_t PageSize() {
     static const std::size_t size = [] {
         SYSTEM_INFO info{};
@@ -25,10 +23,6 @@ std::size_t PageSize() {
         return static_cast<std::size_t>(info.dwPageSize);
     }();
     return size;
-}
-
-std::size_t RoundUp(std::size_t n, std::size_t unit) {
-    return (n + unit - 1) / unit * unit;
 }
 
 using TRegister = HRESULT(WINAPI*)(const void*, DWORD);
@@ -43,14 +37,8 @@ T Kernel32Function(const char* name) {
 }  // namespace
 
 TSecretRegion::TSecretRegion(std::size_t capacity) {
-    for (std::size_t size = RoundUp(capacity, PageSize()); size >= PageSize(); size = RoundUp(size / 2, PageSize())) {
-        if (void* data = ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)) {
-            FData = static_cast<unsigned char*>(data);
-            FCapacity = size;
-            break;
-        }
-        if (size == PageSize()) break;
-    }
+    Reserve(capacity, PageSize(),
+            [](std::size_t size) -> void* { return ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS); });
     static const auto wer = Kernel32Function<TRegister>("WerRegisterExcludedMemoryBlock");
     if (FData && wer && FCapacity <= MAXDWORD) FExcluded = SUCCEEDED(wer(FData, static_cast<DWORD>(FCapacity)));
 }
@@ -62,7 +50,7 @@ TSecretRegion::~TSecretRegion() {
 bool TSecretRegion::Grow(std::size_t size) {
     if (size <= FUsable) return true;
     if (size > FCapacity) return false;
-    const std::size_t usable = std::min(FCapacity, RoundUp(std::max(size, FUsable + kGrowStep), PageSize()));
+    const std::size_t usable = GrowTarget(size, PageSize());
     if (!::VirtualAlloc(FData + FUsable, usable - FUsable, MEM_COMMIT, PAGE_READWRITE)) return false;
     FUsable = usable;
     // Locked from the start while the working set holds it; once the system

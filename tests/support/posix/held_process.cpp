@@ -2,6 +2,7 @@
 // process's end, /proc for pending signals, and fork and exec for a held run.
 #include "support/held_process.h"
 #include "support/test_support.h"
+#include "support/programs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -78,7 +79,7 @@ void Continue(pid_t pid) {
 HeldRun::HeldRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                  const std::string& errorLog, const std::vector<std::string>& prefix) {
     std::vector<std::string> words = prefix;
-    words.push_back(NORVANE_CLI_HELD_PATH);
+    words.push_back(test::kCliHeldPath);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
     for (std::string& word : words)
