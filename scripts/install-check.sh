@@ -131,9 +131,18 @@ step "the installed headers: each alone, and a consumer with its own core/ and p
 # Only include/ on the path, as pkg-config and the CMake package give it.
 (cd "$prefix/include" && find norvane -name '*.h' | LC_ALL=C sort) >"$work/headers.txt"
 [ -s "$work/headers.txt" ] || fail "no headers installed"
-xargs -P "$(nproc)" -I{} sh -c 'echo "#include <{}>" | g++ -std=c++20 -Wall -Wextra -Werror -fsyntax-only \
-  -I"$1/include" -x c++ - 2>"$2/header-$(echo {} | tr / _).txt" || { cat "$2/header-$(echo {} | tr / _).txt"; exit 255; }' \
-  _ "$prefix" "$work" <"$work/headers.txt" || fail "an installed header does not compile alone"
+# One file including each header, compiled through the compiler cache (names
+# relative to the temporary folder), so that a header unchanged since its last
+# successful check costs nothing.
+mkdir -p "$work/headers"
+while read -r header; do
+  printf '#include <%s>\n' "$header" >"$work/headers/$(echo "$header" | tr / _).cpp"
+done <"$work/headers.txt"
+compiler=g++
+if command -v ccache >/dev/null; then compiler="ccache g++"; fi
+(cd "$work" && find headers -name '*.cpp' | CCACHE_BASEDIR=$work CCACHE_NOHASHDIR=1 xargs -P "$(nproc)" -I{} sh -c \
+  '$0 -std=c++20 -Wall -Wextra -Werror -Iprefix/include -c -o {}.o {} 2>{}.txt || { cat {}.txt; exit 255; }' \
+  "$compiler") || fail "an installed header does not compile alone"
 echo "$(wc -l <"$work/headers.txt") headers compile alone"
 consumer=tests/install/consumer
 check_consumer() {  # check_consumer PROGRAM
