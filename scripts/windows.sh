@@ -66,6 +66,13 @@ fi
 
 # Wine keeps its own Windows installation in the build folder, quietly.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+# Made whole before the first test: Wine otherwise makes it on the first
+# program's start and goes on updating it while the tests start others, which
+# it then cannot always start. Without the .NET and HTML runtimes, which
+# nothing here needs and which Wine would offer to download.
+step "Wine's Windows installation"
+WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init
+wineserver -w
 step "the tests under Wine (the long random soak runs on Linux only)"
 # On a virtual display, where Wine gives a console of its own a screen that
 # the console tests read back.

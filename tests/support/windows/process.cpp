@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "norvane/platform/windows/system.h"
@@ -105,6 +106,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
     // Without a console of its own, as a process started by a service: its
     // prompts can never reach the test's console.
     HANDLE process = Start(command, in.read, out.write, err.write, DETACHED_PROCESS, &id);
+    const DWORD startError = process == nullptr ? ::GetLastError() : 0;
     Close(in.read);
     Close(out.write);
     Close(err.write);
@@ -112,7 +114,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
         Close(in.write);
         Close(out.read);
         Close(err.read);
-        return {-1, "", "cannot start " + command.front()};
+        return {-1, "", "cannot start " + command.front() + " (error " + std::to_string(startError) + ")"};
     }
     ProcessResult result{0, "", ""};
     std::thread outReader(Drain, out.read, &result.out, outputLimit), errReader(Drain, err.read, &result.err, SIZE_MAX);
