@@ -1,18 +1,12 @@
-# What installs where, in three components: gui (the desktop program), cli
-# (the command-line tool, which links no Qt) and dev (the library for developers).
+# What installs where, in four components: gui (the desktop program), cli
+# (the command-line tool, which links no Qt), dev (the library for
+# developers) and docs; the Debian packages norvane, norvane-cli and
+# libnorvane-dev are the first three.
 include(CMakePackageConfigHelpers)
-
-# The Debian package of each component; its documentation folder bears the name.
-set(NORVANE_PACKAGE_gui norvane)
-set(NORVANE_PACKAGE_cli norvane-cli)
-set(NORVANE_PACKAGE_dev libnorvane-dev)
 
 install(TARGETS norvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(TARGET norvane)
   install(TARGETS norvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
-  set(NORVANE_COMPONENTS gui cli dev)
-else()
-  set(NORVANE_COMPONENTS cli dev)
 endif()
 
 # The library: the archive, the headers a developer may use in the source
@@ -71,8 +65,8 @@ install(CODE "
   file(WRITE \"${PROJECT_BINARY_DIR}/norvane.pc\" \"\${pc}\")" COMPONENT dev)
 install(FILES ${PROJECT_BINARY_DIR}/norvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
-# README, licence and changelog, with the desktop program when there is one.
+# README, licence and changelog, in a component of their own: the Debian
+# packages, made of the other three, carry their own documents.
 if(NORVANE_INSTALL_DOCS)
-  list(GET NORVANE_COMPONENTS 0 docs_component)
-  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${docs_component})
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
 endif()

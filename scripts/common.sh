@@ -1,7 +1,25 @@
 # What the scripts share, sourced by them: the project's version and
 # application id, each read from the one place it is set (CMakeLists.txt), and
-# how a step and a failure are said.
+# how a step and a failure are said, and how the release build is configured.
 norvane_version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 norvane_app_id=$(sed -n 's/^set(NORVANE_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
 step() { echo "--- $* (at ${SECONDS} s)"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# Configures a build as the release build (build/release) is configured, which
+# serves the tests, the install check and the Debian packages alike: as
+# debhelper configures the packages' own build, for /usr with the multiarch
+# library folder, build type None, and the compiler and linker flags that
+# dpkg-buildflags gives with the options that debian/rules sets (their
+# optimisation, debug information and hardening). Run from the source folder.
+configure_release() {  # configure_release FOLDER [CMAKE-OPTION...]
+  local folder=$1 maintainer multiarch cxxflags ldflags; shift
+  maintainer=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  # As debhelper does, the preprocessor's flags go with the compiler's: CMake has none of its own.
+  cxxflags="$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CXXFLAGS) \
+$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CPPFLAGS)"
+  ldflags=$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get LDFLAGS)
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    "-DCMAKE_INSTALL_LIBDIR=lib/$multiarch" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "$@"
+}

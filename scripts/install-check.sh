@@ -5,14 +5,13 @@
 # pages, builds the example against the prefix (CMake and pkg-config),
 # compiles every installed header alone and a program with its own core/ and
 # platform/ headers against the prefix (pkg-config in both flag orders and
-# find_package), then
-# builds the Debian source and binary packages (scripts/package.sh), runs
-# lintian on them, installs them on this machine, uses them, and purges them
-# without leftovers.
+# find_package), then builds the Debian source and binary packages of the
+# release build (scripts/package.sh), runs lintian on them, installs them on
+# this machine, uses them, and purges them without leftovers.
 #   --update-list   rewrites packaging/installed-files.txt from this build (review the diff)
-#   --reproducible  also builds the packages again in another folder and compares them
-#                   bit for bit (a second cold build of the packages: left out of the
-#                   test command for its time, run before a release)
+#   --reproducible  builds the packages from nothing, twice, in two folders, and compares
+#                   them bit for bit (two cold builds of the packages: left out of the
+#                   test command for their time, run before a release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -29,15 +28,19 @@ prefix=$work/prefix
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 
 step "build (reusing build/release)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+configure_release build/release >/dev/null
 cmake --build build/release -j "$(nproc)" >/dev/null
+# The release build installs into lib/<multiarch>/, as the packages do; the
+# list names it lib/.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=lib/$multiarch
 
 step "install into a temporary prefix"
 cmake --install build/release --prefix "$prefix" >/dev/null
-files_under "$prefix" >"$work/installed.txt"
+files_under "$prefix" | sed "s|^$libdir/|lib/|" >"$work/installed.txt"
 if [ "${1:-}" = "--update-list" ]; then
-  { echo "# Every file that cmake --install writes, relative to the prefix; the Debian packages"
-    echo "# hold the same (lib/ there is lib/<multiarch>/) but for share/doc/, where each carries its own."
+  { echo "# Every file that cmake --install writes, relative to the prefix, lib/<multiarch>/ written lib/;"
+    echo "# the Debian packages hold the same but for share/doc/, where each carries its own."
     echo "# Rewrite with: bash scripts/install-check.sh --update-list; review the diff."
     cat "$work/installed.txt"; } >"$list"
   echo "Wrote $list"
@@ -119,7 +122,7 @@ cmake -S examples -B "$work/example-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix
 grep -q "^Norvane_DIR:PATH=$prefix/" "$work/example-cmake/CMakeCache.txt" || fail "find_package found another Norvane"
 cmake --build "$work/example-cmake" >/dev/null
 check_example "$work/example-cmake/digest_and_encipher" "$prefix/bin/norvane-cli"
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion norvane)" = "$version" ] || fail "pkg-config gives another version"
 # shellcheck disable=SC2046
 g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-pkg-config" examples/digest_and_encipher.cpp \
@@ -148,7 +151,7 @@ consumer=tests/install/consumer
 check_consumer() {  # check_consumer PROGRAM
   [ "$("$1")" = "consumer progress, consumer stream, NORVANE $version" ] || fail "$1 does not run as it should"
 }
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 cflags=$(pkg-config --cflags norvane)
 [ "${cflags% }" = "-I$prefix/include" ] || fail "pkg-config gives more than include/: $cflags"
 # shellcheck disable=SC2046
@@ -163,8 +166,9 @@ cmake --build "$work/consumer-cmake" >/dev/null || fail "the consumer with find_
 for program in "$work"/consumer-{1,2} "$work/consumer-cmake/consumer"; do check_consumer "$program"; done
 
 step "a build without Qt: the desktop program left out, said, and refused when asked for"
-without_qt=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON)
-if cmake -S . -B "$work/gui-on" "${without_qt[@]}" -DNORVANE_BUILD_GUI=ON >"$work/gui-on.txt" 2>&1; then
+# Configured as the release build, whose library it shares through the compiler cache.
+without_qt=(-DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON)
+if configure_release "$work/gui-on" "${without_qt[@]}" -DNORVANE_BUILD_GUI=ON >"$work/gui-on.txt" 2>&1; then
   fail "a configure that asks for the desktop program succeeds without Qt"
 fi
 grep -q "The desktop program was asked for" "$work/gui-on.txt" || { cat "$work/gui-on.txt"; fail "no reason given"; }
@@ -172,14 +176,14 @@ grep -q "The desktop program was asked for" "$work/gui-on.txt" || { cat "$work/g
 # own), as on a machine without librsvg; where that cannot be had, its build
 # must at least never name rsvg-convert.
 cli_only() {
-  cmake -S . -B build/cli-only "${without_qt[@]}" >"$work/cli-only.txt" 2>&1 \
-    && cmake --build build/cli-only -j "$(nproc)" >>"$work/cli-only.txt" 2>&1
+  configure_release build/cli-only -DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
+    >"$work/cli-only.txt" 2>&1 && cmake --build build/cli-only -j "$(nproc)" >>"$work/cli-only.txt" 2>&1
 }
 rsvg=$(command -v rsvg-convert)
 if unshare -m true 2>/dev/null; then
-  export -f cli_only
-  export work without_qt_flags="${without_qt[*]}"
-  unshare -m bash -c "mount --bind /dev/null $rsvg && without_qt=(\$without_qt_flags) && cli_only" \
+  export -f cli_only configure_release
+  export work
+  unshare -m bash -c "mount --bind /dev/null $rsvg && cli_only" \
     || { tail -20 "$work/cli-only.txt"; fail "the build without Qt and rsvg-convert"; }
 else
   echo "(no mount namespace here: rsvg-convert stays visible)"
@@ -190,9 +194,15 @@ if grep -q rsvg build/cli-only/CMakeCache.txt build/cli-only/build.ninja; then f
 [ -x build/cli-only/src/norvane-cli ] && [ ! -e build/cli-only/src/norvane ] || fail "the CLI-only build's programs"
 build/cli-only/src/norvane-cli selftest >/dev/null || fail "the CLI-only norvane-cli"
 
-step "Debian packages: source and binaries with dpkg-buildpackage (tests skipped: the release stage ran them)"
 jobs=${NORVANE_JOBS:-$(nproc)}
-NORVANE_PACKAGE_DIR=build/package bash scripts/package.sh -Pnocheck -j"$jobs" >"$work/package.log" 2>&1 \
+if [ "${1:-}" = "--reproducible" ]; then
+  step "Debian packages: source and binaries with dpkg-buildpackage, built from nothing"
+  prebuilt=()
+else
+  step "Debian packages: source and binaries with dpkg-buildpackage, of the release build (its tests ran on it)"
+  prebuilt=(NORVANE_PREBUILT="$PWD/build/release")
+fi
+env "${prebuilt[@]}" NORVANE_PACKAGE_DIR=build/package bash scripts/package.sh -Pnocheck -j"$jobs" >"$work/package.log" 2>&1 \
   || { tail -30 "$work/package.log"; fail "building the packages"; }
 debian_version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
@@ -241,11 +251,8 @@ done
 dev_contents=$(dpkg-deb -c "${packages[2]}")
 grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' <<<"$dev_contents" \
   || fail "libnorvane-dev lacks the example"
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-# The CMake package's per-configuration file is named after the build type (None for Debian).
-configuration='s|/NorvaneTargets-[a-z]*\.cmake$|/NorvaneTargets-<configuration>.cmake|'
-diff -u <(grep -v "^share/doc/" "$work/installed.txt" | sed "$configuration") \
-        <(sed "s|^lib/$multiarch/|lib/|; $configuration" "$work/packaged.txt" | LC_ALL=C sort) \
+diff -u <(grep -v "^share/doc/" "$work/installed.txt") \
+        <(sed "s|^$libdir/|lib/|" "$work/packaged.txt" | LC_ALL=C sort) \
   || fail "the packages do not hold the files that cmake --install writes"
 
 step "install the packages, use them, purge them"

@@ -3,6 +3,9 @@
 # norvane-cli and libnorvane-dev (with their -dbgsym packages) from debian/
 # with dpkg-buildpackage, into build/package/.
 #   NORVANE_PACKAGE_DIR=folder   builds there instead (the folder is emptied first)
+#   NORVANE_PREBUILT=folder      packages that build folder (an absolute path), configured
+#                                as the packages' own build (scripts/common.sh's
+#                                configure_release), instead of building again
 # Extra arguments go to dpkg-buildpackage (say -Pnocheck to skip the tests).
 # The sources are the repository's files as they stand in the working tree
 # (tracked and new, not ignored ones), so uncommitted changes are packaged.

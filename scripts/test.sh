@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/common.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
   "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
@@ -19,9 +20,10 @@ record() {  # record NAME COMMAND...: runs a stage, counts it and says how long 
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $name failed"; fi
   echo "=== $name: $((SECONDS - start)) s"
 }
-build() {
-  local name=$1; shift
-  cmake -S . -B "build/$name" -G Ninja "$@" && cmake --build "build/$name" -j "$jobs"
+build_release() { configure_release build/release && cmake --build build/release -j "$jobs"; }
+build_sanitize() {
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON \
+    && cmake --build build/sanitize -j "$jobs"
 }
 run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$jobs"); }
 valgrind_gui() {
@@ -29,10 +31,10 @@ valgrind_gui() {
     build/release/tests/norvane_gui_tests --gtest_brief=1
 }
 
-record "release build" build release -DCMAKE_BUILD_TYPE=Release
+record "release build" build_release
 record "release tests" run_ctest release
 record "install and packages" bash scripts/install-check.sh
-record "sanitizer build" build sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON
+record "sanitizer build" build_sanitize
 record "sanitizer tests" run_ctest sanitize
 record "GUI tests under valgrind" valgrind_gui
 record "fuzzing" bash scripts/fuzz.sh

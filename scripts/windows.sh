@@ -89,7 +89,7 @@ xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_v
 cmake -E tar tf "build/windows/norvane-$norvane_version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+configure_release build/release >/dev/null
 cmake --build build/release -j "$jobs" --target norvane_tests >/dev/null
 NORVANE_WINDOWS_CLI=$PWD/build/windows/src/norvane-cli.exe build/release/tests/norvane_tests \
   --gtest_filter=CrossPlatform.* --gtest_brief=1
