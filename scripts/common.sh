@@ -6,6 +6,13 @@ norvane_app_id=$(sed -n 's/^set(NORVANE_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
 step() { echo "--- $* (at ${SECONDS} s)"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+# The builds of the test command compile their sources eight to a file: the
+# headers that a target's files share, the standard library's above all, are
+# read once per eight, and each build takes less than half the time. A
+# build configured by hand compiles each file alone (the fuzz build does),
+# which also shows a file that leans on another's includes.
+unity_build=(-DCMAKE_UNITY_BUILD=ON)
+
 # Configures a build as the release build (build/release) is configured, which
 # serves the tests, the install check and the Debian packages alike: as
 # debhelper configures the packages' own build, for /usr with the multiarch
@@ -20,6 +27,6 @@ configure_release() {  # configure_release FOLDER [CMAKE-OPTION...]
   cxxflags="$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CXXFLAGS) \
 $(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CPPFLAGS)"
   ldflags=$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get LDFLAGS)
-  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+  cmake -S . -B "$folder" -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     "-DCMAKE_INSTALL_LIBDIR=lib/$multiarch" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "$@"
 }

@@ -12,7 +12,10 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 seconds=${NORVANE_FUZZ_SECONDS:-15}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_GUI=OFF -DNORVANE_BUILD_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$(nproc)"
+# A target of each fuzz/NAME_fuzz.cpp.
+mapfile -t targets < <(cd fuzz && ls -- *_fuzz.cpp | sed 's/_fuzz\.cpp$//')
+# Only the targets and the library under them: the programs have their own tests.
+cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build/fuzz/artifacts
 # fuzz_one TARGET: runs one target from its seeds; its log is printed when it fails.
@@ -34,4 +37,4 @@ fuzz_one() {
 export -f fuzz_one
 export seconds
 # As many targets at once as the machine has cores, each for its own time.
-printf '%s\n' text_to_bytes format_round_trip digest decipher | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one {}'
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'fuzz_one {}'

@@ -22,7 +22,7 @@ record() {  # record NAME COMMAND...: runs a stage, counts it and says how long 
 }
 build_release() { configure_release build/release && cmake --build build/release -j "$jobs"; }
 build_sanitize() {
-  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON \
+  cmake -S . -B build/sanitize -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON \
     && cmake --build build/sanitize -j "$jobs"
 }
 run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$jobs"); }

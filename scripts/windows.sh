@@ -40,7 +40,7 @@ else
 fi
 
 step "norvane-cli.exe and the tests"
-cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build/windows -G Ninja "${unity_build[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" \
   -DNORVANE_MAGIC_INCLUDE_DIR="$deps/prefix/include" -DNORVANE_MAGIC_LIBRARY="$deps/prefix/lib/libmagic.a" \
   -DNORVANE_REGEX_LIBRARY="$deps/prefix/lib/libgnurx.a" -DNORVANE_MAGIC_DATABASE="$deps/prefix/share/magic.mgc" \

@@ -14,12 +14,12 @@ struct BlowfishSchedule {
     std::uint32_t s[4][256];
     std::uint32_t p[18];
 };
-constexpr std::int32_t kScheduleSize = sizeof(BlowfishSchedule);
-static_assert(kScheduleSize == 4168);
+constexpr std::int32_t kBlowfishScheduleSize = sizeof(BlowfishSchedule);
+static_assert(kBlowfishScheduleSize == 4168);
 
 // The published known answer of TCipher_Blowfish. Crypto++'s Blowfish, chained
 // in cmCTS by scripts/reference_vectors.py, gives the same bytes.
-const unsigned char kKnownAnswer[32] = {
+const unsigned char kBlowfishKnownAnswer[32] = {
     0x19, 0x71, 0xCA, 0xCD, 0x2B, 0x9C, 0x85, 0x29, 0xDA, 0x81, 0x47, 0xB7, 0xEB, 0xCE, 0x16, 0xC6,
     0x91, 0x0E, 0x1D, 0xC8, 0x40, 0x12, 0x3E, 0x35, 0x70, 0xED, 0xBC, 0x96, 0x4C, 0x13, 0xD0, 0xB8,
 };
@@ -48,7 +48,7 @@ inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
 
 }  // namespace
 
-const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, kScheduleSize, kKnownAnswer, &Create};
+const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, kBlowfishScheduleSize, kBlowfishKnownAnswer, &Create};
 
 // The block as a big-endian 64-bit value: left half high, right half low.
 std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {

@@ -25,6 +25,12 @@ enum TCipherMode : std::uint8_t {
     cmCFBMAC = 7,
 };
 
+// The modes that give a message authentication code (the feedback register
+// after enciphering) rather than a text.
+constexpr bool IsMacMode(TCipherMode mode) {
+    return mode == cmCTSMAC || mode == cmCBCMAC || mode == cmCFBMAC;
+}
+
 class ECipherException : public Exception {
 public:
     ECipherException(const std::string& message, std::int32_t code) : Exception(message), Code(code) {}

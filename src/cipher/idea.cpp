@@ -15,12 +15,12 @@ struct IdeaSchedule {
     std::uint16_t encrypt[kSubkeys];
     std::uint16_t decrypt[kSubkeys];
 };
-constexpr std::int32_t kScheduleSize = sizeof(IdeaSchedule);
-static_assert(kScheduleSize == 208);
+constexpr std::int32_t kIdeaScheduleSize = sizeof(IdeaSchedule);
+static_assert(kIdeaScheduleSize == 208);
 
 // The published known answer of TCipher_IDEA. Crypto++'s IDEA, chained in
 // cmCTS by scripts/reference_vectors.py, gives the same bytes.
-const unsigned char kKnownAnswer[32] = {
+const unsigned char kIdeaKnownAnswer[32] = {
     0x8C, 0x65, 0xCA, 0xD8, 0x43, 0xE7, 0x99, 0x93, 0xED, 0x41, 0xEA, 0x48, 0xFD, 0x66, 0x50, 0x94,
     0xA2, 0x25, 0x6D, 0xD7, 0xB1, 0xD0, 0x9A, 0x23, 0x3D, 0xD2, 0xE8, 0xEC, 0xC9, 0x45, 0x7F, 0x7E,
 };
@@ -84,7 +84,7 @@ std::uint16_t IdeaInverse(std::uint16_t x) {
     return static_cast<std::uint16_t>(t0);
 }
 
-const TCipherClass TCipher_IDEA::Descriptor{"TCipher_IDEA", 8, 16, kScheduleSize, kKnownAnswer, &Create};
+const TCipherClass TCipher_IDEA::Descriptor{"TCipher_IDEA", 8, 16, kIdeaScheduleSize, kIdeaKnownAnswer, &Create};
 
 // The block as a big-endian 64-bit value: X1 in the high 16 bits.
 std::uint64_t TCipher_IDEA::EncryptValue(const void* schedule, std::uint64_t block) {

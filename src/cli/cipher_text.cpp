@@ -18,10 +18,6 @@ namespace {
 constexpr std::size_t kMaxTextInput = 64 << 20;
 constexpr std::int32_t kCopyFormat = 1;
 
-bool IsMacMode(TCipherMode mode) {
-    return mode == cmCTSMAC || mode == cmCBCMAC || mode == cmCFBMAC;
-}
-
 // The MAC of the input: the feedback register after enciphering it from the initial vector.
 SecureString Mac(TCipher& cipher, const SecureString& input, std::int32_t format) {
     cipher.Rewind();

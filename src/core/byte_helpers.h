@@ -1,7 +1,6 @@
 // Small byte and word functions shared by the hashes and the ciphers.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,13 +11,6 @@ void XorBuffers(const void* a, const void* b, std::int64_t count, void* destinat
 // 0 when the first count bytes agree, else a[i] - b[i] (unsigned bytes) at the first difference.
 int CompareBytes(const void* a, const void* b, std::int64_t count);
 
-// The word rotated by n bits, n taken modulo 32.
-constexpr std::uint32_t RotateLeft32(std::uint32_t word, unsigned n) {
-    return std::rotl(word, static_cast<int>(n & 31));
-}
-constexpr std::uint32_t RotateRight32(std::uint32_t word, unsigned n) {
-    return std::rotr(word, static_cast<int>(n & 31));
-}
 constexpr std::uint32_t SwapBytes32(std::uint32_t word) {
     return __builtin_bswap32(word);
 }

@@ -2,6 +2,7 @@
 // family's feeding, padding and little-endian bit count.
 #include "norvane/hash/md5_hash.h"
 
+#include <bit>
 #include <cstring>
 
 #include "norvane/core/byte_helpers.h"
@@ -10,7 +11,7 @@
 namespace norvane {
 namespace {
 
-constexpr unsigned kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
 constexpr std::uint32_t kSine[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
@@ -23,11 +24,11 @@ constexpr std::uint32_t kSine[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 
-constexpr TChainingWords kInitial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0, 0, 0, 0};
+constexpr TChainingWords kMd5Initial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0, 0, 0, 0};
 
 // The MD5 digest of the known-answer input as Python's hashlib computes it
 // (scripts/reference_vectors.py).
-const unsigned char kKnownAnswer[16] = {0x3E, 0xD8, 0x34, 0x8C, 0xD2, 0xA4, 0x45, 0xD6,
+const unsigned char kMd5KnownAnswer[16] = {0x3E, 0xD8, 0x34, 0x8C, 0xD2, 0xA4, 0x45, 0xD6,
                                         0x75, 0x5D, 0x4B, 0xC9, 0xFE, 0xDC, 0xC2, 0xC6};
 
 // The MD5 compression of one 64-byte block into the first four chaining words.
@@ -53,7 +54,7 @@ void Compress(std::uint32_t state[4], const unsigned char* block) {
                 f = c ^ (b | ~d), word = (7 * i) % 16;
                 break;
         }
-        const std::uint32_t rotated = RotateLeft32(a + f + kSine[i] + x[word], kShift[round][i % 4]);
+        const std::uint32_t rotated = std::rotl(a + f + kSine[i] + x[word], kShift[round][i % 4]);
         a = d;
         d = c;
         c = b;
@@ -65,11 +66,11 @@ void Compress(std::uint32_t state[4], const unsigned char* block) {
 
 }  // namespace
 
-const THashClass THash_MD5::Descriptor{"THash_MD5", 16, kKnownAnswer, &Create};
+const THashClass THash_MD5::Descriptor{"THash_MD5", 16, kMd5KnownAnswer, &Create};
 
 // The four words of RFC 1321, then four zeros that MD5 never reads.
 const TChainingWords& THash_MD5::InitialChaining() const {
-    return kInitial;
+    return kMd5Initial;
 }
 
 void THash_MD5::CompressBlock(const unsigned char* block) {

@@ -2,6 +2,7 @@
 // functions, exchanging one word pair after each round.
 #include "norvane/hash/ripemd256.h"
 
+#include <bit>
 #include <cstring>
 
 #include "norvane/core/byte_helpers.h"
@@ -9,7 +10,7 @@
 namespace norvane {
 namespace {
 
-constexpr TChainingWords kInitial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+constexpr TChainingWords kRipemd256Initial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
                                      0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567};
 
 // Message word order and rotation of each step, left line then right line.
@@ -45,8 +46,8 @@ inline std::uint32_t F(int function, std::uint32_t x, std::uint32_t y, std::uint
 
 struct Line {
     std::uint32_t a, b, c, d;
-    void Step(std::uint32_t f, std::uint32_t word, std::uint32_t constant, unsigned shift) {
-        const std::uint32_t t = RotateLeft32(a + f + word + constant, shift);
+    void Step(std::uint32_t f, std::uint32_t word, std::uint32_t constant, int shift) {
+        const std::uint32_t t = std::rotl(a + f + word + constant, shift);
         a = d;
         d = c;
         c = b;
@@ -59,17 +60,17 @@ std::uint32_t Line::*const kExchanged[4] = {&Line::a, &Line::b, &Line::c, &Line:
 
 // The RIPEMD-256 digest of the known-answer input as Crypto++ computes it
 // (scripts/reference_vectors.py).
-const unsigned char kKnownAnswer[32] = {
+const unsigned char kRipemd256KnownAnswer[32] = {
     0xC3, 0xB1, 0xD7, 0xAC, 0xA8, 0x9A, 0x47, 0x7A, 0x38, 0xD3, 0x6D, 0x39, 0xEF, 0x00, 0xFB, 0x45,
     0xFC, 0x4E, 0xC3, 0x1A, 0x71, 0x21, 0xDB, 0x9E, 0x1C, 0x76, 0xC5, 0xDE, 0x99, 0x88, 0x18, 0xC2,
 };
 
 }  // namespace
 
-const THashClass THash_RipeMD256::Descriptor{"THash_RipeMD256", 32, kKnownAnswer, &Create};
+const THashClass THash_RipeMD256::Descriptor{"THash_RipeMD256", 32, kRipemd256KnownAnswer, &Create};
 
 const TChainingWords& THash_RipeMD256::InitialChaining() const {
-    return kInitial;
+    return kRipemd256Initial;
 }
 
 // Two lines of four rounds with the RIPEMD-128 functions.

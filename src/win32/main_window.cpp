@@ -20,8 +20,8 @@
 namespace norvane::win32 {
 namespace {
 
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
+constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kMainWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 constexpr UINT kEnterPasswordCommand = 1;
 // How soon after the start the window manager's activation of the main window comes.
 constexpr DWORD kStartActivationMs = 3000;
@@ -51,7 +51,7 @@ TMainWindow::TMainWindow(const std::string& startFolder)
     // The layout's place, in the scale of the screen it is on.
     const UINT dpi = WindowDpi(nullptr);
     const TPoint corner{Scaled(design.position->x, dpi), Scaled(design.position->y, dpi)};
-    CreateDesigned(kStyle, kExStyle, nullptr, &corner);
+    CreateDesigned(kMainWindowStyle, kMainWindowExStyle, nullptr, &corner);
     ::ShowWindow(Control("Note"), SW_HIDE);
     Arrange();
     // Moved only as far as it takes to keep the whole window on the screen.

@@ -13,15 +13,15 @@
 namespace norvane::win32 {
 namespace {
 
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+constexpr DWORD kPasswordWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kPasswordWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 TPasswordWindow* openAgain = nullptr;  // the second entry while it is shown
 
 }  // namespace
 
 TPasswordWindow::TPasswordWindow(const TWindowDesign& design, HWND owner) : TDesignedWindow(design) {
-    CreateDesigned(kStyle, kExStyle, owner);
+    CreateDesigned(kPasswordWindowStyle, kPasswordWindowExStyle, owner);
 }
 
 void TPasswordWindow::ReadTyped(const std::function<void(std::u16string_view)>& use) const {

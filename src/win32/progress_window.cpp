@@ -11,14 +11,14 @@
 namespace norvane::win32 {
 namespace {
 
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+constexpr DWORD kProgressWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kProgressWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
 }  // namespace
 
 TProgressWindow::TProgressWindow(HWND owner, std::function<void()> onCancel)
     : TDesignedWindow(ProgressWindowDesign()), FOnCancel(std::move(onCancel)) {
-    CreateDesigned(kStyle, kExStyle, owner);
+    CreateDesigned(kProgressWindowStyle, kProgressWindowExStyle, owner);
 }
 
 void TProgressWindow::Arrange() {

@@ -28,10 +28,6 @@ std::string Register(const TCipher& cipher) {
     return std::string(reinterpret_cast<const char*>(cipher.FeedbackRegister()), cipher.BlockSize());
 }
 
-bool IsMac(TCipherMode mode) {
-    return mode == cmCTSMAC || mode == cmCBCMAC || mode == cmCFBMAC;
-}
-
 std::string InitVectorOf(const TCipher& cipher) {
     return std::string(reinterpret_cast<const char*>(cipher.InitVector()), cipher.BlockSize());
 }
@@ -54,7 +50,7 @@ TEST_P(CipherModes, EveryModeLengthAndLayoutRoundTrips) {
                 std::string& out = sameBuffer ? source : destination;
                 cipher->EncipherData(source.data(), out.data(), length);
                 const std::string registerAfterEncipher = Register(*cipher);
-                if (IsMac(mode)) {
+                if (IsMacMode(mode)) {
                     EXPECT_EQ(out, sameBuffer ? plain : std::string(plain.size(), '\x77'));
                     cipher->Rewind();
                     cipher->DecipherData(source.data(), out.data(), length);

@@ -37,10 +37,6 @@ std::optional<TCipherMode> ModeNamed(const std::string& name) {
     return std::nullopt;
 }
 
-bool IsMac(TCipherMode mode) {
-    return mode == cmCTSMAC || mode == cmCBCMAC || mode == cmCFBMAC;
-}
-
 std::vector<ModeCase> LoadModeCases() {
     std::vector<ModeCase> cases;
     const test::JsonValue file = test::LoadJson("modes.json");
@@ -85,7 +81,7 @@ protected:
         cipher->Init(c.key.data(), static_cast<std::int64_t>(c.key.size()), c.vector ? c.vector->data() : nullptr);
         return cipher;
     }
-    bool Mac() const { return IsMac(ModeNamed(GetParam().modeName).value_or(cmCTS)); }
+    bool Mac() const { return IsMacMode(ModeNamed(GetParam().modeName).value_or(cmCTS)); }
 };
 
 // "TCipher_IDEA_cmCFB_12_bytes_given_vector"

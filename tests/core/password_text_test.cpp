@@ -18,7 +18,7 @@ const std::string kUtf16Little("c\0a\0f\0\xE9\0\xAC\x20", 10);
 const std::string kUtf16Big("\0c\0a\0f\0\xE9\x20\xAC", 10);
 const std::string kLittleMark = "\xFF\xFE", kBigMark = "\xFE\xFF", kUtf8Mark = "\xEF\xBB\xBF";
 
-struct Case {
+struct PasswordFileCase {
     const char* what;
     std::string bytes;
     F fault;
@@ -26,7 +26,7 @@ struct Case {
 };
 
 TEST(PasswordText, DecodesWhatEditorsSaveAndRefusesTheRest) {
-    const Case cases[] = {
+    const PasswordFileCase cases[] = {
         {"UTF-8", kUtf8 + "\n", F::None, kCafeEuro},
         {"UTF-8, no line end", kUtf8, F::None, kCafeEuro},
         {"UTF-8 with its mark", kUtf8Mark + kUtf8 + "\r\n", F::None, kCafeEuro},
@@ -51,7 +51,7 @@ TEST(PasswordText, DecodesWhatEditorsSaveAndRefusesTheRest) {
         {"a character outside the code page", "\xC4\x81", F::OutsideCodePage, ""},
         {"a key in UTF-16, a surrogate pair", kLittleMark + std::string("\x3D\xD8\x11\xDD", 4), F::OutsideCodePage, ""},
     };
-    for (const Case& c : cases) {
+    for (const PasswordFileCase& c : cases) {
         const TPasswordText text = DecodePasswordText(c.bytes);
         EXPECT_EQ(text.fault, c.fault) << c.what;
         if (c.fault == F::None) {
