@@ -4,20 +4,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "norvane/app/file_replace.h"
 #include "norvane/app/session.h"
 #include "norvane/platform/file_stream.h"
+#include "support/special_files.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -68,21 +65,9 @@ protected:
 };
 
 TEST_F(Replace, WhatIsNotARegularFileIsRefusedBeforeAnyWork) {
-    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
-    ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0700), 0);
+    std::vector<std::string> names = test::MakeSpecialFiles(dir);
     ASSERT_EQ(::symlink(dir.Path("folder").c_str(), dir.Path("to-folder").c_str()), 0);
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketName = dir.Path("socket");
-    ASSERT_LT(socketName.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socketName.c_str());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::vector<std::string> names = {dir.Path("fifo"), dir.Path("dangling"), dir.Path("folder"), dir.Path("to-folder"),
-                                      socketName};
-    // A device of our own, like the null device, where the system lets us make one.
-    if (::mknod(dir.Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) names.push_back(dir.Path("null"));
+    names.push_back(dir.Path("to-folder"));
 
     for (const std::string& name : names) {
         struct stat before {};
@@ -99,7 +84,6 @@ TEST_F(Replace, WhatIsNotARegularFileIsRefusedBeforeAnyWork) {
         EXPECT_EQ(after.st_mode, before.st_mode) << name;
         EXPECT_EQ(after.st_ino, before.st_ino) << name;
     }
-    ::close(listener);
     EXPECT_EQ(test::ReadFile(source), content);
     ExpectNoTemporaryFile();
 }

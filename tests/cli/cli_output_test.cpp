@@ -2,15 +2,13 @@
 // mode reads standard input and writes standard output, and binary output
 // to a terminal needs --force.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "cli/cli_fixture.h"
 #include "support/terminal_process.h"
 #include "support/programs.h"
+#include "support/special_files.h"
 
 namespace norvane {
 namespace {
@@ -39,19 +37,7 @@ TEST_F(Output, AnExistingOutputNeedsForce) {
 // What is not a regular file is never replaced by one, with or without --force.
 TEST_F(Output, OnlyARegularFileIsReplaced) {
     const std::string in = File("in", "plain");
-    ::mkfifo(dir.Path("fifo").c_str(), 0600);
-    ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
-    ::mkdir(dir.Path("folder").c_str(), 0700);
-    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketName = dir.Path("socket");
-    ASSERT_LT(socketName.size(), sizeof address.sun_path);
-    socketName.copy(address.sun_path, socketName.size());
-    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::vector<std::string> specials = {dir.Path("fifo"), dir.Path("dangling"), dir.Path("folder"), socketName};
-    // A device node of our own, the null device's numbers, where root may make one.
-    if (::mknod(dir.Path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) specials.push_back(dir.Path("device"));
+    const std::vector<std::string> specials = test::MakeSpecialFiles(dir);
     const auto before = Snapshot();
     for (const std::string& special : specials) {
         for (const char* force : {"", "--force"}) {
@@ -66,7 +52,6 @@ TEST_F(Output, OnlyARegularFileIsReplaced) {
         EXPECT_EQ(result.status, 1) << special;
         EXPECT_EQ(Snapshot(), before) << special;
     }
-    ::close(listening);
 }
 
 TEST_F(Output, InputAndOutputAreNeverTheSameFile) {

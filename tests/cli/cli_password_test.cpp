@@ -4,9 +4,7 @@
 // way of not having a password refused before a file is touched.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include "support/held_process.h"
 #include "support/json.h"
 #include "support/programs.h"
+#include "support/special_files.h"
 
 namespace norvane {
 namespace {
@@ -242,14 +241,8 @@ TEST_F(Passwords, ADescriptorThatCanNeverBeReadIsRefusedAtOnce) {
     const std::string in = File("in", "plain");
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketName = dir.Path("socket");
-    ASSERT_LT(socketName.size(), sizeof address.sun_path);
-    socketName.copy(address.sun_path, socketName.size());
-    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listening, 1), 0);
+    const int listening = test::BoundSocket(dir.Path("socket"), true);
+    ASSERT_GE(listening, 0);
     struct Case {
         std::string script, message;
     };

@@ -1,4 +1,4 @@
-// The gate, the slow stream, the event-loop watch and finding the progress window.
+// The gate, the stepped stream, the event-loop watch and finding the progress window.
 #include "gui/gui_support.h"
 
 #include <valgrind/valgrind.h>
@@ -14,18 +14,44 @@
 
 namespace norvane::test {
 
-std::int64_t SlowStream::Read(void* buffer, std::int64_t count) {
-    std::this_thread::sleep_for(FPause);
-    return FInner.Read(buffer, std::min(count, FStep));
+namespace {
+
+// A stream that gives at most `step` bytes a read, each after `pace` has
+// returned: a file command over it runs in many small chunks, as slowly as
+// the pace makes it.
+class SteppedStream : public TStream {
+public:
+    SteppedStream(TStream& inner, std::int64_t step, std::function<void()> pace)
+        : FInner(inner), FStep(step), FPace(std::move(pace)) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        FPace();
+        return FInner.Read(buffer, std::min(count, FStep));
+    }
+    std::int64_t Write(const void* buffer, std::int64_t count) override { return FInner.Write(buffer, count); }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
+    void SetSize(std::int64_t size) override { FInner.SetSize(size); }
+    std::int64_t Size() override { return FInner.Size(); }
+
+private:
+    TStream& FInner;
+    std::int64_t FStep;
+    std::function<void()> FPace;
+};
+
+// The file command's pass over the real file, through a SteppedStream.
+TFileTransform SteppedTransform(std::int64_t step, std::function<void()> pace) {
+    return [step, pace](TSession& session, const std::string& name, TProcessAction action,
+                        TFileCommandObserver* observer) {
+        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+        SteppedStream stepped(file, step, pace);
+        return TransformStreamInPlace(stepped, name, session.CommandOrder(), action, observer, session.KeyStream());
+    };
 }
 
+}  // namespace
+
 TFileTransform SlowTransform(std::int64_t step, std::chrono::milliseconds pause) {
-    return [step, pause](TSession& session, const std::string& name, TProcessAction action,
-                         TFileCommandObserver* observer) {
-        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-        SlowStream slow(file, step, pause);
-        return TransformStreamInPlace(slow, name, session.CommandOrder(), action, observer, session.KeyStream());
-    };
+    return SteppedTransform(step, [pause] { std::this_thread::sleep_for(pause); });
 }
 
 void ReadGate::Allow(int count) {
@@ -61,36 +87,8 @@ void ReadGate::Pass() {
     FWaiting = false;
 }
 
-namespace {
-
-// Reads of at most `step` bytes, each after the gate.
-class GatedStream : public TStream {
-public:
-    GatedStream(TStream& inner, std::int64_t step, ReadGate& gate) : FInner(inner), FStep(step), FGate(gate) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override {
-        FGate.Pass();
-        return FInner.Read(buffer, std::min(count, FStep));
-    }
-    std::int64_t Write(const void* buffer, std::int64_t count) override { return FInner.Write(buffer, count); }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
-    void SetSize(std::int64_t size) override { FInner.SetSize(size); }
-    std::int64_t Size() override { return FInner.Size(); }
-
-private:
-    TStream& FInner;
-    std::int64_t FStep;
-    ReadGate& FGate;
-};
-
-}  // namespace
-
 TFileTransform GatedTransform(std::int64_t step, ReadGate& gate) {
-    return [step, &gate](TSession& session, const std::string& name, TProcessAction action,
-                         TFileCommandObserver* observer) {
-        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-        GatedStream gated(file, step, gate);
-        return TransformStreamInPlace(gated, name, session.CommandOrder(), action, observer, session.KeyStream());
-    };
+    return SteppedTransform(step, [&gate] { gate.Pass(); });
 }
 
 namespace {

@@ -32,26 +32,8 @@ namespace norvane::test {
 // how fast the machine is.
 inline constexpr int kHangGuardMs = 120000;
 
-// A stream that gives at most `step` bytes a read, each after `pause`:
-// a file command over it runs in many small chunks and takes its time (the
-// benchmark of the event loop's waits).
-class SlowStream : public TStream {
-public:
-    SlowStream(TStream& inner, std::int64_t step, std::chrono::milliseconds pause)
-        : FInner(inner), FStep(step), FPause(pause) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override;
-    std::int64_t Write(const void* buffer, std::int64_t count) override { return FInner.Write(buffer, count); }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
-    void SetSize(std::int64_t size) override { FInner.SetSize(size); }
-    std::int64_t Size() override { return FInner.Size(); }
-
-private:
-    TStream& FInner;
-    std::int64_t FStep;
-    std::chrono::milliseconds FPause;
-};
-
-// The file command's pass over the real file, through a SlowStream.
+// The file command's pass over the real file in steps, each after `pause`
+// (the benchmark of the event loop's waits).
 TFileTransform SlowTransform(std::int64_t step, std::chrono::milliseconds pause);
 
 // A gate that a file command's reads pass as the test lets them: the work
