@@ -181,9 +181,9 @@ cli_only() {
 }
 rsvg=$(command -v rsvg-convert)
 if unshare -m true 2>/dev/null; then
-  export -f cli_only configure_release
+  export -f cli_only
   export work
-  unshare -m bash -c "mount --bind /dev/null $rsvg && cli_only" \
+  unshare -m bash -c "mount --bind /dev/null $rsvg && source scripts/common.sh && cli_only" \
     || { tail -20 "$work/cli-only.txt"; fail "the build without Qt and rsvg-convert"; }
 else
   echo "(no mount namespace here: rsvg-convert stays visible)"

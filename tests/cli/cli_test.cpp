@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/cli_fixture.h"
+#include "norvane/app/file_command.h"
 #include "norvane/managers/cipher_manager.h"
 #include "support/held_process.h"
 #include "support/programs.h"
@@ -323,25 +324,24 @@ TEST_F(CliSpecial, ThePasswordNeverShowsAndCoreDumpsAreOff) {
     EXPECT_NE(limits.find(noCores), std::string::npos) << limits;
 }
 
-}  // namespace
-}  // namespace norvane
-
-namespace norvane {
-namespace {
-
 // Each status line is out as its file completes: a batch killed outright
-// still leaves the record of the files it did.
+// still leaves the record of the files it did. The batch stands still after
+// each chunk of its third file and is killed at the first stop after the
+// second file's line (which comes once that file is on the disk).
 TEST_F(Cli, StatusLinesSurviveAKill) {
     const std::string first = File("first", "one"), second = File("second", "two");
-    const std::string large = File("large", test::PatternBytes(48 << 20, 15));
+    constexpr std::uint64_t kChunks = 8;
+    const std::string large = File("large", test::PatternBytes(kChunks * kFileCommandChunk, 15));
     const std::string log = dir.Path("log");
-    test::RunningProcess batch({test::kCliPath, "encrypt", "-p", passwordFile, first, second, large}, log);
-    const auto deadline = std::chrono::steady_clock::now() + test::kHangGuard;
-    while (ReadFile(log).find("Encrypted - " + second) == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<std::uint64_t> stops;
+    for (std::uint64_t chunk = 1; chunk <= kChunks; ++chunk) stops.push_back(chunk * kFileCommandChunk);
+    test::HeldRun batch({"encrypt", "-p", passwordFile, first, second, large}, {test::StopAt(stops)}, log);
+    bool stopped = false;
+    while ((stopped = batch.WaitUntilStopped()) && ReadFile(log).find("Encrypted - " + second) == std::string::npos)
+        batch.Continue();
+    ASSERT_TRUE(stopped) << ReadFile(log);
     batch.Signal(SIGKILL);
-    batch.Wait();
+    EXPECT_EQ(batch.Wait(), 128 + SIGKILL);
     EXPECT_EQ(ReadFile(log).rfind("Encrypted - " + first + "\nEncrypted - " + second + "\n", 0), 0u) << ReadFile(log);
 }
 

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ inline constexpr std::chrono::seconds kHangGuard{120};
 
 // The environment entry that makes the held tool stop after the write that
 // brings the bytes it wrote to regular files to each of `bytes`.
-std::string StopAt(std::initializer_list<std::uint64_t> bytes);
+std::string StopAt(const std::vector<std::uint64_t>& bytes);
 // The environment entry that makes it commit `fault` (see held_cli.cpp) at its first stop instead.
 std::string FaultAt(const std::string& fault);
 

@@ -31,7 +31,7 @@ std::uint64_t StatusMask(const std::string& status, const std::string& field) {
 
 }  // namespace
 
-std::string StopAt(std::initializer_list<std::uint64_t> bytes) {
+std::string StopAt(const std::vector<std::uint64_t>& bytes) {
     std::string counts;
     for (const std::uint64_t count : bytes) {
         if (!counts.empty()) counts += ',';
