@@ -30,3 +30,10 @@ $(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CPPFLAGS)"
   cmake -S . -B "$folder" -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     "-DCMAKE_INSTALL_LIBDIR=lib/$multiarch" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "$@"
 }
+
+# Builds a folder that configure_release configured, dated as dpkg-buildpackage
+# dates the packages' build: what Qt's resource compiler writes takes the date
+# of the newest debian/changelog entry.
+build_release() {  # build_release FOLDER [BUILD-OPTION...]
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp) cmake --build "$@"
+}

@@ -29,7 +29,7 @@ files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | L
 
 step "build (reusing build/release)"
 configure_release build/release >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+build_release build/release -j "$(nproc)" >/dev/null
 # The release build installs into lib/<multiarch>/, as the packages do; the
 # list names it lib/.
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -177,7 +177,7 @@ grep -q "The desktop program was asked for" "$work/gui-on.txt" || { cat "$work/g
 # must at least never name rsvg-convert.
 cli_only() {
   configure_release build/cli-only -DNORVANE_BUILD_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
-    >"$work/cli-only.txt" 2>&1 && cmake --build build/cli-only -j "$(nproc)" >>"$work/cli-only.txt" 2>&1
+    >"$work/cli-only.txt" 2>&1 && build_release build/cli-only -j "$(nproc)" >>"$work/cli-only.txt" 2>&1
 }
 rsvg=$(command -v rsvg-convert)
 if unshare -m true 2>/dev/null; then

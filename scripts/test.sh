@@ -20,8 +20,8 @@ record() {  # record NAME COMMAND...: runs a stage, counts it and says how long 
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $name failed"; fi
   echo "=== $name: $((SECONDS - start)) s"
 }
-build_release() { configure_release build/release && cmake --build build/release -j "$jobs"; }
-build_sanitize() {
+release_stage() { configure_release build/release && build_release build/release -j "$jobs"; }
+sanitizer_stage() {
   cmake -S . -B build/sanitize -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON \
     && cmake --build build/sanitize -j "$jobs"
 }
@@ -31,10 +31,10 @@ valgrind_gui() {
     build/release/tests/norvane_gui_tests --gtest_brief=1
 }
 
-record "release build" build_release
+record "release build" release_stage
 record "release tests" run_ctest release
 record "install and packages" bash scripts/install-check.sh
-record "sanitizer build" build_sanitize
+record "sanitizer build" sanitizer_stage
 record "sanitizer tests" run_ctest sanitize
 record "GUI tests under valgrind" valgrind_gui
 record "fuzzing" bash scripts/fuzz.sh

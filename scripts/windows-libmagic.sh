@@ -32,9 +32,9 @@ tre_src=$(find "$work/sources" -maxdepth 1 -type d -name 'tre-*' | head -1)
 mkdir -p "$prefix/include" "$prefix/lib" "$prefix/share"
 # TRE with its own Windows configuration, and the names libmagic links.
 tre=$work/tre && rm -rf "$tre" && mkdir -p "$tre"
-for source in "$tre_src"/lib/*.c "$here/windows-libmagic/regex.c"; do
-  "$cc" -O2 -w -DHAVE_CONFIG_H -I"$tre_src/win32" -I"$tre_src/lib" -c "$source" -o "$tre/$(basename "$source" .c).o"
-done
+export cc tre tre_src
+printf '%s\0' "$tre_src"/lib/*.c "$here/windows-libmagic/regex.c" | xargs -0 -P "$(nproc)" -I{} sh -c \
+  '"$cc" -O2 -w -DHAVE_CONFIG_H -I"$tre_src/win32" -I"$tre_src/lib" -c "$1" -o "$tre/$(basename "$1" .c).o"' sh {}
 rm -f "$prefix/lib/libgnurx.a"
 x86_64-w64-mingw32-ar rcs "$prefix/lib/libgnurx.a" "$tre"/*.o
 cp "$tre_src/lib/regex.h" "$tre_src/lib/tre.h" "$tre_src/win32/tre-config.h" "$prefix/include/"
@@ -44,7 +44,7 @@ magic=$work/file && rm -rf "$magic" && cp -a "$file_src" "$magic"
 # Its own warnings are its own: the log is shown only when the build fails.
 if ! (cd "$magic" && ./configure --host=x86_64-w64-mingw32 --disable-shared --enable-static --disable-zlib \
         --disable-bzlib --disable-xzlib --disable-zstdlib --disable-lzlib --disable-libseccomp CC="$cc" \
-        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" && make -C src magic.h libmagic.la) \
+        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" && make -C src -j"$(nproc)" magic.h libmagic.la) \
       >"$work/build.log" 2>&1; then
   tail -40 "$work/build.log" >&2
   echo "FAILED: libmagic did not build for Windows (the whole log: $work/build.log)" >&2

@@ -90,6 +90,6 @@ cmake -E tar tf "build/windows/norvane-$norvane_version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 configure_release build/release >/dev/null
-cmake --build build/release -j "$jobs" --target norvane_tests >/dev/null
+build_release build/release -j "$jobs" --target norvane_tests >/dev/null
 NORVANE_WINDOWS_CLI=$PWD/build/windows/src/norvane-cli.exe build/release/tests/norvane_tests \
   --gtest_filter=CrossPlatform.* --gtest_brief=1

@@ -334,7 +334,8 @@ TEST_F(Windows, ErrorBoxesTellAMissingAReadOnlyAndALockedFileApart) {
 }
 
 TEST_F(Windows, AFileDroppedOnACommandRunsItAsIfChosenInItsDialog) {
-    const std::string name = dir.Path("dropped.txt");
+    // A name beyond ASCII: the file the system holds under its UTF-8 bytes.
+    const std::string name = dir.Path("dropped caf\xC3\xA9 \xE2\x82\xAC.txt");
     test::WriteFile(name, "dropped content");
     const QList<QUrl> file{QUrl::fromLocalFile(QString::fromStdString(name))};
     // Not while the commands are disabled.
