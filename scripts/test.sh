@@ -25,7 +25,9 @@ sanitizer_stage() {
   cmake -S . -B build/sanitize -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON \
     && cmake --build build/sanitize -j "$jobs"
 }
-run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$jobs"); }
+# Twice as many suites at once as there are cores: many wait on the programs
+# they start, on signals and on the disk more than they compute.
+run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$((2 * jobs))"); }
 valgrind_gui() {
   QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
     build/release/tests/norvane_gui_tests --gtest_brief=1

@@ -4,11 +4,13 @@
 # Start-menu shortcut and the entry among the installed programs with the
 # version and the publisher; both installed programs run; uninstalling leaves
 # nothing of NORVANE behind.
-#   scripts/windows-installer-check.sh PACKAGE.msi
+#   scripts/windows-installer-check.sh PACKAGE.msi [FRESH-INSTALLATION]
+# A Windows installation that Wine has made and nothing has used yet, given
+# as the folder of its prefix, is copied instead of made again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-package=$1 version=$norvane_version
+package=$1 fresh=${2:-} version=$norvane_version
 export WINEPREFIX=$PWD/build/wine-installer WINEDEBUG=-all
 rm -rf "$WINEPREFIX"
 folder="$WINEPREFIX/drive_c/Program Files/NORVANE"
@@ -20,8 +22,12 @@ traces() {
   if wine reg query 'HKLM\Software\NORVANE' >/dev/null 2>&1; then echo 'HKLM\Software\NORVANE'; fi
 }
 
-wineboot -i >/dev/null 2>&1
-wineserver -w
+if [ -n "$fresh" ]; then
+  cp -a "$fresh" "$WINEPREFIX"
+else
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
 [ -z "$(traces)" ] || fail "NORVANE is there before it is installed"
 wine msiexec /i "$(winepath -w "$package")" /qn
 wineserver -w

@@ -73,6 +73,10 @@ export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 step "Wine's Windows installation"
 WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init
 wineserver -w
+# A copy as it is now, for the installer's check, which starts from a
+# Windows that nothing has used.
+rm -rf build/wine-fresh
+cp -a build/wine build/wine-fresh
 step "the tests under Wine (the long random soak runs on Linux only)"
 # On a virtual display, where Wine gives a console of its own a screen that
 # the console tests read back.
@@ -85,11 +89,18 @@ xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-window-manager.sh \
 wineserver -w
 
 step "the installer: installed, run and uninstalled under Wine; the portable zip"
-xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_version-x64.msi"
+xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_version-x64.msi" build/wine-fresh
 cmake -E tar tf "build/windows/norvane-$norvane_version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
 configure_release build/release >/dev/null
 build_release build/release -j "$jobs" --target norvane_tests >/dev/null
+# Wine's own processes (its services, its desktop) start with the first
+# program and keep its output open until Wine ends them, seconds after the
+# last program: started first, here, with a server that stays, they hold
+# no test's output, and each run of the tool ends when the tool does.
+wineserver -p
+trap 'wineserver -k' EXIT
+wine cmd /c exit </dev/null >/dev/null 2>&1
 NORVANE_WINDOWS_CLI=$PWD/build/windows/src/norvane-cli.exe build/release/tests/norvane_tests \
   --gtest_filter=CrossPlatform.* --gtest_brief=1

@@ -52,7 +52,8 @@ std::string EncryptedIn(TSession& session, const std::string& content) {
 }
 
 TEST(KeptKeyStream, RestoresByteForByteWithinAndPastTheBudget) {
-    const std::string content = test::PatternBytes(5 * kChunk + 1000, 31);
+    // Three chunks and a part: four writes, the second past the partial budget.
+    const std::string content = test::PatternBytes(3 * kChunk + 1000, 31);
     struct Fault {
         const char* label;
         int failingWrite;
@@ -61,8 +62,8 @@ TEST(KeptKeyStream, RestoresByteForByteWithinAndPastTheBudget) {
     };
     const Fault faults[] = {
         {"the first write fails half-way", 1, false, 0}, {"the third write fails half-way", 3, false, 0},
-        {"the last write fails half-way", 6, false, 0},  {"the flush fails", 0, true, 0},
-        {"cancelled after two chunks", 0, false, 2},     {"cancelled after the last chunk", 0, false, 6},
+        {"the last write fails half-way", 4, false, 0},  {"the flush fails", 0, true, 0},
+        {"cancelled after two chunks", 0, false, 2},     {"cancelled after the last chunk", 0, false, 4},
     };
     const std::int64_t budgets[] = {0, kChunk + kChunk / 2, 2 * static_cast<std::int64_t>(content.size())};
     for (const std::int64_t budget : budgets) {
