@@ -37,3 +37,25 @@ $(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CPPFLAGS)"
 build_release() {  # build_release FOLDER [BUILD-OPTION...]
   SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp) cmake --build "$@"
 }
+
+# Runs a GoogleTest program in as many shards at once as there are cores, for
+# programs that run on one core (under valgrind, under Wine). Each shard's
+# output goes to LOG-N.log, shown whole when the shard fails; of a shard that
+# passes, its count of tests.
+run_sharded() {  # run_sharded LOG COMMAND...
+  local log=$1 shards shard status=0 pids=(); shift
+  shards=$(nproc)
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$@" >"$log-$shard.log" 2>&1 &
+    pids+=($!)
+  done
+  for ((shard = 0; shard < shards; shard++)); do
+    if wait "${pids[$shard]}"; then
+      grep -h '^\[  PASSED  \]' "$log-$shard.log" | sed "s/^/shard $shard: /"
+    else
+      cat "$log-$shard.log"
+      status=1
+    fi
+  done
+  return "$status"
+}

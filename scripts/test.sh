@@ -29,8 +29,8 @@ sanitizer_stage() {
 # they start, on signals and on the disk more than they compute.
 run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$((2 * jobs))"); }
 valgrind_gui() {
-  QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
-    build/release/tests/norvane_gui_tests --gtest_brief=1
+  QT_QPA_PLATFORM=offscreen run_sharded build/valgrind valgrind --quiet --error-exitcode=1 --leak-check=full \
+    --errors-for-leak-kinds=definite build/release/tests/norvane_gui_tests --gtest_brief=1
 }
 
 record "release build" release_stage

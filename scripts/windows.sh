@@ -77,10 +77,11 @@ wineserver -w
 # Windows that nothing has used.
 rm -rf build/wine-fresh
 cp -a build/wine build/wine-fresh
-step "the tests under Wine (the long random soak runs on Linux only)"
+step "the tests under Wine, in shards side by side (the long random soak runs on Linux only)"
 # On a virtual display, where Wine gives a console of its own a screen that
 # the console tests read back.
-xvfb-run -a wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*
+xvfb-run -a bash -c 'source scripts/common.sh && run_sharded build/windows/tests/wine \
+  wine build/windows/tests/norvane_tests.exe --gtest_brief=1 --gtest_filter=-Soak.*'
 wineserver -w
 
 step "the desktop program under Wine, on an X server with a window manager"
