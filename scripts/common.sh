@@ -1,6 +1,7 @@
 # What the scripts share, sourced by them: the project's version and
-# application id, each read from the one place it is set (CMakeLists.txt), and
-# how a step and a failure are said, and how the release build is configured.
+# application id, each read from the one place it is set (CMakeLists.txt); how
+# a step and a failure are said; how the release build is configured and
+# built; how a test program runs in shards.
 norvane_version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 norvane_app_id=$(sed -n 's/^set(NORVANE_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
 step() { echo "--- $* (at ${SECONDS} s)"; }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: optimised, then under AddressSanitizer and
-# UndefinedBehaviorSanitizer; checks the installed files and the Debian
-# packages; then runs the GUI tests under valgrind and the fuzz targets for a
-# bounded time; last, cross-builds the tool and the tests for Windows and runs
-# them under Wine. Exits non-zero when anything fails.
+# Builds and runs every test twice: optimised as the Debian packages are
+# built, then under AddressSanitizer and UndefinedBehaviorSanitizer; checks
+# the installed files and the Debian packages, made of that first build; then
+# runs the GUI tests under valgrind and the fuzz targets for a bounded time;
+# last, cross-builds the tool and the tests for Windows and runs them under
+# Wine. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh

@@ -215,6 +215,14 @@ TEST_F(Cli, EncipherAndDecipherTexts) {
     EXPECT_EQ(bad.err, "norvane-cli: Input is not an valid MIME Base 64 Format.\n");
 }
 
+// Input that the tool never reads (more than a pipe holds) fails the test's
+// writes once the tool has ended, and ends neither the test nor its run.
+TEST_F(Cli, InputThatIsNeverReadLeavesTheTestRunning) {
+    const auto result = Run({"--version"}, std::string(8 << 20, 'x'));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("norvane-cli ", 0), 0u) << result.out;
+}
+
 TEST_F(Cli, ListSelftestHelpAndVersion) {
     const auto list = Run({"list"});
     EXPECT_EQ(list.status, 0);

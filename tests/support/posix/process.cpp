@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace norvane::test {
@@ -21,6 +23,26 @@ std::vector<char*> Argv(const std::vector<std::string>& command) {
         argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     return argv;
+}
+
+// A write to the program's standard input. A program that ends before it has
+// read all of it closes the pipe: the write then fails with EPIPE, and the
+// SIGPIPE that the system sends the writing thread with it, held back
+// meanwhile, is taken away rather than ending the test.
+ssize_t WriteToInput(int descriptor, const char* bytes, std::size_t count) {
+    sigset_t brokenPipe, previous;
+    ::sigemptyset(&brokenPipe);
+    ::sigaddset(&brokenPipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &previous);
+    const ssize_t written = ::write(descriptor, bytes, count);
+    const int error = errno;
+    if (written < 0 && error == EPIPE) {
+        const timespec now{};
+        ::sigtimedwait(&brokenPipe, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return written;
 }
 
 int StatusOf(int raw) {
@@ -71,7 +93,7 @@ ProcessResult RunProcess(const std::vector<std::string>& command, const std::str
             }
         }
         if (inputOpen && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t n = ::write(in[1], input.data() + fed, input.size() - fed);
+            const ssize_t n = WriteToInput(in[1], input.data() + fed, input.size() - fed);
             if (n > 0) fed += static_cast<std::size_t>(n);
             if (n < 0 || fed == input.size()) {
                 ::close(in[1]);
@@ -114,7 +136,7 @@ RunningProcess::~RunningProcess() {
 
 void RunningProcess::WriteInput(const std::string& bytes) {
     for (std::size_t written = 0; FInput >= 0 && written < bytes.size();) {
-        const ssize_t n = ::write(static_cast<int>(FInput), bytes.data() + written, bytes.size() - written);
+        const ssize_t n = WriteToInput(static_cast<int>(FInput), bytes.data() + written, bytes.size() - written);
         if (n <= 0) break;
         written += static_cast<std::size_t>(n);
     }
