@@ -12,14 +12,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/common.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 
 name=$(dpkg-parsechangelog -S Source)
 debian_version=$(dpkg-parsechangelog -S Version)
 upstream_version=${debian_version%-*}
-cmake_version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ "$upstream_version" = "$cmake_version" ] \
-  || { echo "debian/changelog is at $upstream_version, CMakeLists.txt at $cmake_version" >&2; exit 1; }
+[ "$upstream_version" = "$norvane_version" ] \
+  || fail "debian/changelog is at $upstream_version, CMakeLists.txt at $norvane_version"
 # The date of the newest changelog entry stamps every file of the tarball, as
 # dpkg-buildpackage stamps the packages' files with it.
 epoch=$(dpkg-parsechangelog -S Timestamp)
