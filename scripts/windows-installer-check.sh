@@ -6,7 +6,7 @@
 # nothing of NORVANE behind.
 #   scripts/windows-installer-check.sh PACKAGE.msi [FRESH-INSTALLATION]
 # A Windows installation that Wine has made and nothing has used yet, given
-# as the folder of its prefix, is copied instead of made again.
+# as the folder of its prefix, is taken (moved here) instead of made again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -23,7 +23,7 @@ traces() {
 }
 
 if [ -n "$fresh" ]; then
-  cp -a "$fresh" "$WINEPREFIX"
+  mv "$fresh" "$WINEPREFIX"
 else
   wineboot -i >/dev/null 2>&1
   wineserver -w

@@ -74,7 +74,7 @@ step "Wine's Windows installation"
 WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init
 wineserver -w
 # A copy as it is now, for the installer's check, which starts from a
-# Windows that nothing has used.
+# Windows that nothing has used and takes the copy.
 rm -rf build/wine-fresh
 cp -a build/wine build/wine-fresh
 step "the tests under Wine, in shards side by side (the long random soak runs on Linux only)"
