@@ -39,6 +39,24 @@ else
   step "GoogleTest and libmagic for Windows as built before, from $deps"
 fi
 
+# Wine keeps its own Windows installation in the build folder, quietly. It
+# is made whole before the first test, while the programs build: Wine
+# otherwise makes it on the first program's start and goes on updating it
+# while the tests start others, which it then cannot always start. Without
+# the .NET and HTML runtimes, which nothing here needs and which Wine would
+# offer to download. A copy as it is then is for the installer's check,
+# which starts from a Windows that nothing has used and takes the copy.
+export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+make_wine_installation() {
+  WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init && wineserver -w \
+    && rm -rf build/wine-fresh && cp -a build/wine build/wine-fresh
+}
+if [ "${1:-}" != --build-only ]; then
+  mkdir -p build
+  make_wine_installation >build/wine-init.log 2>&1 &
+  wine_init=$!
+fi
+
 step "norvane-cli.exe and the tests"
 cmake -S . -B build/windows -G Ninja "${unity_build[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DNORVANE_BUILD_GUI=OFF -DGTest_DIR="$deps/prefix/lib/cmake/GTest" \
@@ -64,19 +82,8 @@ if ! grep -qE '^Subsystem\s+00000002' <<<"$headers"; then
   exit 1
 fi
 
-# Wine keeps its own Windows installation in the build folder, quietly.
-export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
-# Made whole before the first test: Wine otherwise makes it on the first
-# program's start and goes on updating it while the tests start others, which
-# it then cannot always start. Without the .NET and HTML runtimes, which
-# nothing here needs and which Wine would offer to download.
-step "Wine's Windows installation"
-WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init
-wineserver -w
-# A copy as it is now, for the installer's check, which starts from a
-# Windows that nothing has used and takes the copy.
-rm -rf build/wine-fresh
-cp -a build/wine build/wine-fresh
+step "Wine's Windows installation, made while the programs built"
+wait "$wine_init" || { cat build/wine-init.log; fail "Wine could not make its Windows installation"; }
 step "the tests under Wine, in shards side by side (the long random soak runs on Linux only)"
 # On a virtual display, where Wine gives a console of its own a screen that
 # the console tests read back.
