@@ -21,6 +21,23 @@ record() {  # record NAME COMMAND...: runs a stage, counts it and says how long 
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $name failed"; fi
   echo "=== $name: $((SECONDS - start)) s"
 }
+# A stage that runs beside the next one, for it waits on its tools, on the
+# package manager and on the disk more than it computes: its output goes to
+# a log, shown with its time when the stage is awaited.
+record_beside() {  # record_beside NAME COMMAND...
+  beside_name=$1 beside_log=build/beside.log
+  mkdir -p build
+  (start=$SECONDS status=0; "${@:2}" >"$beside_log" 2>&1 || status=$?
+   echo "=== $beside_name: $((SECONDS - start)) s (beside the stage after it)" >>"$beside_log"; exit "$status") &
+  beside_pid=$!
+}
+await_beside() {
+  local status=0
+  wait "$beside_pid" || status=$?
+  echo "=== $beside_name ==="
+  cat "$beside_log"
+  if [ "$status" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $beside_name failed"; fi
+}
 release_stage() { configure_release build/release && build_release build/release -j "$jobs"; }
 sanitizer_stage() {
   cmake -S . -B build/sanitize -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVANE_SANITIZE=ON \
@@ -36,8 +53,9 @@ valgrind_gui() {
 
 record "release build" release_stage
 record "release tests" run_ctest release
-record "install and packages" bash scripts/install-check.sh
+record_beside "install and packages" bash scripts/install-check.sh
 record "sanitizer build" sanitizer_stage
+await_beside
 record "sanitizer tests" run_ctest sanitize
 record "GUI tests under valgrind" valgrind_gui
 record "fuzzing" bash scripts/fuzz.sh
