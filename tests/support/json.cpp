@@ -53,7 +53,7 @@ private:
                 SkipBlanks();
                 std::string name = StringBody();
                 Expect(':');
-                value.members.emplace_back(std::move(name), Value());
+                value.members.push_back({std::move(name), Value()});
             } while (Take(','));
             Expect('}');
         } else if (c == '[') {

@@ -4,23 +4,30 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace norvane::test {
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
     Kind kind = Kind::Null;
     std::string text;  // a string's contents, a number's or a boolean's text
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;  // in file order
+    std::vector<JsonMember> members;  // in file order
 
     bool IsNull() const { return kind == Kind::Null; }
     // The member of an object; raises std::out_of_range when it is missing.
     const JsonValue& at(std::string_view name) const;
     // A string's contents; raises std::runtime_error for any other kind.
     const std::string& String() const;
+};
+
+// A member of an object: its name and its value.
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 // Raises std::runtime_error, naming the offset, for text that is not JSON.
