@@ -10,8 +10,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 # The builds of the test command compile their sources eight to a file: the
 # headers that a target's files share, the standard library's above all, are
 # read once per eight, and each build takes less than half the time. A
-# build configured by hand compiles each file alone (the fuzz build does),
-# which also shows a file that leans on another's includes.
+# build configured by hand compiles each file alone, which also shows a file
+# that leans on another's includes.
 unity_build=(-DCMAKE_UNITY_BUILD=ON)
 
 # Configures a build as the release build (build/release) is configured, which

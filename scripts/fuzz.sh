@@ -7,10 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
+source scripts/common.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 seconds=${NORVANE_FUZZ_SECONDS:-15}
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNORVANE_BUILD_TESTS=OFF -DNORVANE_BUILD_GUI=OFF -DNORVANE_BUILD_FUZZ=ON >/dev/null
 # A target of each fuzz/NAME_fuzz.cpp.
 mapfile -t targets < <(cd fuzz && ls -- *_fuzz.cpp | sed 's/_fuzz\.cpp$//')
