@@ -15,10 +15,14 @@ bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${
 jobs=$(nproc)
 passed=0
 failed=0
+tally() {  # tally NAME STATUS: counts a stage that has ended
+  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $1 failed"; fi
+}
 record() {  # record NAME COMMAND...: runs a stage, counts it and says how long it took
-  local name=$1 start=$SECONDS; shift
+  local name=$1 start=$SECONDS status=0; shift
   echo "=== $name ==="
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $name failed"; fi
+  "$@" || status=$?
+  tally "$name" "$status"
   echo "=== $name: $((SECONDS - start)) s"
 }
 # A stage that runs beside the next one, for it waits on its tools, on the
@@ -36,7 +40,7 @@ await_beside() {
   wait "$beside_pid" || status=$?
   echo "=== $beside_name ==="
   cat "$beside_log"
-  if [ "$status" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "*** $beside_name failed"; fi
+  tally "$beside_name" "$status"
 }
 release_stage() { configure_release build/release && build_release build/release -j "$jobs"; }
 sanitizer_stage() {

@@ -48,7 +48,8 @@ inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
 
 }  // namespace
 
-const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, kBlowfishScheduleSize, kBlowfishKnownAnswer, &Create};
+const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, kBlowfishScheduleSize,
+                                                kBlowfishKnownAnswer, &Create};
 
 // The block as a big-endian 64-bit value: left half high, right half low.
 std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {

@@ -29,7 +29,7 @@ constexpr TChainingWords kMd5Initial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10
 // The MD5 digest of the known-answer input as Python's hashlib computes it
 // (scripts/reference_vectors.py).
 const unsigned char kMd5KnownAnswer[16] = {0x3E, 0xD8, 0x34, 0x8C, 0xD2, 0xA4, 0x45, 0xD6,
-                                        0x75, 0x5D, 0x4B, 0xC9, 0xFE, 0xDC, 0xC2, 0xC6};
+                                           0x75, 0x5D, 0x4B, 0xC9, 0xFE, 0xDC, 0xC2, 0xC6};
 
 // The MD5 compression of one 64-byte block into the first four chaining words.
 void Compress(std::uint32_t state[4], const unsigned char* block) {

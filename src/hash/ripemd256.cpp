@@ -11,7 +11,7 @@ namespace norvane {
 namespace {
 
 constexpr TChainingWords kRipemd256Initial = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
-                                     0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567};
+                                              0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567};
 
 // Message word order and rotation of each step, left line then right line.
 constexpr unsigned char kLeftWord[64] = {

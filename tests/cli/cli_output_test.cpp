@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "cli/cli_fixture.h"
-#include "support/terminal_process.h"
 #include "support/programs.h"
 #include "support/special_files.h"
+#include "support/terminal_process.h"
 
 namespace norvane {
 namespace {

@@ -342,7 +342,8 @@ TEST_F(Cli, StatusLinesSurviveAKill) {
     const std::string large = File("large", test::PatternBytes(kChunks * kFileCommandChunk, 15));
     const std::string log = dir.Path("log");
     std::vector<std::uint64_t> stops;
-    for (std::uint64_t chunk = 1; chunk <= kChunks; ++chunk) stops.push_back(chunk * kFileCommandChunk);
+    for (std::uint64_t chunk = 1; chunk <= kChunks; ++chunk)
+        stops.push_back(chunk * kFileCommandChunk);
     test::HeldRun batch({"encrypt", "-p", passwordFile, first, second, large}, {test::StopAt(stops)}, log);
     bool stopped = false;
     while ((stopped = batch.WaitUntilStopped()) && ReadFile(log).find("Encrypted - " + second) == std::string::npos)

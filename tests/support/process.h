@@ -50,7 +50,7 @@ private:
     std::intptr_t FId;         // POSIX: the process id; Windows: its handle
     std::intptr_t FInput = -1;  // our end of its open standard input (POSIX: a descriptor; Windows: a handle)
 #ifdef _WIN32
-    std::uint32_t FGroup = 0;   // its process id, for its console
+    std::uint32_t FGroup = 0;  // its process id, for its console
 #endif
     bool FWaited = false;
     int FStatus = -1;

@@ -1,13 +1,12 @@
 // A FIFO, a dangling link, a folder, a socket and a device, made for a test.
 #include "support/special_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace norvane::test {
 
