@@ -52,7 +52,7 @@ sanitizer_stage() {
 run_ctest() { (cd "build/$1" && ctest --output-on-failure -j "$((2 * jobs))"); }
 valgrind_gui() {
   QT_QPA_PLATFORM=offscreen run_sharded build/valgrind valgrind --quiet --error-exitcode=1 --leak-check=full \
-    --errors-for-leak-kinds=definite build/release/tests/norvane_gui_tests --gtest_brief=1
+    --errors-for-leak-kinds=definite --suppressions=tests/gui/qt_threads.supp build/release/tests/norvane_gui_tests --gtest_brief=1
 }
 
 record "release build" release_stage
