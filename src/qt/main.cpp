@@ -1,5 +1,6 @@
 // The program entry: answers --version and --help, and refuses a command line
-// it does not take, without a display; otherwise registers the algorithms,
+// it does not take, without a display; ends with a word of its own where
+// there is no display to show the windows on; otherwise registers the algorithms,
 // reads the budget of the kept key stream (option, else setting), sets the
 // title, creates both windows and runs the event loop. Its only argument is a
 // file to open ("Open with"), opened once the password is confirmed. Ended by
@@ -7,8 +8,11 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "norvane/app/desktop/application.h"
 #include "norvane/app/desktop/command_line.h"
@@ -20,6 +24,56 @@
 #include "qt/dialogs.h"
 #include "qt/end_on_signals.h"
 #include "qt/main_window.h"
+
+namespace {
+
+// Says that the windows cannot be shown, and why.
+void SayWithoutDisplay(const std::string& why) {
+    std::fprintf(stderr, "norvane: %s\n%s", why.c_str(), norvane::kWithoutDisplayAdvice);
+    std::fflush(stderr);
+}
+
+// Qt's messages while the application object opens the display, held back:
+// a display that cannot be opened ends Qt with a fatal message (an abort,
+// with advice to reinstall); the program says what is wrong instead. When the
+// display opens, the messages go on to Qt's own handler as they came.
+class TOpeningTheDisplay {
+public:
+    TOpeningTheDisplay() { FPrevious = qInstallMessageHandler(&Held); }
+    ~TOpeningTheDisplay() {
+        qInstallMessageHandler(FPrevious);
+        for (const THeld& message : FMessages) {
+            const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
+                                             message.category.c_str());
+            qt_message_output(message.type, context, message.text);
+        }
+        FMessages.clear();
+    }
+    TOpeningTheDisplay(const TOpeningTheDisplay&) = delete;
+    TOpeningTheDisplay& operator=(const TOpeningTheDisplay&) = delete;
+
+private:
+    struct THeld {
+        QtMsgType type;
+        std::string file, function, category;
+        int line;
+        QString text;
+    };
+    static void Held(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtFatalMsg) {
+            // Nothing of the program has started yet: it ends here, as Qt would, but without the abort.
+            SayWithoutDisplay(norvane::UnreachableDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                                          std::getenv("QT_QPA_PLATFORM")));
+            std::_Exit(1);
+        }
+        FMessages.push_back({type, context.file ? context.file : "", context.function ? context.function : "",
+                             context.category ? context.category : "", context.line, text});
+    }
+    static inline QtMessageHandler FPrevious = nullptr;
+    static inline std::vector<THeld> FMessages;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const norvane::TCommandLine line = norvane::ParseCommandLine(argc, argv);
@@ -35,10 +89,19 @@ int main(int argc, char** argv) {
     std::string settingProblem;
     const std::int64_t budget = norvane::DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
     if (!settingProblem.empty()) std::fprintf(stderr, "norvane: %s\n", settingProblem.c_str());
+    // Without a display Qt would abort: the program says so in its own words first.
+    if (const std::string missing = norvane::MissingDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                                            std::getenv("QT_QPA_PLATFORM"));
+        !missing.empty()) {
+        SayWithoutDisplay(missing);
+        return 1;
+    }
     // Only the program's name reaches Qt: no option of the command line is read.
     int qtArgc = 1;
     char* arguments[] = {argv[0], nullptr};
+    std::optional<TOpeningTheDisplay> opening(std::in_place);
     QApplication application(qtArgc, arguments);
+    opening.reset();
     norvane::RegisterStartup();
     QApplication::setApplicationName(norvane::TNorvaneApplication::kTitle);
     QApplication::setApplicationVersion(NORVANE_VERSION);

@@ -42,5 +42,54 @@ TEST(CommandLine, TheOnlyArgumentIsAFileToOpenAfterTheBudget) {
     }
 }
 
+TEST(CommandLine, VersionAndHelpStandAlone) {
+    const std::vector<const char*> version{"norvane", "--version"}, help{"norvane", "--help"};
+    EXPECT_EQ(ParseCommandLine(2, version.data()).error, "");
+    EXPECT_EQ(ParseCommandLine(2, help.data()).error, "");
+    struct Case {
+        std::vector<const char*> words;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"norvane", "--version", "extra"}, "unexpected argument 'extra' after --version"},
+        {{"norvane", "--version", "--help"}, "unexpected argument '--help' after --version"},
+        {{"norvane", "--help", "notes.txt"}, "unexpected argument 'notes.txt' after --help"},
+    };
+    for (const Case& c : cases) {
+        const TCommandLine line = ParseCommandLine(static_cast<int>(c.words.size()), c.words.data());
+        EXPECT_EQ(line.error, c.error) << c.words.back();
+        EXPECT_EQ(line.answer, "") << "nothing is answered to a command line that is refused";
+        EXPECT_EQ(line.file, "");
+    }
+}
+
+TEST(CommandLine, NoDisplayIsSaidBeforeTheWindowSystemIsReached) {
+    struct Case {
+        const char *display, *wayland, *platform;
+        bool missing;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, true},
+        {"", "", nullptr, true},  // set, but to nothing: no display either
+        {":0", nullptr, nullptr, false},
+        {nullptr, "wayland-0", nullptr, false},
+        {nullptr, nullptr, "offscreen", false},  // a platform that needs none, asked for by name
+        {nullptr, nullptr, "xcb", false},        // asked for by name: Qt's own attempt tells
+    };
+    for (const Case& c : cases) {
+        const std::string missing = MissingDisplay(c.display, c.wayland, c.platform);
+        EXPECT_EQ(!missing.empty(), c.missing) << (c.display ? c.display : "-") << " " << (c.platform ? c.platform : "-");
+        if (c.missing) {
+            EXPECT_NE(missing.find("DISPLAY"), std::string::npos) << missing;
+            EXPECT_NE(missing.find("WAYLAND_DISPLAY"), std::string::npos) << missing;
+        }
+    }
+    // What was tried is named when it could not be opened.
+    EXPECT_EQ(UnreachableDisplay(":7", nullptr, nullptr), "the display cannot be opened (DISPLAY=:7)");
+    EXPECT_EQ(UnreachableDisplay(nullptr, "w", "wayland"),
+              "the display cannot be opened (QT_QPA_PLATFORM=wayland, WAYLAND_DISPLAY=w)");
+    EXPECT_NE(std::string(kWithoutDisplayAdvice).find("norvane-cli"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace norvane

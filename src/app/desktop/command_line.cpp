@@ -2,6 +2,7 @@
 #include "norvane/app/desktop/command_line.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "norvane/app/desktop/settings.h"
@@ -30,18 +31,40 @@ constexpr const char* kHelp =
     "  --                      the next argument is the FILE, also when it begins\n"
     "                          with -\n";
 
+bool Set(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
 }  // namespace
+
+std::string MissingDisplay(const char* display, const char* waylandDisplay, const char* platform) {
+    // A platform asked for by name may need no display at all (offscreen, a
+    // frame buffer, VNC); Qt's own check then tells.
+    if (Set(platform) || Set(display) || Set(waylandDisplay)) return {};
+    return "no display to show the windows on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+std::string UnreachableDisplay(const char* display, const char* waylandDisplay, const char* platform) {
+    std::string text = "the display cannot be opened";
+    std::string named;
+    for (const auto& [variable, value] :
+         {std::pair{"QT_QPA_PLATFORM", platform}, {"DISPLAY", display}, {"WAYLAND_DISPLAY", waylandDisplay}})
+        if (Set(value)) named += std::string(named.empty() ? "" : ", ") + variable + "=" + value;
+    return named.empty() ? text : text + " (" + named + ")";
+}
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     TCommandLine line;
     int at = 1;
     const std::string_view first = at < argc ? argv[at] : "";
-    if (first == "--version") {
-        line.answer = "norvane " NORVANE_VERSION "\n";
-        return line;
-    }
-    if (first == "--help") {
-        line.answer = std::string(kCommandLineUsage) + kHelp;
+    if (first == "--version" || first == "--help") {
+        // Either stands alone: anything after it is a command line the program does not take.
+        if (argc > 2)
+            line.error = "unexpected argument '" + std::string(argv[2]) + "' after " + std::string(first);
+        else if (first == "--version")
+            line.answer = "norvane " NORVANE_VERSION "\n";
+        else
+            line.answer = std::string(kCommandLineUsage) + kHelp;
         return line;
     }
     // The budget's option, in either form, before the file.

@@ -21,4 +21,15 @@ struct TCommandLine {
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
+// What the program says, after "norvane: ", when it cannot show its windows,
+// before it ends; the advice follows on a line of its own.
+inline constexpr const char* kWithoutDisplayAdvice =
+    "norvane-cli encrypts and decrypts files without a display.\n";
+// Why there is no display to try, from the environment's DISPLAY,
+// WAYLAND_DISPLAY and QT_QPA_PLATFORM (each null when unset); "" when there
+// may be one.
+std::string MissingDisplay(const char* display, const char* waylandDisplay, const char* platform);
+// The words for a display that was tried and could not be opened.
+std::string UnreachableDisplay(const char* display, const char* waylandDisplay, const char* platform);
+
 }  // namespace norvane
