@@ -435,6 +435,11 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
     return RewriteOpenFile(OpenByName(name), managers, action, observer, keyStream);
 }
 
+void CheckFileInPlace(const std::string& name) {
+    // The command's own open, given up at once.
+    const TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+}
+
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,
                                          std::span<TCipherManager* const> managers, TProcessAction action,
                                          TFileCommandObserver* observer, TFileKeyStream* keyStream) {

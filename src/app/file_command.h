@@ -82,6 +82,11 @@ TFileCommandResult TransformStream(TStream& source, TStream& destination, const 
 TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCipherManager* const> managers,
                                         TProcessAction action, TFileCommandObserver* observer = nullptr,
                                         TFileKeyStream* keyStream = nullptr);
+// Raises what TransformFileInPlace raises when it opens `name`, so that a
+// file it would refuse is refused before anything is asked of the user:
+// EFOpenError for a name that leads nowhere, a folder, a device or a pipe, a
+// read-only file and one that another program holds. Nothing is read or written.
+void CheckFileInPlace(const std::string& name);
 // The same for a file at a place, reached without following a link, which
 // must be the file `expected` (one found by a folder walk).
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,

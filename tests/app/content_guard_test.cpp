@@ -237,20 +237,31 @@ TEST_F(GuardedApplication, OpeningAFileOffersTheCommandThatMakesSense) {
 }
 
 TEST_F(GuardedApplication, AFileNamedAtTheStartIsOpenedOnceThePasswordIsConfirmed) {
-    test::FakeUserInterface ui2;
-    ui2.passwordAgain = "secret";
-    TNorvaneApplication started{ui2, "/home/user/"};
-    TSession session("secret");
-    test::WriteFile(name, Text(session.TransformBytes(Bytes(pdf), actEncipher)));
-    started.SetFileToOpen(name);
-    started.FormShow();
-    EXPECT_TRUE(ui2.questions.empty());
-    started.PasswordDlg().Password.SetText("secret");
-    started.RunHandler([&] { started.OKBtnClick(); });
-    ASSERT_EQ(ui2.questions.size(), 1u);
-    EXPECT_NE(ui2.questions[0].find("Decrypt it?"), std::string::npos);
-    EXPECT_EQ(test::ReadFile(name), pdf);
-    EXPECT_EQ(ui2.messages, std::vector<std::string>{"Decrypted - " + name});
+    struct Case {
+        const char* label;
+        bool cancelledFirst;  // the dialog cancelled, the password entered later (Ctrl+P)
+    };
+    for (const Case c : {Case{"at once", false}, Case{"after a Cancel", true}}) {
+        SCOPED_TRACE(c.label);
+        test::FakeUserInterface ui2;
+        ui2.passwordAgain = "secret";
+        TNorvaneApplication started{ui2, "/home/user/"};
+        TSession session("secret");
+        test::WriteFile(name, Text(session.TransformBytes(Bytes(pdf), actEncipher)));
+        started.SetFileToOpen(name);
+        started.FormShow();
+        if (c.cancelledFirst) {
+            started.RunHandler([&] { started.CancelBtnClick(); });
+            started.RunHandler([&] { started.EnterPasswordClick(); });
+        }
+        EXPECT_TRUE(ui2.questions.empty());
+        started.PasswordDlg().Password.SetText("secret");
+        started.RunHandler([&] { started.OKBtnClick(); });
+        ASSERT_EQ(ui2.questions.size(), 1u);
+        EXPECT_NE(ui2.questions[0].find("Decrypt it?"), std::string::npos);
+        EXPECT_EQ(test::ReadFile(name), pdf);
+        EXPECT_EQ(ui2.messages, std::vector<std::string>{"Decrypted - " + name});
+    }
 }
 
 TEST_F(GuardedApplication, AFileDroppedOnTheWindowIsOpened) {

@@ -1,13 +1,18 @@
 // The desktop program's rules that every front end follows: the password as
 // typed (its code page, an empty one, the second entry before the first
-// encryption), the way back after the dialog was cancelled, the file dialogs
-// and the commands while one runs, and ending: the close question that the
+// encryption), the way back after the dialog was cancelled, the file dialogs,
+// a name the command would refuse refused before anything is asked, the
+// commands while one runs, and ending: the close question that the
 // command's end takes away, and the system's request that waits for nobody.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
 #include "norvane/app/key_chain.h"
+#include "norvane/platform/file_stream.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -136,6 +141,52 @@ TEST_F(DesktopBehaviour, TheFirstEncryptionAsksForThePasswordAgain) {
     EXPECT_EQ(ui.passwordAgainAsked, asked);
     EXPECT_EQ(test::ReadFile(name), content);
     EXPECT_NE(test::ReadFile(dir.Path("g")), "more");
+}
+
+TEST_F(DesktopBehaviour, ANameTheCommandWouldRefuseIsRefusedBeforeAnythingIsAsked) {
+    const std::string folder = dir.Path("folder"), readOnly = File("read-only", "keep"), held = File("held", "keep");
+    std::filesystem::create_directory(folder);
+    ::chmod(readOnly.c_str(), 0444);
+    const TFileStream holder(held, TFileOpenMode::ReadWriteExclusive);  // another program holds it
+    struct Case {
+        std::string name, reason;
+    };
+    const Case cases[] = {
+        {dir.Path("missing"), test::MissingFileReason()},
+        {folder, kFolderReason},
+        {readOnly, test::ReadOnlyFileReason()},
+        {held, kFileInUseReason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> refused{"Cannot open file " + c.name + ".\n" + c.reason};
+        // Chosen for the first encryption: neither the guard nor the second entry of the password asks first.
+        test::FakeUserInterface chosenUi;
+        chosenUi.passwordAgain = "pw";
+        TNorvaneApplication chosen(chosenUi, "/home/user/");
+        chosen.FormShow();
+        chosen.RunHandler([&] { chosen.PasswordEntered(u"pw"); });
+        for (const bool encrypt : {true, false}) {
+            chosenUi.errors.clear();
+            chosenUi.answers.push_back(c.name);
+            chosen.RunHandler([&] { encrypt ? chosen.Button1Click() : chosen.Button2Click(); });
+            EXPECT_EQ(chosenUi.errors, refused);
+        }
+        EXPECT_EQ(chosenUi.passwordAgainAsked, 0);
+        EXPECT_TRUE(chosenUi.questions.empty());
+        // Named on the command line: said before the password is asked for, then forgotten.
+        test::FakeUserInterface startUi;
+        TNorvaneApplication started(startUi, "/home/user/");
+        started.SetFileToOpen(c.name);
+        started.FormShow();
+        EXPECT_EQ(startUi.errors, refused);
+        EXPECT_TRUE(startUi.passwordDialogShown) << "the program goes on without the file";
+        started.RunHandler([&] { started.PasswordEntered(u"pw"); });
+        EXPECT_EQ(startUi.errors, refused) << "nothing more is said of it";
+        EXPECT_TRUE(startUi.questions.empty());
+    }
+    EXPECT_EQ(test::ReadFile(readOnly), "keep");
+    EXPECT_EQ(test::ReadFile(held), "keep");
 }
 
 TEST_F(DesktopBehaviour, DecryptNeverAsksForTheSecondEntry) {

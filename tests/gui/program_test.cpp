@@ -1,11 +1,13 @@
 // The desktop program as a process: --version, --help and a command line it
 // does not take (a --keep-key-stream that is no size among them) answered
-// without a display; a file to open is taken, after a budget.
+// without a display, and no display said in its own words; a file to open is
+// taken, after a budget.
 #include <gtest/gtest.h>
 
 #include "norvane/version.h"
 #include "support/process.h"
 #include "support/programs.h"
+#include "support/test_support.h"
 
 namespace norvane {
 namespace {
@@ -35,7 +37,8 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
 TEST(Program, AnOptionItDoesNotTakeIsRefusedWithoutADisplay) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--frobnicate"}, {"-platform", "nonexistent"}, {"a.txt", "b.txt"},
-          {"--keep-key-stream", "lots"}, {"--keep-key-stream=-1"}, {"--keep-key-stream"}}) {
+          {"--keep-key-stream", "lots"}, {"--keep-key-stream=-1"}, {"--keep-key-stream"}, {"--version", "extra"},
+          {"--help", "notes.txt"}}) {
         const test::ProcessResult run = WithoutDisplay(arguments);
         EXPECT_EQ(run.status, 2) << arguments.front();
         EXPECT_EQ(run.out, "");
@@ -43,12 +46,39 @@ TEST(Program, AnOptionItDoesNotTakeIsRefusedWithoutADisplay) {
     }
 }
 
+TEST(Program, WithoutADisplayItSaysSoAndNamesTheToolThatNeedsNone) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> environment;  // for env, after the display's variables are taken away
+    };
+    const Case cases[] = {
+        {"no display set", {}},
+        // Display number 65000 has no socket, nor a TCP port (6000 + 65000 is past the last one).
+        {"a display that cannot be opened", {"DISPLAY=:65000"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                         "QT_QPA_PLATFORM"};
+        command.insert(command.end(), c.environment.begin(), c.environment.end());
+        command.push_back(test::kGuiPath);
+        const test::ProcessResult run = test::RunProcess(command);
+        EXPECT_EQ(run.status, 1) << c.label << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.label;
+        EXPECT_EQ(run.err.rfind("norvane: ", 0), 0u) << c.label << ": " << run.err;
+        EXPECT_NE(run.err.find("display"), std::string::npos) << c.label << ": " << run.err;
+        EXPECT_NE(run.err.find("norvane-cli"), std::string::npos) << c.label << ": " << run.err;
+        EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << c.label << ": " << run.err;
+    }
+}
+
 TEST(Program, AFileToOpenStartsTheProgram) {
     // Still running after two seconds is the pass: it waits for the password
-    // before it looks at the file.
+    // before it opens the file.
+    test::TempDir dir;
+    test::WriteFile(dir.Path("notes.txt"), "notes");
     const test::ProcessResult run = test::RunProcess(
         {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", test::kGuiPath,
-                          "--keep-key-stream=16M", "notes.txt"});
+                          "--keep-key-stream=16M", dir.Path("notes.txt")});
     EXPECT_EQ(run.status, 124) << run.err;
 }
 

@@ -81,7 +81,20 @@ void TNorvaneApplication::FormShow() {
     if (FFormShown) return;
     FFormShown = true;
     FUi.SetFileCommandsEnabled(false);
+    // A file named on the command line that no command could open is said so
+    // before the password is asked for, and forgotten.
+    if (!FFileToOpen.empty() && !FileCanBeRewritten(FFileToOpen)) FFileToOpen.clear();
     FUi.ShowPasswordDialog();
+}
+
+bool TNorvaneApplication::FileCanBeRewritten(const std::string& name) {
+    try {
+        CheckFileInPlace(name);
+        return true;
+    } catch (const Exception& e) {
+        Error(ErrorBoxText(e.Message(), e.Reason()));
+        return false;
+    }
 }
 
 void TNorvaneApplication::Button1Click() {
@@ -127,7 +140,7 @@ std::optional<std::string> TNorvaneApplication::DroppedFile(const std::vector<st
 }
 
 void TNorvaneApplication::OpenFile(const std::string& name) {
-    if (!AcceptsDrops()) return;
+    if (!AcceptsDrops() || !FileCanBeRewritten(name)) return;
     const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
     TContentReading reading;
     if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(FSession, firstBytes, *recogniser);
@@ -220,6 +233,8 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
     if (!confirmed || FEnding) return;
 
     const std::string name = dialog.FileName;
+    // The name first: nothing is asked about a file that the command would refuse.
+    if (!FileCanBeRewritten(name)) return;
     if (!GuardAllows(name, action)) return;  // No: the file is left as it is
     if (action == actEncipher && FSession.Keyed() && !PasswordConfirmedAgain()) return;
 
@@ -312,7 +327,7 @@ void TNorvaneApplication::CancelBtnClick() {
     if (FBusy) return;
     FUi.SetFileCommandsEnabled(false);
     FState = TApplicationState::WithoutPassword;
-    FFileToOpen.clear();
+    // A file named on the command line stays: it is opened once a password is entered.
     FUi.HidePasswordDialog();
     if (CanEnterPassword()) FUi.ShowNote(kNoPasswordNote);
 }

@@ -80,7 +80,8 @@ public:
     void FormDrop(const std::vector<std::optional<std::string>>& items) { Drop(TDropTarget::Form, items); }
 
     // "Open with": the file named on the command line, opened once the
-    // password is confirmed (forgotten when it is not).
+    // password is confirmed, also when it is entered after a Cancel. A name
+    // that no command could open is said so at FormShow, before the password.
     void SetFileToOpen(std::string name) { FFileToOpen = std::move(name); }
     // Says what the file looks like under the password and offers the command
     // that makes sense: Decrypt for a file encrypted under it, Encrypt for one
@@ -129,6 +130,9 @@ private:
     // The second entry of the password before the first file is encrypted:
     // true once the two entries gave the same key text.
     bool PasswordConfirmedAgain();
+    // Whether the file command could open the file; when not, the reason is
+    // shown in an error box as the command would show it.
+    bool FileCanBeRewritten(const std::string& name);
     // The guard: whether the user wants the command although it would undo
     // what the file holds. True when the guard has no objection.
     bool GuardAllows(const std::string& name, TProcessAction action);
