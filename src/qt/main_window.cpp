@@ -109,6 +109,8 @@ void TForm1::Arrange() {
         button->setGeometry(
             ToQRect(MainWindowControlPlace(design.Control(button->objectName().toStdString()), size.width)));
     FNote->setGeometry(ToQRect(MainWindowNotePlace(size.width, note)));
+    // Grown for the note, the window may reach past the screen's edge.
+    KeepOnScreen(*this);
 }
 
 QWidget* TForm1::BoxParent() {

@@ -48,6 +48,7 @@ void TProgressWindow::Show(const TProgressView& view) {
         FBytes->setGeometry(ToQRect(at.bytes));
         FCancel->setGeometry(ToQRect(at.cancel));
         setFixedSize(at.client.width, at.client.height);
+        KeepOnScreen(*this);  // a longer label makes it taller
     }
     FBar->setValue(view.percent);
     FBytes->setText(QString::fromStdString(view.bytes));

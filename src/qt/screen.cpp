@@ -44,6 +44,14 @@ void FitToScreen(QWidget& window) {
     window.move(fitted.left, fitted.top);
 }
 
+void KeepOnScreen(QWidget& window) {
+    const TRect area = AvailableArea(&window);
+    if (!window.isVisible() || area.Empty()) return;
+    const TRect frame = FrameOf(window);
+    const TRect kept = KeptInside(frame, area);
+    if (kept.TopLeft() != frame.TopLeft()) window.move(kept.left, kept.top);
+}
+
 TTextWidth TextWidthIn(const QFont& font) {
     return [metrics = QFontMetrics(font)](std::u16string_view text) {
         return metrics.horizontalAdvance(

@@ -36,6 +36,9 @@ TRect AvailableArea(const QWidget* window);
 // Moves and, where the window is larger than the screen's available area,
 // shrinks it so that its frame lies wholly on it.
 void FitToScreen(QWidget& window);
+// A shown window whose content changed its size: moved only as far as it
+// takes to keep its whole frame on the screen's available area.
+void KeepOnScreen(QWidget& window);
 
 // Widths of texts in the font, for the line breaking of text_layout.h.
 TTextWidth TextWidthIn(const QFont& font);

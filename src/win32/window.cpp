@@ -11,6 +11,7 @@
 
 #include "win32/decoration.h"
 #include "win32/dpi.h"
+#include "win32/screen.h"
 #include "win32/text.h"
 
 namespace norvane::win32 {
@@ -296,6 +297,11 @@ void TDesignedWindow::SetClientSize(TSize logical) {
     FClient = logical;
     const TSize frame = FrameSize(logical);
     ::SetWindowPos(Handle(), nullptr, 0, 0, frame.width, frame.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A shown window grown by its content is moved only as far as it takes to stay wholly on the screen.
+    if (::IsWindowVisible(Handle())) {
+        const TRect now = FrameOf(Handle()), kept = KeptInside(now, WorkArea(Handle()));
+        if (kept.TopLeft() != now.TopLeft()) SetFrame(Handle(), kept);
+    }
     ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 

@@ -1,5 +1,6 @@
 // Where the windows stand on the screen of this run and the decorative
-// pictures drawn for the device pixel ratio: the Qt wiring of the placement
+// pictures drawn for the device pixel ratio, also once a window has grown for
+// its content: the Qt wiring of the placement
 // rules, which app/window_design_test.cpp tests on their own. The test command
 // also runs these tests at QT_SCALE_FACTOR=2 on 1280x800 and 800x600 screens.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +51,21 @@ TEST_F(Screen, EveryWindowIsWhollyOnTheScreenAndTheDialogClearOfTheMainWindow) {
     if (qgetenv("QT_SCALE_FACTOR") == "2") {
         EXPECT_EQ(form->devicePixelRatioF(), 2.0);
     }
+}
+
+TEST_F(Screen, AWindowGrownByItsContentStaysOnTheScreen) {
+    const QRect area = form->screen()->availableGeometry();
+    // Escape in the password dialog: the main window grows for its note.
+    QWidget& dialog = form->PasswordDlg();
+    dialog.activateWindow();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    const QLabel* note = form->Note();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, test::kHangGuardMs));
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(form->frameGeometry()))
+        << form->frameGeometry().y() << " + " << form->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+    EXPECT_TRUE(form->rect().contains(note->geometry())) << "the whole note is in the window";
 }
 
 TEST_F(Screen, BoxesAndFileDialogsAreFittedToTheScreen) {
