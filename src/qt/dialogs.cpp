@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include "norvane/app/app_components.h"
 #include "norvane/app/desktop/application.h"
@@ -43,6 +46,39 @@ std::string FileNameBytes(const QString& name) {
 }
 #endif
 
+std::optional<std::string> LocalFileBytes(const QUrl& url) {
+    if (!url.isLocalFile()) return std::nullopt;
+#ifndef _WIN32
+    // A byte that is no UTF-8 stays percent-encoded in the URL, where
+    // toLocalFile() would turn it into a replacement character.
+    if (url.host().isEmpty() || url.host() == "localhost")
+        return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+#endif
+    return FileNameBytes(url.toLocalFile());
+}
+
+namespace {
+
+// Under the list of Qt's own dialog: the files of the folder it cannot show.
+void NoteUnshownNames(QFileDialog& dialog) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) return;  // the system's dialog, which lists them itself
+    auto* note = new QLabel(&dialog);
+    note->setObjectName("UnshownNames");
+    note->setWordWrap(true);
+    note->setTextFormat(Qt::PlainText);
+    grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto show = [note](const QString& folder) {
+        const std::string text = UnshownNamesNote(FileNameBytes(folder));
+        note->setText(QString::fromStdString(text));
+        note->setVisible(!text.empty());
+    };
+    show(dialog.directory().absolutePath());
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, note, show);
+}
+
+}  // namespace
+
 void FitToScreenWhenShown(QWidget& box) {
     // Once the box's own layout has sized it, in the event loop that shows it.
     QTimer::singleShot(0, &box, [target = QPointer<QWidget>(&box)] {
@@ -62,6 +98,7 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& 
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setNameFilter(DisplayText(state.FilterName) + " (" + DisplayText(state.FilterPattern) + ")");
     if (!state.FileName.empty()) dialog->selectFile(FileNameText(state.FileName));
+    NoteUnshownNames(*dialog);
     return dialog;
 }
 
@@ -70,7 +107,10 @@ bool TQtDialogs::ExecuteFileDialog(QWidget* parent, TFileDialog& state) {
     QFileDialog& dialog = *made;
     FitToScreenWhenShown(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    state.FileName = FileNameBytes(dialog.selectedFiles().front());
+    // By its URL: a system's dialog that lists any name gives the bytes there.
+    const QList<QUrl> urls = dialog.selectedUrls();
+    const std::optional<std::string> chosen = urls.isEmpty() ? std::nullopt : LocalFileBytes(urls.front());
+    state.FileName = chosen ? *chosen : FileNameBytes(dialog.selectedFiles().front());
     return true;
 }
 

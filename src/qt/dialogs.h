@@ -6,12 +6,14 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "norvane/app/desktop/user_interface.h"
 
 class QFileDialog;
+class QUrl;
 class QWidget;
 
 namespace norvane {
@@ -70,5 +72,9 @@ QString MessageText(const QWidget* parent, const QString& text);
 QString DisplayText(std::string_view bytes);
 QString FileNameText(const std::string& bytes);
 std::string FileNameBytes(const QString& name);
+// The name of the local file that a URL names, as the system holds it: the
+// bytes of its percent-encoding as they are, also where they are no UTF-8
+// (which a QString cannot carry); none for a URL that names no local file.
+std::optional<std::string> LocalFileBytes(const QUrl& url);
 
 }  // namespace norvane

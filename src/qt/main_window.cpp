@@ -192,12 +192,8 @@ bool TForm1::TakesDrag(TDropTarget target, const QDropEvent& event) const {
 
 void TForm1::HandleDrop(TDropTarget target, QDropEvent& event) {
     std::vector<std::optional<std::string>> items;
-    for (const QUrl& url : event.mimeData()->urls()) {
-        if (url.isLocalFile())
-            items.emplace_back(FileNameBytes(url.toLocalFile()));
-        else
-            items.emplace_back(std::nullopt);
-    }
+    for (const QUrl& url : event.mimeData()->urls())
+        items.push_back(LocalFileBytes(url));  // none for an item that is no local file
     event.acceptProposedAction();
     QMetaObject::invokeMethod(
         this, [this, target, items] { Handle([&] { FApplication->Drop(target, items); }); }, Qt::QueuedConnection);

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
 #include "norvane/app/key_chain.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 #include "support/test_support.h"
 
@@ -187,6 +189,27 @@ TEST_F(DesktopBehaviour, ANameTheCommandWouldRefuseIsRefusedBeforeAnythingIsAske
     }
     EXPECT_EQ(test::ReadFile(readOnly), "keep");
     EXPECT_EQ(test::ReadFile(held), "keep");
+}
+
+TEST_F(DesktopBehaviour, AFileDialogNamesTheFilesWhoseNamesAreNoUtf8) {
+    File("plain.txt", "x");
+    File("caf\xC3\xA9.txt", "x");  // UTF-8: a dialog shows it
+    EXPECT_EQ(UnshownNamesNote(dir.Path("")), "");
+    // Latin-1 bytes and a lone continuation byte: any bytes but "/" and NUL make a name.
+    const std::vector<std::string> unshown{"caf\xE9.txt", "\x80", "r\xE9sum\xE9", "\xFF\xFE", "z\xC3"};
+    for (const std::string& leaf : unshown)
+        File(leaf, "x");
+    const std::string note = UnshownNamesNote(dir.Path(""));
+    EXPECT_NE(note.find(std::to_string(unshown.size()) + " files"), std::string::npos) << note;
+    std::vector<std::string> sorted = unshown;
+    std::sort(sorted.begin(), sorted.end());
+    // The first three in the order of their bytes are named, each as messages name files; the rest counted.
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(note.find(QuotedName(sorted[i])) != std::string::npos, i < 3) << QuotedName(sorted[i]) << " in " << note;
+    EXPECT_NE(note.find("and 2 more"), std::string::npos) << note;
+    EXPECT_EQ(note.find("plain.txt"), std::string::npos);
+    EXPECT_NE(note.find("drop it on the NORVANE window"), std::string::npos) << "the way to such a file";
+    EXPECT_EQ(UnshownNamesNote(dir.Path("no such folder/")), "");
 }
 
 TEST_F(DesktopBehaviour, DecryptNeverAsksForTheSecondEntry) {

@@ -24,6 +24,8 @@
 #include "qt/password_dialog.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/core/windows1252.h"
 #include "norvane/hash/snefru.h"
 #include "norvane/platform/file_stream.h"
 #include "support/test_support.h"
@@ -263,6 +265,29 @@ TEST_F(Windows, TheFileDialogsListFilesWithoutAnExtension) {
     }
 }
 
+TEST_F(Windows, TheFileDialogSaysWhichFilesItCannotShow) {
+    test::WriteFile(dir.Path("plain.txt"), "x");
+    TFileDialog& state = form->Application().Form1().OpenDialog1;
+    state.InitialDir = dir.Path("");
+    const auto plain = MakeFileDialog(form.get(), state);
+    plain->show();
+    EXPECT_EQ(ListedNames(*plain, 1), QStringList{"plain.txt"});
+    const auto* none = plain->findChild<QLabel*>("UnshownNames");
+    EXPECT_TRUE(none == nullptr || !none->isVisible()) << "nothing to say where every name is shown";
+    plain->reject();
+    // A Latin-1 name, which Qt's list leaves out: the dialog names it under the list.
+    const std::string latin1 = "caf\xE9.txt";
+    test::WriteFile(dir.Path(latin1), "x");
+    const auto dialog = MakeFileDialog(form.get(), state);
+    dialog->show();
+    const auto* note = dialog->findChild<QLabel*>("UnshownNames");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), UnshownNamesNote(dir.Path("")));
+    EXPECT_NE(note->text().toStdString().find(QuotedName(latin1)), std::string::npos) << note->text().toStdString();
+    dialog->reject();
+}
+
 TEST_F(Windows, FileDialogsStartInTheHomeFolder) {
     TypeAndConfirm("x");
     dialogs.answers = {std::nullopt, std::nullopt};
@@ -334,25 +359,44 @@ TEST_F(Windows, ErrorBoxesTellAMissingAReadOnlyAndALockedFileApart) {
 }
 
 TEST_F(Windows, AFileDroppedOnACommandRunsItAsIfChosenInItsDialog) {
-    // A name beyond ASCII: the file the system holds under its UTF-8 bytes.
-    const std::string name = dir.Path("dropped caf\xC3\xA9 \xE2\x82\xAC.txt");
-    test::WriteFile(name, "dropped content");
-    const QList<QUrl> file{QUrl::fromLocalFile(QString::fromStdString(name))};
+    struct Case {
+        const char* label;
+        std::string leaf;
+    };
+    const Case cases[] = {
+        // A name beyond ASCII: the file the system holds under its UTF-8 bytes.
+        {"a UTF-8 name", "dropped caf\xC3\xA9 \xE2\x82\xAC.txt"},
+        // Latin-1 bytes, no UTF-8: a file manager percent-encodes them in the URL as they are.
+        {"a name that is no UTF-8", "dropped caf\xE9.txt"},
+    };
     // Not while the commands are disabled.
-    EXPECT_FALSE(DragAndDrop(form->Button1(), file));
+    const std::string first = dir.Path(cases[0].leaf);
+    test::WriteFile(first, "dropped content");
+    EXPECT_FALSE(DragAndDrop(form->Button1(), {QUrl::fromLocalFile(QString::fromStdString(first))}));
     TypeAndConfirm("drop");
-
-    EXPECT_TRUE(DragAndDrop(form->Button1(), file));
-    EXPECT_NE(test::ReadFile(name), "dropped content");
-    EXPECT_EQ(dialogs.messages.back(), "Encrypted - " + name);
-    EXPECT_TRUE(DragAndDrop(form->Button2(), file));
-    EXPECT_EQ(test::ReadFile(name), "dropped content");
-    EXPECT_EQ(dialogs.messages.back(), "Decrypted - " + name);
-    EXPECT_TRUE(dialogs.fileDialogs.empty());
-    // Each dialog remembers the file and its folder, as if it had been chosen there.
-    for (TFileDialog* state : {&form->Application().Form1().OpenDialog1, &form->Application().Form1().SaveDialog1}) {
-        EXPECT_EQ(state->FileName, name);
-        EXPECT_EQ(state->InitialDir, dir.Path(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = dir.Path(c.leaf);
+        test::WriteFile(name, "dropped content");
+        const QList<QUrl> file{QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"))};
+        EXPECT_TRUE(DragAndDrop(form->Button1(), file));
+        EXPECT_NE(test::ReadFile(name), "dropped content");
+        EXPECT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(DragAndDrop(form->Button2(), file));
+        EXPECT_EQ(test::ReadFile(name), "dropped content");
+        EXPECT_EQ(dialogs.messages.size(), 2u);
+        EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+        if (IsUtf8(name)) {
+            EXPECT_EQ(dialogs.messages.front(), "Encrypted - " + name);
+            EXPECT_EQ(dialogs.messages.back(), "Decrypted - " + name);
+        }
+        dialogs.messages.clear();
+        EXPECT_TRUE(dialogs.fileDialogs.empty());
+        // Each dialog remembers the file and its folder, as if it had been chosen there.
+        for (TFileDialog* state : {&form->Application().Form1().OpenDialog1, &form->Application().Form1().SaveDialog1}) {
+            EXPECT_EQ(state->FileName, name);
+            EXPECT_EQ(state->InitialDir, dir.Path(""));
+        }
     }
     dialogs.answers.push_back(std::nullopt);
     QTest::mouseClick(form->Button1(), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The handlers of the desktop program's windows.
 #include "norvane/app/desktop/application.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -8,8 +9,10 @@
 
 #include "norvane/app/key_chain.h"
 #include "norvane/app/messages.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/core/windows1252.h"
 #include "norvane/platform/file_system.h"
+#include "norvane/platform/folder.h"
 
 namespace norvane {
 namespace {
@@ -43,6 +46,27 @@ std::string DropRefusal(const std::vector<std::optional<std::string>>& items) {
     if (!items.front()) return "Only a file on this computer can be dropped here.";
     if (IsFolder(*items.front())) return "A folder cannot be encrypted or decrypted. Drop one file.";
     return {};
+}
+
+std::string UnshownNamesNote(const std::string& folder) {
+    constexpr std::size_t kNamed = 3;  // named at most; the rest are counted
+    std::vector<std::string> unshown;
+    try {
+        for (std::string& leaf : TFolder(folder).List().names)
+            if (!IsUtf8(leaf)) unshown.push_back(std::move(leaf));
+    } catch (const Exception&) {
+        return {};
+    }
+    if (unshown.empty()) return {};
+    std::sort(unshown.begin(), unshown.end());
+    std::string names;
+    for (std::size_t i = 0; i < unshown.size() && i < kNamed; ++i)
+        names += (i == 0 ? "" : ", ") + QuotedName(unshown[i]);
+    if (unshown.size() > kNamed) names += " and " + std::to_string(unshown.size() - kNamed) + " more";
+    const bool one = unshown.size() == 1;
+    return "Not shown: " + std::to_string(unshown.size()) + (one ? " file whose name is" : " files whose names are") +
+           " not UTF-8 (" + names + "). To encrypt or decrypt " + (one ? "it" : "one") +
+           ", drop it on the NORVANE window or name it on norvane's command line.";
 }
 
 TNorvaneApplication::TNorvaneApplication(TUserInterface& ui, std::string startFolder)

@@ -167,4 +167,10 @@ std::string ErrorBoxText(const std::string& message, const std::string& reason =
 // Why a drop on a file command is refused (see Drop), or empty when it names one file.
 std::string DropRefusal(const std::vector<std::optional<std::string>>& items);
 
+// A file dialog that shows names as text cannot show a name whose bytes are
+// no UTF-8 (the system allows any bytes). What such a dialog says under its
+// list of `folder`: the names it leaves out, and the ways to such a file;
+// "" when it leaves out none (or the folder cannot be read).
+std::string UnshownNamesNote(const std::string& folder);
+
 }  // namespace norvane
