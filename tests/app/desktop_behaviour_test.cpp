@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
@@ -149,7 +150,7 @@ TEST_F(DesktopBehaviour, ANameTheCommandWouldRefuseIsRefusedBeforeAnythingIsAske
     const std::string folder = dir.Path("folder"), readOnly = File("read-only", "keep"), held = File("held", "keep");
     std::filesystem::create_directory(folder);
     ::chmod(readOnly.c_str(), 0444);
-    const TFileStream holder(held, TFileOpenMode::ReadWriteExclusive);  // another program holds it
+    auto holder = std::make_unique<TFileStream>(held, TFileOpenMode::ReadWriteExclusive);  // another program holds it
     struct Case {
         std::string name, reason;
     };
@@ -187,10 +188,13 @@ TEST_F(DesktopBehaviour, ANameTheCommandWouldRefuseIsRefusedBeforeAnythingIsAske
         EXPECT_EQ(startUi.errors, refused) << "nothing more is said of it";
         EXPECT_TRUE(startUi.questions.empty());
     }
+    holder.reset();
     EXPECT_EQ(test::ReadFile(readOnly), "keep");
     EXPECT_EQ(test::ReadFile(held), "keep");
 }
 
+// POSIX: a name is any bytes; Windows names are UTF-16, which the program holds as UTF-8.
+#ifndef _WIN32
 TEST_F(DesktopBehaviour, AFileDialogNamesTheFilesWhoseNamesAreNoUtf8) {
     File("plain.txt", "x");
     File("caf\xC3\xA9.txt", "x");  // UTF-8: a dialog shows it
@@ -211,6 +215,7 @@ TEST_F(DesktopBehaviour, AFileDialogNamesTheFilesWhoseNamesAreNoUtf8) {
     EXPECT_NE(note.find("drop it on the NORVANE window"), std::string::npos) << "the way to such a file";
     EXPECT_EQ(UnshownNamesNote(dir.Path("no such folder/")), "");
 }
+#endif
 
 TEST_F(DesktopBehaviour, DecryptNeverAsksForTheSecondEntry) {
     app.FormShow();
