@@ -14,9 +14,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include "norvane/app/desktop/file_command_run.h"
 #include "qt/decoration.h"
 #include "qt/main_window.h"
 #include "qt/password_dialog.h"
+#include "qt/progress_window.h"
 #include "qt/dialogs.h"
 #include "qt/screen.h"
 #include "gui/gui_support.h"
@@ -66,6 +68,23 @@ TEST_F(Screen, AWindowGrownByItsContentStaysOnTheScreen) {
         << form->frameGeometry().y() << " + " << form->frameGeometry().height() << " on " << area.width() << "x"
         << area.height();
     EXPECT_TRUE(form->rect().contains(note->geometry())) << "the whole note is in the window";
+
+    // The progress window at the foot of the screen, its label grown by a
+    // long name to several lines (the restore's words are longer still).
+    TProgressWindow progress(form.get());
+    const std::string name = "/home/user/" + std::string(160, 'n');
+    progress.Show(ProgressView("/home/user/f", actEncipher, false, 0, 100));
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress, test::kHangGuardMs));
+    progress.move(progress.x(), area.bottom() + 1 - FrameOf(progress).height);
+    QApplication::processEvents();
+    const int height = progress.height();
+    progress.Show(ProgressView(name, actEncipher, true, 10, 100));
+    QApplication::processEvents();
+    ASSERT_GT(progress.height(), height) << "the label took more lines";
+    EXPECT_TRUE(area.contains(progress.frameGeometry()))
+        << progress.frameGeometry().y() << " + " << progress.frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
 }
 
 TEST_F(Screen, BoxesAndFileDialogsAreFittedToTheScreen) {
