@@ -63,7 +63,7 @@ public:
     // meanwhile, it fails and leaves that file alone. Any other handle on the
     // destination must be closed first (one that is open cannot be replaced
     // on every system). EFolderFlushError: the result is in place, but its
-    // folder could not be flushed.
+    // folder could not be flushed (or it could not be given its permissions).
     void PutInPlace();
     // What became of the destination when the result is not put in place, as
     // a sentence: "FILE was left unchanged." or "Nothing was written to FILE.".

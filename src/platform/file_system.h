@@ -99,9 +99,9 @@ public:
     // when the new file cannot take one of them.
     void TakeAttributes(TNativeHandle from, bool all);
     // Flushes, puts the file at `leaf` (over what is there only with
-    // `replace`) and flushes the folder. Raises EFCreateError(shown, reason)
-    // when it is not in place, EFolderFlushError when it is but the folder
-    // flush failed.
+    // `replace`), gives it its owner and permissions (POSIX) and flushes the
+    // folder. Raises EFCreateError(shown, reason) when it is not in place,
+    // EFolderFlushError when it is but a step after that failed.
     void PutInPlace(const std::string& leaf, bool replace);
     // Removes the file now; what is left behind, when that fails, in words
     // ("" when nothing is).

@@ -192,8 +192,11 @@ TTemporaryFile::TTemporaryFile(const TFolder& folder, const std::string& shown) 
             FName = HiddenName(random);
             handle = ::openat(folder.Handle(), FName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (handle < 0 && errno != EEXIST) throw EFCreateError(shown, std::strerror(errno));
-            // Another run may have taken it for a leftover before it was held: then it is made anew.
-            if (handle >= 0 && (::flock(handle, LOCK_EX | LOCK_NB) != 0 || !NamesFile(folder, FName, handle))) {
+            // Another run may have taken it for a leftover before it was held
+            // (and removes it): then it is made anew. Where the file system
+            // has no locks, no run takes it for one either.
+            const bool taken = handle >= 0 && ::flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (handle >= 0 && (taken || !NamesFile(folder, FName, handle))) {
                 ::close(handle);
                 handle = -1;
             }
@@ -201,6 +204,12 @@ TTemporaryFile::TTemporaryFile(const TFolder& folder, const std::string& shown) 
         if (handle < 0) throw EFCreateError(shown, std::strerror(EEXIST));
     }
     FStream = std::make_unique<TFileStream>(handle, shown);
+    // Whatever the umask: what a run leaves behind is known by this mode.
+    if (::fchmod(handle, 0600) != 0) {
+        const int error = errno;
+        (void)Discard();
+        throw EFCreateError(shown, std::strerror(error));
+    }
 }
 
 TTemporaryFile::~TTemporaryFile() {
