@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "norvane/platform/exceptions.h"
@@ -55,13 +57,22 @@ bool IsHiddenName(const std::string& leaf) {
 // it had a hidden name) may hold a whole result: it is removed. Only what
 // such a run leaves is taken for one: a hidden name as it makes them, a
 // regular file of this user with that one name, readable by its owner alone,
-// that no run holds. Each folder is looked through once per process.
+// that no run holds. Each folder is looked through once per process (told
+// from a later one that has the same number by its time of birth, where the
+// file system keeps it).
 void RemoveLeftNewFiles(const TFolder& folder) {
     static std::mutex guard;
-    static std::set<TFileIdentity> done;
+    static std::set<std::tuple<std::uint64_t, std::uint64_t, std::int64_t, std::uint32_t>> done;
+    struct statx self {};
+    if (::statx(folder.Handle(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_BTIME, &self) != 0) return;
+    const bool born = (self.stx_mask & STATX_BTIME) != 0;
     {
         const std::lock_guard<std::mutex> lock(guard);
-        if (!done.insert(folder.Identity()).second) return;
+        const auto key = std::make_tuple(static_cast<std::uint64_t>(::makedev(self.stx_dev_major, self.stx_dev_minor)),
+                                         static_cast<std::uint64_t>(self.stx_ino),
+                                         born ? static_cast<std::int64_t>(self.stx_btime.tv_sec) : 0,
+                                         born ? self.stx_btime.tv_nsec : 0u);
+        if (!done.insert(key).second) return;
     }
     for (const std::string& leaf : folder.List().names) {
         if (!IsHiddenName(leaf)) continue;
@@ -239,21 +250,24 @@ void TTemporaryFile::TakeAttributes(TNativeHandle from, bool all) {
         // File capabilities are dropped as the set-user-ID bit is: a rewritten file is no longer what they were given to.
         if ((!all && !access) || name == "security.capability") continue;
         std::vector<char> value;
+        bool present = true;
         for (;;) {
-            const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-            if (size < 0 && errno == ENODATA) break;  // removed meanwhile
-            if (size < 0) throw EFCreateError(FShown, "its extended attribute " + QuotedName(name) + " cannot be read: " +
-                                                          std::strerror(errno));
-            value.resize(static_cast<std::size_t>(size));
-            const ssize_t read = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+            ssize_t read = ::fgetxattr(from, name.c_str(), nullptr, 0);
+            if (read >= 0) {
+                value.resize(static_cast<std::size_t>(read));
+                read = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+            }
             if (read >= 0) {
                 value.resize(static_cast<std::size_t>(read));
                 break;
             }
-            if (errno != ERANGE) throw EFCreateError(FShown, "its extended attribute " + QuotedName(name) +
-                                                                 " cannot be read: " + std::strerror(errno));
+            present = errno != ENODATA;  // removed meanwhile
+            if (!present) break;
+            if (errno != ERANGE)  // ERANGE: it grew meanwhile
+                throw EFCreateError(FShown, "its extended attribute " + QuotedName(name) + " cannot be read: " +
+                                                std::strerror(errno));
         }
-        if (::fsetxattr(handle, name.c_str(), value.data(), value.size(), 0) != 0)
+        if (present && ::fsetxattr(handle, name.c_str(), value.data(), value.size(), 0) != 0)
             throw EFCreateError(FShown, (access ? std::string("its access control list")
                                                 : "its extended attribute " + QuotedName(name)) +
                                             " cannot be given to the new file: " + std::strerror(errno));
