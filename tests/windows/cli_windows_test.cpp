@@ -300,8 +300,9 @@ TEST_F(CliOnWindows, ANewOutputHasItsSourcesAccess) {
     BOOL present = FALSE, defaulted = FALSE;
     ::GetSecurityDescriptorDacl(ownerOnly, &present, &dacl, &defaulted);
     std::wstring wide = windows::Wide(sealed);
-    ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, dacl, nullptr);
+    ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                            nullptr);
     ::LocalFree(ownerOnly);
     const std::wstring sealedList = AccessListOf(sealed);
     const auto result = Run({"decrypt", "-q", "-p", passwordFile, "-o", dir.Path("plain.txt"), sealed});

@@ -41,8 +41,8 @@ std::string HiddenName(std::random_device& random) {
 // Whether `leaf` in `folder` still names the open file `handle`.
 bool NamesFile(const TFolder& folder, const std::string& leaf, int handle) {
     struct stat byName {}, opened{};
-    return ::fstatat(folder.Handle(), leaf.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(handle, &opened) == 0 &&
-           posix::IdentityOf(byName) == posix::IdentityOf(opened);
+    return ::fstatat(folder.Handle(), leaf.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(handle, &opened) == 0 && posix::IdentityOf(byName) == posix::IdentityOf(opened);
 }
 
 bool IsHiddenName(const std::string& leaf) {
@@ -76,11 +76,13 @@ void RemoveLeftNewFiles(const TFolder& folder) {
     }
     for (const std::string& leaf : folder.List().names) {
         if (!IsHiddenName(leaf)) continue;
-        const int handle = ::openat(folder.Handle(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int handle =
+            ::openat(folder.Handle(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (handle < 0) continue;
         struct stat info {};
         if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1 &&
-            (info.st_mode & 07777) == 0600 && ::flock(handle, LOCK_EX | LOCK_NB) == 0 && NamesFile(folder, leaf, handle))
+            (info.st_mode & 07777) == 0600 && ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
+            NamesFile(folder, leaf, handle))
             (void)::unlinkat(folder.Handle(), leaf.c_str(), 0);
         ::close(handle);
     }
@@ -91,19 +93,21 @@ constexpr const char* kAccessList = "system.posix_acl_access";
 
 // The names of the extended attributes of an open file; none where the file system has none.
 std::vector<std::string> AttributeNames(int handle, const std::string& shown) {
+    const auto unreadable = [&] {
+        return EFCreateError(shown, std::string("its extended attributes cannot be read (") + std::strerror(errno) + ")");
+    };
     std::vector<char> list;
     for (;;) {
         const ssize_t size = ::flistxattr(handle, nullptr, 0);
         if (size < 0 && (errno == ENOTSUP || errno == ENOSYS)) return {};
-        if (size < 0) throw EFCreateError(shown, std::string("its extended attributes cannot be read: ") + std::strerror(errno));
+        if (size < 0) throw unreadable();
         list.resize(static_cast<std::size_t>(size));
         const ssize_t read = ::flistxattr(handle, list.data(), list.size());
         if (read >= 0) {
             list.resize(static_cast<std::size_t>(read));
             break;
         }
-        if (errno != ERANGE)
-            throw EFCreateError(shown, std::string("its extended attributes cannot be read: ") + std::strerror(errno));
+        if (errno != ERANGE) throw unreadable();  // ERANGE: the list grew meanwhile
     }
     std::vector<std::string> names;
     for (std::size_t at = 0; at < list.size();) {
@@ -247,7 +251,8 @@ void TTemporaryFile::TakeAttributes(TNativeHandle from, bool all) {
     const int handle = FStream->Handle();
     for (const std::string& name : AttributeNames(from, FShown)) {
         const bool access = name == kAccessList;
-        // File capabilities are dropped as the set-user-ID bit is: a rewritten file is no longer what they were given to.
+        // File capabilities are dropped as the set-user-ID bit is: a
+        // rewritten file is no longer what they were given to.
         if ((!all && !access) || name == "security.capability") continue;
         std::vector<char> value;
         bool present = true;
@@ -264,13 +269,13 @@ void TTemporaryFile::TakeAttributes(TNativeHandle from, bool all) {
             present = errno != ENODATA;  // removed meanwhile
             if (!present) break;
             if (errno != ERANGE)  // ERANGE: it grew meanwhile
-                throw EFCreateError(FShown, "its extended attribute " + QuotedName(name) + " cannot be read: " +
-                                                std::strerror(errno));
+                throw EFCreateError(FShown, "its extended attribute " + QuotedName(name) + " cannot be read (" +
+                                                std::strerror(errno) + ")");
         }
         if (present && ::fsetxattr(handle, name.c_str(), value.data(), value.size(), 0) != 0)
             throw EFCreateError(FShown, (access ? std::string("its access control list")
                                                 : "its extended attribute " + QuotedName(name)) +
-                                            " cannot be given to the new file: " + std::strerror(errno));
+                                            " cannot be given to a new file (" + std::strerror(errno) + ")");
     }
     // The access control list sets the group's bits; until the file has its
     // name the mask grants nobody but the owner anything.
