@@ -109,6 +109,35 @@ TEST_F(Output, AReplacedFileKeepsItsAccessControlListAndExtendedAttributes) {
     EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
 }
 
+// An attribute that the new file cannot take (one of the security namespace
+// that only a privileged process may set, as an integrity label is) refuses
+// --atomic before any work, naming it, instead of dropping it; in place the
+// file keeps it.
+TEST_F(Output, AnAttributeTheNewFileCannotTakeRefusesAtomic) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to set the attribute and run the tool as a user";
+    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
+    std::filesystem::create_directories(dir.Path("box"));
+    const std::string letter = File("box/letter", "dear reader");
+    File("box/password", "secret");
+    ASSERT_EQ(Shell("chown -R 65534:65534 box").status, 0);
+    if (::setxattr(letter.c_str(), "security.norvane-label", "label", 5, 0) != 0)
+        GTEST_SKIP() << "no attributes of the security namespace here";
+    const std::string asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" encrypt -p box/password ";
+    auto result = Shell(asUser + "--atomic box/letter");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot create file box/letter: its extended attribute "
+                          "security.norvane-label cannot be given to a new file (Operation not permitted); rewrite it "
+                          "in place, without --atomic\n");
+    EXPECT_EQ(ReadFile(letter), "dear reader");
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Path("box")), std::vector<std::string>{});
+
+    result = Shell(asUser + "box/letter");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(letter), ViaApplication("dear reader"));
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(letter.c_str(), "security.norvane-label", value, sizeof value), 5);
+}
+
 // What is not a regular file is never replaced by one, with or without --force.
 TEST_F(Output, OnlyARegularFileIsReplaced) {
     const std::string in = File("in", "plain");
