@@ -1,7 +1,8 @@
 # The Debian packages that building and testing need, sourced by the scripts.
 BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libmagic-dev)
-# weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor.
-TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland)
+# weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor;
+# acl (setfacl, getfacl): the access control lists that a replaced file keeps.
+TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland acl)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Cross-building for Windows (the icon packed with icotool) and running the
 # result (consoles of their own need a display under Wine: Xvfb). libmagic and

@@ -17,7 +17,7 @@ TFilePlace PlaceOfName(const std::string& name) {
 }
 
 TReplacement::TReplacement(TFilePlace destination, TReplaceTarget target, std::optional<TFileIdentity> source,
-                           const TFileStream* like)
+                           const TFileStream* from)
     : FPlace(std::move(destination)), FTarget(target) {
     const TFolderEntry entry = FPlace.folder->Examine(FPlace.leaf);
     using TKind = TFolderEntry::TKind;
@@ -38,8 +38,21 @@ TReplacement::TReplacement(TFilePlace destination, TReplaceTarget target, std::o
         if (FIdentity) FHold = std::make_unique<TFileHold>(*FPlace.folder, FPlace.leaf, *FIdentity, shown);
     }
     FNew = std::make_unique<TTemporaryFile>(*FPlace.folder, shown);
-    const std::uint32_t permissions = FExisted ? entry.permissions : NewFilePermissions();
-    FNew->TakePermissions(permissions, target == TReplaceTarget::Source ? like : nullptr);
+    // A replaced file's permissions, and what else grants or denies access to
+    // it, are the new file's; a new file has the source's, as far as the umask
+    // grants them, or a new file's (from a pipe).
+    const std::uint32_t permissions = FExisted ? entry.permissions
+                                      : from   ? NewFilePermissions(PermissionsOfFile(*from))
+                                               : NewFilePermissions();
+    FNew->TakePermissions(permissions, target == TReplaceTarget::Source ? from : nullptr);
+    try {
+        if (target == TReplaceTarget::Source) FNew->TakeAttributes(from->Handle(), true);
+        else if (FHold) FNew->TakeAttributes(FHold->Handle(), true);
+        else if (from) FNew->TakeAttributes(from->Handle(), false);
+    } catch (const EFCreateError& e) {
+        if (target != TReplaceTarget::Source) throw;
+        throw EFCreateError(shown, e.Reason() + "; rewrite it in place, without --atomic");
+    }
 }
 
 TReplacement::~TReplacement() = default;
@@ -94,8 +107,7 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
     const bool replacesSource = target == TReplaceTarget::Source;
     auto source = std::make_unique<TFileStream>(
         sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
-    TReplacement replacement(PlaceOfName(destinationName), target, source->Identity(),
-                             replacesSource ? source.get() : nullptr);
+    TReplacement replacement(PlaceOfName(destinationName), target, source->Identity(), source.get());
     return ReplaceWith(
         replacement,
         [&] {

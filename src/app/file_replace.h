@@ -16,17 +16,22 @@ namespace norvane {
 enum class TReplaceTarget {
     // The result replaces the source itself; the source is held exclusively
     // meanwhile. The new file keeps the source's permission bits (read, write
-    // and execute for owner, group and others) and, where the process may, its
-    // owner and group; set-user-ID, set-group-ID and sticky bits are dropped.
+    // and execute for owner, group and others), its access control list and
+    // extended attributes and, where the process may, its owner and group;
+    // set-user-ID, set-group-ID and sticky bits and file capabilities are
+    // dropped. A source whose attributes the new file cannot take is refused.
     // A source with more than one name is refused: its other names would keep
     // the old content.
     Source,
     // The result goes to another name, replacing a regular file of that name
-    // (whose permission bits it keeps); the source is only read and is never
-    // the destination under another name.
+    // (whose permission bits, access control list and extended attributes it
+    // keeps); the source is only read and is never the destination under
+    // another name.
     OtherFile,
     // The result goes to a name where no file may be: one that appears there
-    // meanwhile is not replaced either.
+    // meanwhile is not replaced either. It has the source's permission bits
+    // and access control list, as far as the umask grants them (from a pipe:
+    // what the umask grants a new file).
     NewFile,
 };
 
@@ -43,10 +48,11 @@ TFilePlace PlaceOfName(const std::string& name);
 // the source itself under another name.
 class TReplacement {
 public:
-    // `source` is the identity of what is read (none for a pipe); `like`, for
-    // TReplaceTarget::Source, is the source file whose owner the new file takes.
+    // `source` is the identity of what is read (none for a pipe); `from` is
+    // the source file (none for a pipe), whose owner the new file takes for
+    // TReplaceTarget::Source and whose permissions a new file takes.
     TReplacement(TFilePlace destination, TReplaceTarget target, std::optional<TFileIdentity> source,
-                 const TFileStream* like = nullptr);
+                 const TFileStream* from = nullptr);
     ~TReplacement();
     TReplacement(const TReplacement&) = delete;
     TReplacement& operator=(const TReplacement&) = delete;
@@ -57,7 +63,7 @@ public:
     // meanwhile, it fails and leaves that file alone. Any other handle on the
     // destination must be closed first (one that is open cannot be replaced
     // on every system). EFolderFlushError: the result is in place, but its
-    // folder could not be flushed.
+    // folder could not be flushed (or it could not be given its permissions).
     void PutInPlace();
     // What became of the destination when the result is not put in place, as
     // a sentence: "FILE was left unchanged." or "Nothing was written to FILE.".

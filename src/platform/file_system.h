@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/file_stream.h"
@@ -27,8 +28,11 @@ inline constexpr bool kFileNamesIgnoreCase = true;
 inline constexpr bool kFileNamesIgnoreCase = false;
 #endif
 
-// The permission bits of a new file, as the process's umask grants them (POSIX).
-std::uint32_t NewFilePermissions();
+// The permission bits of a new file, as the process's umask grants them
+// (POSIX): of `wanted`, those the umask leaves.
+std::uint32_t NewFilePermissions(std::uint32_t wanted = 0666);
+// The read, write and execute bits of an open file (POSIX; 0 on Windows).
+std::uint32_t PermissionsOfFile(const TFileStream& file);
 
 // What a name leads to, links followed.
 struct TNameTarget {
@@ -55,12 +59,15 @@ public:
     TFileHold(const TFileHold&) = delete;
     TFileHold& operator=(const TFileHold&) = delete;
 
+    TNativeHandle Handle() const { return FHandle; }
+
 private:
     TNativeHandle FHandle;
 };
 
-// The folder flush after a file was put in place failed: the new file is
-// there, but a crash may still bring the old one back.
+// The new file is in place, but a step after that failed: the flush of its
+// folder (a crash may still bring the old one back), or giving it its
+// permissions (it stays readable by its owner only).
 class EFolderFlushError : public Exception {
 public:
     using Exception::Exception;
@@ -69,7 +76,9 @@ public:
 // A new file in a folder that nobody else sees until it is put in place:
 // unnamed where the system can make one (Linux), otherwise under a hidden
 // name that only its owner may read, removed on every path that does not put
-// it in place.
+// it in place. On POSIX it stays readable by its owner only until it has its
+// final name, and a hidden one that a killed run left behind is removed by
+// the next one that makes a new file in that folder.
 class TTemporaryFile {
 public:
     // `shown` names the file it will become, in messages.
@@ -80,13 +89,19 @@ public:
 
     TFileStream& Stream() { return *FStream; }
     // The permission bits and, where the process may, the owner of `like`
-    // (POSIX), given to the file as it is put in place; nothing to do where
+    // (POSIX), given to the file once it is in place; nothing to do where
     // files take their folder's permissions.
     void TakePermissions(std::uint32_t permissions, const TFileStream* like);
+    // What else of the open file `from` the new file keeps: its access
+    // control list and, with `all`, its other extended attributes (POSIX,
+    // given now); on Windows its access control list, given as it is put in
+    // place where it replaces no file. Raises EFCreateError(shown, reason)
+    // when the new file cannot take one of them.
+    void TakeAttributes(TNativeHandle from, bool all);
     // Flushes, puts the file at `leaf` (over what is there only with
-    // `replace`) and flushes the folder. Raises EFCreateError(shown, reason)
-    // when it is not in place, EFolderFlushError when it is but the folder
-    // flush failed.
+    // `replace`), gives it its owner and permissions (POSIX) and flushes the
+    // folder. Raises EFCreateError(shown, reason) when it is not in place,
+    // EFolderFlushError when it is but a step after that failed.
     void PutInPlace(const std::string& leaf, bool replace);
     // Removes the file now; what is left behind, when that fails, in words
     // ("" when nothing is).
@@ -100,6 +115,7 @@ private:
     bool FDone = false;
     std::uint32_t FPermissions = 0600;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> FOwner;  // user and group
+    std::vector<unsigned char> FSecurity;  // Windows: the access control list taken, as a security descriptor
 };
 
 }  // namespace norvane

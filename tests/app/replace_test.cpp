@@ -203,6 +203,42 @@ TEST_F(Replace, AtomicKeepsThePermissionBitsAndDropsTheSpecialOnes) {
     }
 }
 
+// A new file that a run killed outright left under a hidden name is removed
+// by the next replacement in its folder; what only looks like one is not: a
+// name of another pattern, a file others may read, one with a second name,
+// one that a run still holds.
+TEST_F(Replace, OnlyANewFileThatAKilledRunLeftIsRemoved) {
+    struct Case {
+        const char* leaf;
+        mode_t mode;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".norvane-a1B2c3", 0600, true},   {".norvane-a1B2c", 0600, false},  {".norvane-a1B2c3d", 0600, false},
+        {".norvane-a1-2c3", 0600, false},  {"norvane-a1B2c3", 0600, false},  {".norvane-d4E5f6", 0644, false},
+        {".norvane-g7H8i9", 0400, false},
+    };
+    for (const Case& c : cases) {
+        File(c.leaf, "a whole result");
+        ASSERT_EQ(::chmod(dir.Path(c.leaf).c_str(), c.mode), 0);
+    }
+    const std::string twoNames = File(".norvane-j0K1l2", "a whole result");
+    ::chmod(twoNames.c_str(), 0600);
+    ASSERT_EQ(::link(twoNames.c_str(), dir.Path("second name").c_str()), 0);
+    const std::string held = File(".norvane-m3N4o5", "a result being written");
+    ::chmod(held.c_str(), 0600);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    session.TransformReplacing(source, source, TReplaceTarget::Source, actEncipher);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.Path(c.leaf)), !c.removed) << c.leaf << " " << std::oct << c.mode;
+    EXPECT_TRUE(std::filesystem::exists(twoNames));
+    EXPECT_EQ(test::ReadFile(held), "a result being written");
+    ::close(holder);
+}
+
 // A link whose target's full name is longer than the system's path limit is
 // refused, never replaced by a file.
 TEST_F(Replace, AtomicThroughALinkThatCannotBeFollowedKeepsTheLink) {

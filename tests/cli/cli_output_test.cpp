@@ -3,6 +3,7 @@
 // to a terminal needs --force.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "cli/cli_fixture.h"
@@ -32,6 +33,109 @@ TEST_F(Output, AnExistingOutputNeedsForce) {
     struct stat info {};
     ::stat(out.c_str(), &info);
     EXPECT_EQ(info.st_mode & 07777, 0640u);  // the replaced file's permission bits
+}
+
+// A new output file has its source's permission bits, as far as the umask
+// grants them, as a copy made with cp has; set-user-ID and the like are
+// dropped. From a pipe it has what the umask grants any new file.
+TEST_F(Output, ANewOutputHasItsSourcesPermissionsAsTheUmaskGrantsThem) {
+    File("sealed", ViaApplication("the plain text"));
+    struct Case {
+        mode_t source;
+        const char* umask;
+        mode_t expected;
+    };
+    for (const Case& c : {Case{0600, "022", 0600}, Case{0640, "027", 0640}, Case{0755, "022", 0755},
+                          Case{0666, "077", 0600}, Case{04750, "022", 0750}}) {
+        ASSERT_EQ(::chmod(dir.Path("sealed").c_str(), c.source), 0);
+        const auto result = Shell(std::string("umask ") + c.umask + "; $CLI decrypt -q -p password -o plain sealed");
+        EXPECT_EQ(result.status, 0) << result.err;
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.Path("plain").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.source << " " << c.umask;
+        EXPECT_EQ(ReadFile(dir.Path("plain")), "the plain text");
+        std::filesystem::remove(dir.Path("plain"));
+    }
+    ASSERT_EQ(::chmod(dir.Path("sealed").c_str(), 0600), 0);
+    EXPECT_EQ(Shell("umask 027; $CLI decrypt -q -p password -o plain - <sealed").status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.Path("plain").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// What grants or denies access beyond the permission bits is kept: a file
+// replaced as a whole (--atomic, or --output with --force) keeps its access
+// control list, a deny entry for a user among it, and its extended
+// attributes; a new output takes its source's access control list.
+TEST_F(Output, AReplacedFileKeepsItsAccessControlListAndExtendedAttributes) {
+    ASSERT_EQ(Shell("command -v setfacl getfacl").status, 0) << "the acl package is not installed";
+    const std::string sealed = File("sealed", ViaApplication("the plain text"));
+    // Readable by the group and others, but not by the user 65534.
+    ::chmod(sealed.c_str(), 0644);
+    if (Shell("setfacl -m u:65534:--- sealed").status != 0) GTEST_SKIP() << "no access control lists here";
+    if (::setxattr(sealed.c_str(), "user.origin", "scanner", 7, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    const auto accessList = [&](const std::string& name) {
+        return Shell("getfacl -n --omit-header " + test::Quote(name)).out;
+    };
+    const auto attribute = [&](const std::string& name) {
+        char value[64] = {};
+        const ssize_t size = ::getxattr(name.c_str(), "user.origin", value, sizeof value);
+        return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
+    };
+    const std::string denied = accessList(sealed);
+    ASSERT_NE(denied.find("user:65534:---"), std::string::npos) << denied;
+
+    // In place of itself.
+    auto result = Run({"decrypt", "-q", "--atomic", "-p", passwordFile, sealed});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(sealed), "the plain text");
+    EXPECT_EQ(accessList(sealed), denied);
+    EXPECT_EQ(attribute(sealed), "scanner");
+
+    // In place of another file.
+    const std::string in = File("in", ViaApplication("more plain text"));
+    result = Run({"decrypt", "-q", "-f", "-p", passwordFile, "-o", sealed, in});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(sealed), "more plain text");
+    EXPECT_EQ(accessList(sealed), denied);
+    EXPECT_EQ(attribute(sealed), "scanner");
+
+    // A new file, from a source with such an entry.
+    ASSERT_EQ(Shell("chmod 0644 in && setfacl -m u:65534:--- in").status, 0);
+    result = Shell("umask 022; $CLI decrypt -q -p password -o new in");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.Path("new")), "more plain text");
+    EXPECT_EQ(accessList(dir.Path("new")), accessList(in));
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
+}
+
+// An attribute that the new file cannot take (one of the security namespace
+// that only a privileged process may set, as an integrity label is) refuses
+// --atomic before any work, naming it, instead of dropping it; in place the
+// file keeps it.
+TEST_F(Output, AnAttributeTheNewFileCannotTakeRefusesAtomic) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to set the attribute and run the tool as a user";
+    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
+    std::filesystem::create_directories(dir.Path("box"));
+    const std::string letter = File("box/letter", "dear reader");
+    File("box/password", "secret");
+    ASSERT_EQ(Shell("chown -R 65534:65534 box").status, 0);
+    if (::setxattr(letter.c_str(), "security.norvane-label", "label", 5, 0) != 0)
+        GTEST_SKIP() << "no attributes of the security namespace here";
+    const std::string asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups \"$CLI\" encrypt -p box/password ";
+    auto result = Shell(asUser + "--atomic box/letter");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot create file box/letter: its extended attribute "
+                          "security.norvane-label cannot be given to a new file (Operation not permitted); rewrite it "
+                          "in place, without --atomic\n");
+    EXPECT_EQ(ReadFile(letter), "dear reader");
+    EXPECT_EQ(test::NewFilesLeftIn(dir.Path("box")), std::vector<std::string>{});
+
+    result = Shell(asUser + "box/letter");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadFile(letter), ViaApplication("dear reader"));
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(letter.c_str(), "security.norvane-label", value, sizeof value), 5);
 }
 
 // What is not a regular file is never replaced by one, with or without --force.

@@ -54,6 +54,49 @@ TEST_F(SystemFaults, AKillOutrightLeavesNoPartOfTheResult) {
     }
 }
 
+// SIGKILL just before the new file is renamed into place (it has a hidden
+// name then, linked to it or made with it, and holds the whole plain text):
+// only its owner may read what is left, a run in the same folder meanwhile
+// leaves it to the run that holds it, and the next one removes it.
+TEST_F(SystemFaults, AKillBeforeTheRenameLeavesNothingOthersMayReadAndTheNextRunRemovesIt) {
+    const std::string name = File("letter", content), other = File("other", "another file");
+    ::chmod(name.c_str(), 0644);
+    struct Case {
+        const char* label;
+        std::vector<std::string> prefix;
+    };
+    std::vector<Case> cases{{"unnamed until linked", {}}};
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer needs /proc
+    if (::geteuid() == 0)
+        cases.push_back({"a hidden name from the start (no /proc)",
+                         {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                          "umount -l /proc && exec \"$0\" \"$@\""}});
+#endif
+    for (const Case& c : cases) {
+        test::HeldRun run({"decrypt", "--atomic", "-q", "-p", passwordFile, name}, {test::StopBeforeRename()},
+                          "/dev/null", c.prefix);
+        ASSERT_TRUE(run.WaitUntilStopped()) << c.label;
+        const auto left = test::NewFilesLeftIn(dir.Root());
+        ASSERT_EQ(left.size(), 1u) << c.label;
+        EXPECT_EQ(std::filesystem::file_size(left.front()), content.size()) << c.label;
+        struct stat info {};
+        ASSERT_EQ(::stat(left.front().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << c.label;
+        EXPECT_EQ(info.st_uid, ::geteuid()) << c.label;
+
+        // Another run in the folder while this one holds its new file.
+        EXPECT_EQ(Run({"encrypt", "--atomic", "-q", "-p", passwordFile, other}).status, 0) << c.label;
+        EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), left) << c.label;
+
+        run.Signal(SIGKILL);
+        EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+        EXPECT_TRUE(ReadFile(name) == content) << c.label;
+        EXPECT_EQ(Run({"decrypt", "--atomic", "-q", "-p", passwordFile, other}).status, 0) << c.label;
+        EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{}) << c.label;
+        EXPECT_EQ(ReadFile(other), "another file") << c.label;
+    }
+}
+
 // A folder made unwritable while the new file is written: the run fails,
 // names the file, says it is unchanged, and leaves nothing behind.
 TEST_F(SystemFaults, AFolderMadeUnwritableMidRunLeavesNothingAndSaysSo) {

@@ -22,6 +22,10 @@ inline constexpr std::chrono::seconds kHangGuard{120};
 std::string StopAt(const std::vector<std::uint64_t>& bytes);
 // The environment entry that makes it commit `fault` (see held_cli.cpp) at its first stop instead.
 std::string FaultAt(const std::string& fault);
+// The environment entry that makes it stop before each rename, as a new
+// file is about to be put in place: written, flushed, and (where it was
+// unnamed) linked to a name of its own.
+std::string StopBeforeRename();
 
 // Waits until the process has stopped itself; `meanwhile` runs between looks
 // (to read its terminal, say). False when it ended instead, or after the hang guard.

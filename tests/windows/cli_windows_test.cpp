@@ -2,7 +2,8 @@
 // arguments beyond ASCII, files other programs hold, standard streams that
 // carry bytes unchanged, no console to prompt on, the help asked for the
 // Windows way, devices' names, readers that go away, files put in place with
-// what they keep, long names, and Ctrl-C and Ctrl-Break in the middle of a file.
+// what they keep, new outputs with their source's access, long names, and
+// Ctrl-C and Ctrl-Break in the middle of a file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <windows.h>
@@ -40,6 +41,20 @@ protected:
         std::vector<std::string> command{test::kCliPath};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return test::RunProcess(command, input);
+    }
+    // A file's access control list in the system's words (SDDL); "" where it has none.
+    static std::wstring AccessListOf(const std::string& name) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (::GetNamedSecurityInfoW(windows::Wide(name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+            return std::wstring();
+        wchar_t* text = nullptr;
+        ::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                               &text, nullptr);
+        std::wstring result = text != nullptr ? text : L"";
+        ::LocalFree(text);
+        ::LocalFree(descriptor);
+        return result;
     }
     // What the desktop program's file command makes of the content under "secret".
     static std::string ViaSession(const std::string& content) {
@@ -244,19 +259,6 @@ TEST_F(CliOnWindows, AReplacedFileKeepsItsAttributesAndAccess) {
     const wchar_t* const acl = L"D:P(A;;FA;;;OW)(A;;FR;;;WD)";
     PSECURITY_DESCRIPTOR wanted = nullptr;
     ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(acl, SDDL_REVISION_1, &wanted, nullptr));
-    const auto aclOf = [](const std::string& name) {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        if (::GetNamedSecurityInfoW(windows::Wide(name).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-            return std::wstring();
-        wchar_t* text = nullptr;
-        ::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                               &text, nullptr);
-        std::wstring result = text != nullptr ? text : L"";
-        ::LocalFree(text);
-        ::LocalFree(descriptor);
-        return result;
-    };
     const std::vector<std::vector<std::string>> runs = {
         {"encrypt", "--atomic", "-p", passwordFile, dir.Path("desktop.ini")},
         {"encrypt", "-f", "-o", dir.Path("desktop.ini"), "-p", passwordFile, source},
@@ -271,20 +273,46 @@ TEST_F(CliOnWindows, AReplacedFileKeepsItsAttributesAndAccess) {
         ::SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
                                 nullptr);
-        const std::wstring before = aclOf(name);
+        const std::wstring before = AccessListOf(name);
         // Where the system keeps the list as set (Wine derives it from the POSIX permission bits instead).
-        const bool aclsKept = !before.empty() && before != aclOf(source);
+        const bool aclsKept = !before.empty() && before != AccessListOf(source);
         const auto result = Run(arguments);
         ASSERT_EQ(result.status, 0) << arguments[1] << result.err;
         EXPECT_EQ(::GetFileAttributesW(wide.c_str()) & kept, kept) << arguments[1];
         if (aclsKept) {
-            EXPECT_EQ(aclOf(name), before) << arguments[1];
+            EXPECT_EQ(AccessListOf(name), before) << arguments[1];
         }
         ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
         std::filesystem::remove(test::PathOf(name));
     }
     ::LocalFree(wanted);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 2);  // no temporary left
+}
+
+// A new output has its source's access control list, not the one its folder
+// would give a new file: a file only its owner may read is decrypted to one.
+TEST_F(CliOnWindows, ANewOutputHasItsSourcesAccess) {
+    const std::string sealed = File("sealed.txt", ViaSession("the plain text"));
+    PSECURITY_DESCRIPTOR ownerOnly = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &ownerOnly,
+                                                                       nullptr));
+    PACL dacl = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    ::GetSecurityDescriptorDacl(ownerOnly, &present, &dacl, &defaulted);
+    std::wstring wide = windows::Wide(sealed);
+    ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                            nullptr);
+    ::LocalFree(ownerOnly);
+    const std::wstring sealedList = AccessListOf(sealed);
+    const auto result = Run({"decrypt", "-q", "-p", passwordFile, "-o", dir.Path("plain.txt"), sealed});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(test::ReadFile(dir.Path("plain.txt")), "the plain text");
+    // Where the system keeps the list as set (Wine derives it from the POSIX permission bits instead).
+    if (!sealedList.empty() && sealedList != AccessListOf(passwordFile)) {
+        EXPECT_EQ(AccessListOf(dir.Path("plain.txt")), sealedList);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 3);  // no temporary left
 }
 
 // A read-only file is refused in place, by --atomic and as --output alike.

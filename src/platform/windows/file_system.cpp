@@ -111,8 +111,12 @@ TNameTarget ExamineName(const std::string& name) {
     return target;
 }
 
-std::uint32_t NewFilePermissions() {
+std::uint32_t NewFilePermissions(std::uint32_t) {
     return 0;  // a new file takes its folder's permissions
+}
+
+std::uint32_t PermissionsOfFile(const TFileStream&) {
+    return 0;  // access control lists instead (TTemporaryFile::TakeAttributes)
 }
 
 TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFileIdentity& identity,
@@ -175,11 +179,46 @@ void TTemporaryFile::TakePermissions(std::uint32_t, const TFileStream*) {
     // A new file takes its folder's permissions, as the replaced one did.
 }
 
+void TTemporaryFile::TakeAttributes(TNativeHandle from, bool all) {
+    // What replaces a file keeps that file's security, carried over as it is
+    // put in place; a new one takes its source's, which the folder's would
+    // not be (a file only its owner may read, a deny entry).
+    if (all) return;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                          &descriptor) != ERROR_SUCCESS)
+        return;  // a file system without security
+    const auto* bytes = static_cast<const unsigned char*>(descriptor);
+    FSecurity.assign(bytes, bytes + ::GetSecurityDescriptorLength(descriptor));
+    ::LocalFree(descriptor);
+}
+
 void TTemporaryFile::PutInPlace(const std::string& leaf, bool replace) {
     FStream->Flush();
     FStream.reset();  // a file open here cannot be moved
     const std::wstring target = Wide(JoinPath(FFolder.SystemPath(), leaf));
     const std::wstring replacement = Wide(JoinPath(FFolder.SystemPath(), FName));
+    if (!FSecurity.empty()) {
+        // The source's own entries, before anyone may open it by its name;
+        // inherited ones come again from this folder unless the source's are protected.
+        const auto descriptor = static_cast<PSECURITY_DESCRIPTOR>(FSecurity.data());
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL acl = nullptr;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present && acl != nullptr &&
+            ::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+            const SECURITY_INFORMATION what =
+                DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
+            std::wstring name = replacement;
+            if (const DWORD error =
+                    ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, acl, nullptr);
+                error != ERROR_SUCCESS)
+                throw EFCreateError(FShown, "its source's access control list cannot be given to the new file: " +
+                                                Reason(error));
+        }
+    }
     // Visible once in place; a replaced file's attributes and security carry over.
     ::SetFileAttributesW(replacement.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (replace) {

@@ -14,6 +14,8 @@
 //   trap   a breakpoint instruction
 //   abort  std::abort()
 //   N      raise(N), the signal sent to itself
+// NORVANE_TEST_STOP_BEFORE_RENAME stops it the same way before each rename
+// (renameat, renameat2): a new file about to be put in place.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -33,6 +35,10 @@ ssize_t __real_pwrite64(int descriptor, const void* buffer, size_t count, off64_
 ssize_t __wrap_write(int descriptor, const void* buffer, size_t count);
 ssize_t __wrap_pwrite(int descriptor, const void* buffer, size_t count, off_t offset);
 ssize_t __wrap_pwrite64(int descriptor, const void* buffer, size_t count, off64_t offset);
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
 }
 
 namespace {
@@ -119,4 +125,22 @@ ssize_t __wrap_pwrite64(int descriptor, const void* buffer, size_t count, off64_
     const ssize_t written = __real_pwrite64(descriptor, buffer, count, offset);
     AfterWrite(descriptor, written);
     return written;
+}
+
+namespace {
+
+void BeforeRename() {
+    if (std::getenv("NORVANE_TEST_STOP_BEFORE_RENAME") != nullptr) ::raise(SIGSTOP);
+}
+
+}  // namespace
+
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    BeforeRename();
+    return __real_renameat(fromFolder, from, toFolder, to);
+}
+
+int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+    BeforeRename();
+    return __real_renameat2(fromFolder, from, toFolder, to, flags);
 }

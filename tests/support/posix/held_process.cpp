@@ -44,6 +44,10 @@ std::string FaultAt(const std::string& fault) {
     return "NORVANE_TEST_FAULT=" + fault;
 }
 
+std::string StopBeforeRename() {
+    return "NORVANE_TEST_STOP_BEFORE_RENAME=1";
+}
+
 bool WaitUntilStopped(pid_t pid, const std::function<void()>& meanwhile) {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < deadline) {
