@@ -60,6 +60,22 @@ TEST_F(ApplicationTest, StatesOfTheCommands) {
     EXPECT_EQ(ui.messages, std::vector<std::string>(2, TNorvaneApplication::kAboutText));
 }
 
+// A problem of the settings file is shown in a box when the main window first
+// shows, before the password dialog; a program started from a menu has no
+// standard error. Once only.
+TEST_F(ApplicationTest, AStartupProblemIsShownInABoxOnce) {
+    app.SetStartupProblem("/home/user/.config/norvane/norvane.conf, line 1: 'keep-key-streams' is not a setting; the "
+                          "one setting is keep-key-stream\nThe key stream is not kept.");
+    EXPECT_TRUE(ui.errors.empty());
+    app.FormShow();
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"/home/user/.config/norvane/norvane.conf, line 1: "
+                                                  "'keep-key-streams' is not a setting; the one setting is "
+                                                  "keep-key-stream\nThe key stream is not kept."});
+    EXPECT_TRUE(ui.passwordDialogShown);
+    app.FormShow();
+    EXPECT_EQ(ui.errors.size(), 1u);
+}
+
 TEST_F(ApplicationTest, CancelLeavesTheCommandsDisabledAndNoKey) {
     app.FormShow();
     app.PasswordDlg().Password.SetText("pw");

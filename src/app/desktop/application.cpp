@@ -82,6 +82,7 @@ void TNorvaneApplication::FormShow() {
     if (FFormShown) return;
     FFormShown = true;
     FUi.SetFileCommandsEnabled(false);
+    if (!FStartupProblem.empty()) Error(Sentence(std::exchange(FStartupProblem, {})));
     FUi.ShowPasswordDialog();
 }
 

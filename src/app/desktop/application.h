@@ -82,6 +82,10 @@ public:
     // "Open with": the file named on the command line, opened once the
     // password is confirmed (forgotten when it is not).
     void SetFileToOpen(std::string name) { FFileToOpen = std::move(name); }
+    // What was wrong before the windows opened (the settings file), shown in
+    // an error box when the main window first shows, before the password
+    // dialog: a program started from a menu has no standard error to say it on.
+    void SetStartupProblem(std::string text) { FStartupProblem = std::move(text); }
     // Says what the file looks like under the password and offers the command
     // that makes sense: Decrypt for a file encrypted under it, Encrypt for one
     // that is not encrypted; asks which when it cannot tell.
@@ -154,6 +158,7 @@ private:
     bool FEnding = false;              // the system asked the program to end
     bool FPasswordConfirmedAgain = false;
     std::string FFileToOpen;
+    std::string FStartupProblem;  // shown once, at the first FormShow
 };
 
 // The message an error box shows: a "." is added when the last character sorts
