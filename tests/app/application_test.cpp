@@ -314,9 +314,11 @@ TEST_F(ApplicationTest, DropsOnTheFileCommands) {
     EXPECT_TRUE(ui.dialogsShown.empty());
 }
 
+#ifndef _WIN32
 // Every box and progress text that names the file, the name holding a line
 // feed and an escape sequence: each shows it quoted, so that it cannot break
 // a box's lines or forge one ("Encrypted - ..."), and holds no escape.
+// (Windows takes no control character in a name.)
 TEST_F(ApplicationTest, EveryBoxQuotesAName) {
     Confirm("secret");
     const std::string name = dir.Path("a\nEncrypted - b\x1b[2J");
@@ -365,6 +367,7 @@ TEST_F(ApplicationTest, EveryBoxQuotesAName) {
         EXPECT_EQ(text.find("\nEncrypted - b"), std::string::npos) << text;
     }
 }
+#endif
 
 class CancelTest : public ApplicationTest {
 protected:
