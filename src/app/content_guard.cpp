@@ -1,6 +1,7 @@
 // The guard's reading of a file and its rule.
 #include "norvane/app/content_guard.h"
 
+#include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 
 namespace norvane {
@@ -39,9 +40,10 @@ bool GuardStops(TContentVerdict verdict, TProcessAction action) {
 }
 
 std::string GuardReason(const std::string& name, TProcessAction action) {
+    const std::string shown = QuotedName(name);
     if (action == actEncipher)
-        return name + " looks encrypted under this password already; encrypting it again would decrypt it";
-    return name + " does not look encrypted under this password; decrypting it would encrypt it";
+        return shown + " looks encrypted under this password already; encrypting it again would decrypt it";
+    return shown + " does not look encrypted under this password; decrypting it would encrypt it";
 }
 
 std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,

@@ -44,7 +44,8 @@ TContentReading ReadContent(TSession& session, std::span<const unsigned char> fi
 bool GuardStops(TContentVerdict verdict, TProcessAction action);
 
 // Why the guard stops `action` on the file:
-// "FILE looks encrypted under this password already; encrypting it again would decrypt it".
+// "FILE looks encrypted under this password already; encrypting it again would decrypt it",
+// the name quoted where a character of it does not print (QuotedName).
 std::string GuardReason(const std::string& name, TProcessAction action);
 
 // The guard for one command on a named file: the reason it stops, or none

@@ -24,6 +24,10 @@ std::vector<TOptionEntry> FileCommandOptions() {
          "Read the password from the open file descriptor N."},
         {0, "raw-password", &TOptions::rawPassword, K::Flag, "",
          "Take the bytes of the password source as they stand, without decoding or conversion."},
+        {0, "empty-password", &TOptions::emptyPassword, K::Flag, "",
+         "Take an empty password from the password file or descriptor; without this option an empty one is "
+         "refused, as a source that should have held a password (an empty pipe, an unset variable) most "
+         "likely failed."},
         {'o', "output", &TOptions::output, K::Path, "PATH",
          "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An existing "
          "PATH is refused unless --force is given."},
@@ -61,8 +65,9 @@ std::vector<TOptionEntry> CheckOptions() {
     for (const TOptionEntry& option : FileCommandOptions())
         if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
     options.push_back({0, "password-list", &TOptions::passwordList, K::Path, "LIST",
-                       "Try each line of LIST (one UTF-8 password a line, - for standard input) and name the line "
-                       "of the first password under which FILE is recognised; never the password itself."});
+                       "Try each line of LIST (one password a line, read as a password file is; - for standard "
+                       "input) and name the line of the first password under which FILE is recognised; never the "
+                       "password itself."});
     return options;
 }
 

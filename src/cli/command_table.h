@@ -20,7 +20,7 @@ namespace norvane::cli {
 struct TOptions {
     std::optional<std::string> passwordFile, output, passwordList, keyFile, check;
     std::optional<int> passwordFd;
-    bool rawPassword = false, atomic = false, force = false, recursive = false, quiet = false;
+    bool rawPassword = false, emptyPassword = false, atomic = false, force = false, recursive = false, quiet = false;
     std::optional<std::int64_t> keepKeyStream;
     std::optional<std::string> cipher, mode, hash;  // names the registries know
     std::optional<std::int32_t> format;             // a format code

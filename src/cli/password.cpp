@@ -24,18 +24,21 @@ SecureString ReadPasswordSource(const TOptions& options, TLineEnd lineEnd, std::
     return ReadSecretFile(name, "password", kMaxSecretBytes, lineEnd);
 }
 
-// Why the text in `source` cannot be a password.
-std::string Refusal(TPasswordTextFault fault, const std::string& source) {
-    const std::string text = "the password in " + source;
+}  // namespace
+
+std::string PasswordTextRefusal(TPasswordTextFault fault, const std::string& text, const std::string& source) {
+    // Named wherever the bytes may be no text at all, or a Windows-1252 text.
+    const std::string raw = "; --raw-password takes its bytes as they stand";
     switch (fault) {
         case TPasswordTextFault::NotUtf8:
-            return text + " is not UTF-8 text; --raw-password takes its bytes as they stand";
+            return text + " is not UTF-8 text" + raw;
         case TPasswordTextFault::NotText:
-            return text + " is not text: neither UTF-8 nor UTF-16 with a byte-order mark";
+            return text + " is not text: neither UTF-8 nor UTF-16 with a byte-order mark" + raw;
         case TPasswordTextFault::ZeroByte:
             return text +
                    " holds a zero byte: it looks like UTF-16 without a byte-order mark; save it as UTF-8, "
-                   "or as UTF-16 with a byte-order mark";
+                   "or as UTF-16 with a byte-order mark" +
+                   raw;
         case TPasswordTextFault::NotUtf16:
             return text + " begins with UTF-16's byte-order mark but is not UTF-16 text";
         case TPasswordTextFault::OutsideCodePage:
@@ -44,8 +47,6 @@ std::string Refusal(TPasswordTextFault fault, const std::string& source) {
     }
     return OutsideWindows1252Refusal(source);
 }
-
-}  // namespace
 
 bool PasswordFromStandardInput(const TOptions& options) {
     return options.passwordFile == "-" || options.passwordFd == kStandardInput;
@@ -63,11 +64,15 @@ SecureString ObtainPassword(const TOptions& options, bool confirm) {
         bytes = ReadPasswordSource(options, TLineEnd::Dropped, source);
     } else {
         TPasswordText text = DecodePasswordText(ReadPasswordSource(options, TLineEnd::KeptForDecoding, source));
-        if (text.fault != TPasswordTextFault::None) throw Exception(Refusal(text.fault, source));
+        if (text.fault != TPasswordTextFault::None)
+            throw Exception(PasswordTextRefusal(text.fault, "the password in " + source, source));
         if (text.bytes.size() > kMaxSecretBytes) throw SecretTooLong(source, "password", kMaxSecretBytes);
         bytes = std::move(text.bytes);
     }
-    if (bytes.empty()) Warn("the password is empty");
+    // An empty source is far more often a pipe or a variable that failed than a chosen password.
+    if (bytes.empty() && !options.emptyPassword)
+        throw Exception("the password in " + source +
+                        " is empty; nothing was done (--empty-password takes an empty password)");
     return bytes;
 }
 

@@ -4,16 +4,24 @@
 // --raw-password takes its bytes as they stand.
 #pragma once
 
+#include <string>
+
 #include "cli/command_table.h"
+#include "norvane/core/password_text.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane::cli {
+
+// Why `text` ("the password in file pw.txt") cannot be a password; `source`
+// names where it came from, for a character outside the code page.
+std::string PasswordTextRefusal(TPasswordTextFault fault, const std::string& text, const std::string& source);
 
 // Whether the password will be read from standard input.
 bool PasswordFromStandardInput(const TOptions& options);
 
 // The password's bytes for the key chain. Raises Exception when it cannot be
-// read or converted; an empty password is taken, with a warning.
+// read or converted. An empty typed password is taken, with a warning; an
+// empty one from a file or descriptor only with --empty-password.
 SecureString ObtainPassword(const TOptions& options, bool confirm);
 
 }  // namespace norvane::cli

@@ -15,10 +15,13 @@ std::string SizeText(std::size_t bytes) {
     return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
 }
 
+// One line end, as editors of every system end a line: "\r\n", "\n" or "\r".
 void DropLineEnd(SecureString& bytes) {
     if (!bytes.empty() && bytes.back() == '\n') {
         bytes.pop_back();
         if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    } else if (!bytes.empty() && bytes.back() == '\r') {
+        bytes.pop_back();
     }
 }
 

@@ -13,7 +13,7 @@ namespace norvane::cli {
 // The longest password or key text the tool reads.
 inline constexpr std::size_t kMaxSecretBytes = 64 * 1024;
 
-// What becomes of one trailing line end ("\n" or "\r\n") of a file or descriptor.
+// What becomes of one trailing line end ("\r\n", "\n" or "\r") of a file or descriptor.
 enum class TLineEnd {
     // Not part of the bytes.
     Dropped,
@@ -25,8 +25,8 @@ enum class TLineEnd {
 
 // Reads the descriptor to its end (not to the size it reports).
 // `source` names it in messages ("file pw.txt", "standard input") and `what`
-// names its content ("password"). With `dropLineEnd`, one trailing "\n" or
-// "\r\n" is not part of it. Raises EReadError for a read that fails, for an
+// names its content ("password"). With `dropLineEnd`, one trailing "\r\n",
+// "\n" or "\r" is not part of it. Raises EReadError for a read that fails, for an
 // interrupt (see terminal.h), and for more than `limit` bytes.
 SecureString ReadSecret(int descriptor, const std::string& source, const std::string& what,
                         std::size_t limit = kMaxSecretBytes, bool dropLineEnd = false);

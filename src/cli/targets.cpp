@@ -48,7 +48,7 @@ private:
         return FSeen.emplace(identity, name).second;
     }
     void SkippedName(const std::string& name, const TFileIdentity& identity) {
-        Complain("skipped " + QuotedName(name) + ": another name of " + FSeen.at(identity) + ", which is transformed once");
+        Complain("skipped " + QuotedName(name) + ": another name of " + QuotedName(FSeen.at(identity)) + ", which is transformed once");
     }
     void Fail(const std::string& message) {
         Complain(message);

@@ -1,10 +1,12 @@
 // A password's text as a file holds it, whatever editor saved it: UTF-8 with
 // or without a byte-order mark, or UTF-16 (little- or big-endian) with one.
-// The text, less one trailing line end, becomes the Windows-1252 bytes that
-// the same password typed gives.
+// The text, less one trailing line end ("\r\n", "\n" or "\r"), becomes the
+// Windows-1252 bytes that the same password typed gives; a list of passwords
+// is read the same way, one a line.
 #pragma once
 
 #include <string_view>
+#include <functional>
 
 #include "norvane/platform/secure_memory.h"
 
@@ -33,5 +35,14 @@ struct TPasswordText {
 
 // Decodes the file's bytes (line end included) into the password's bytes.
 TPasswordText DecodePasswordText(std::string_view fileBytes);
+
+// A list of passwords, one a line, as a password file's text is decoded; a
+// line ends with "\r\n", "\n" or "\r". Calls `line` with each line's
+// password (or its fault) in order until it returns false. Gives the fault of
+// a list that as a whole is no text, before any line: an odd number of bytes
+// after UTF-16's byte-order mark, or a zero byte without a byte-order mark.
+// With `raw` each line is its bytes as they stand.
+TPasswordTextFault ForEachPasswordLine(std::string_view fileBytes, bool raw,
+                                       const std::function<bool(TPasswordText&)>& line);
 
 }  // namespace norvane

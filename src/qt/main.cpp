@@ -88,7 +88,13 @@ int main(int argc, char** argv) {
     }
     std::string settingProblem;
     const std::int64_t budget = norvane::DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
-    if (!settingProblem.empty()) std::fprintf(stderr, "norvane: %s\n", settingProblem.c_str());
+    // Said on standard error for a terminal, and in a box when the window shows.
+    if (!settingProblem.empty()) {
+        std::string lines = "norvane: " + settingProblem;
+        for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 1)
+            lines.insert(at + 1, "norvane: ");
+        std::fprintf(stderr, "%s\n", lines.c_str());
+    }
     // Without a display Qt would abort: the program says so in its own words first.
     if (const std::string missing = norvane::MissingDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                                                             std::getenv("QT_QPA_PLATFORM"));
@@ -115,6 +121,7 @@ int main(int argc, char** argv) {
     form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty()) form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());
+    form1.Application().SetStartupProblem(settingProblem);
     const norvane::TEndOnSignals endOnSignals(form1.Application());
     form1.show();
     const int status = QApplication::exec();

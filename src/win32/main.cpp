@@ -86,7 +86,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     std::string settingProblem;
     const std::int64_t budget = DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
-    if (!settingProblem.empty()) Tell(STD_ERROR_HANDLE, "norvane: " + settingProblem + "\n", true);
 
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
@@ -96,6 +95,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty())
         form1.Application().SetFileToOpen(windows::Narrow(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
+    // Said in a box when the window shows: a program started from the Start menu has no standard error.
+    form1.Application().SetStartupProblem(settingProblem);
     form1.Start();
     return win32::TEventLoop::Run();
 }

@@ -11,6 +11,7 @@
 #include "app/fake_user_interface.h"
 #include "norvane/platform/file_stream.h"
 #include "support/cancel_after.h"
+#include "support/content_fixtures.h"
 #include "support/failure.h"
 #include "support/test_support.h"
 
@@ -57,6 +58,22 @@ TEST_F(ApplicationTest, StatesOfTheCommands) {
     EXPECT_EQ(app.State(), TApplicationState::Ready);
     app.Button3Click();
     EXPECT_EQ(ui.messages, std::vector<std::string>(2, TNorvaneApplication::kAboutText));
+}
+
+// A problem of the settings file is shown in a box when the main window first
+// shows, before the password dialog; a program started from a menu has no
+// standard error. Once only.
+TEST_F(ApplicationTest, AStartupProblemIsShownInABoxOnce) {
+    app.SetStartupProblem("/home/user/.config/norvane/norvane.conf, line 1: 'keep-key-streams' is not a setting; the "
+                          "one setting is keep-key-stream\nThe key stream is not kept.");
+    EXPECT_TRUE(ui.errors.empty());
+    app.FormShow();
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"/home/user/.config/norvane/norvane.conf, line 1: "
+                                                  "'keep-key-streams' is not a setting; the one setting is "
+                                                  "keep-key-stream\nThe key stream is not kept."});
+    EXPECT_TRUE(ui.passwordDialogShown);
+    app.FormShow();
+    EXPECT_EQ(ui.errors.size(), 1u);
 }
 
 TEST_F(ApplicationTest, CancelLeavesTheCommandsDisabledAndNoKey) {
@@ -296,6 +313,61 @@ TEST_F(ApplicationTest, DropsOnTheFileCommands) {
     EXPECT_EQ(app.Form1().SaveDialog1.InitialDir, folder);
     EXPECT_TRUE(ui.dialogsShown.empty());
 }
+
+#ifndef _WIN32
+// Every box and progress text that names the file, the name holding a line
+// feed and an escape sequence: each shows it quoted, so that it cannot break
+// a box's lines or forge one ("Encrypted - ..."), and holds no escape.
+// (Windows takes no control character in a name.)
+TEST_F(ApplicationTest, EveryBoxQuotesAName) {
+    Confirm("secret");
+    const std::string name = dir.Path("a\nEncrypted - b\x1b[2J");
+    const std::string shown = "'" + dir.Path("a") + "'$'\\n''Encrypted - b'$'\\033''[2J'";
+    const std::string pdf = test::PdfDocument();  // what the guard recognises
+    test::WriteFile(name, pdf);
+    Encrypt(name);
+    Encrypt(name);  // the guard asks; Yes: decrypted again
+    ui.yes = false;
+    Decrypt(name);  // the guard asks; No
+    app.RunHandler([&] { app.OpenFile(name); });  // "is not encrypted ... Encrypt it?"; No
+    test::WriteFile(name, "");
+    app.RunHandler([&] { app.OpenFile(name); });  // "is empty ... Encrypt it or decrypt it?"
+    test::WriteFile(name, test::PatternBytes(3 * kFileCommandChunk, 4));
+    ui.duringCommand = [&] {
+        EXPECT_FALSE(app.CloseQuery());  // "still running on NAME"; No
+        app.ProgressCancelClick();
+    };
+    Encrypt(name);
+
+    const std::vector<std::string> expected = {
+        "Encrypted - " + shown,
+        "Encrypted - " + shown,
+        "Cancelled - " + shown + "\nThe file was left unchanged.",
+    };
+    EXPECT_EQ(ui.messages, expected);
+    ASSERT_EQ(ui.questions.size(), 5u) << ::testing::PrintToString(ui.questions);
+    const std::string starts[] = {shown + " looks encrypted under this password already;",
+                                  shown + " does not look encrypted under this password;",
+                                  shown + " is not encrypted (PDF document", shown + " is empty.\n",
+                                  "A file command is still running on " + shown + ".\n"};
+    for (std::size_t i = 0; i < ui.questions.size(); ++i)
+        EXPECT_EQ(ui.questions[i].rfind(starts[i], 0), 0u) << ui.questions[i];
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_EQ(ui.progress.front().label, "Encrypting " + shown);
+    EXPECT_EQ(ui.progress.front().title, "Encrypting 'a'$'\\n''Encrypted - b'$'\\033''[2J'");
+    std::vector<std::string> texts = ui.messages;
+    texts.insert(texts.end(), ui.questions.begin(), ui.questions.end());
+    texts.insert(texts.end(), ui.errors.begin(), ui.errors.end());
+    for (const TProgressView& view : ui.progress) {
+        texts.push_back(view.title);
+        texts.push_back(view.label);
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+        EXPECT_EQ(text.find("\nEncrypted - b"), std::string::npos) << text;
+    }
+}
+#endif
 
 class CancelTest : public ApplicationTest {
 protected:

@@ -44,33 +44,50 @@ TEST(ByteSizes, ParseAsWritten) {
         EXPECT_EQ(ParseByteSize(ByteSizeName(bytes)), bytes) << ByteSizeName(bytes);
 }
 
+// Every line that is not understood is named by its number, so that a
+// misspelt setting never leaves the budget at its default unsaid; then no
+// setting of the file is taken.
 TEST(DesktopSettings, TheFileIsReadLineByLine) {
     test::TempDir dir;
     const std::string name = dir.Path("norvane.conf");
     struct Case {
-        const char* text;
+        std::string text;
         std::optional<std::int64_t> bytes;
-        bool problem;
+        std::vector<std::string> problems;  // each after "NAME, line "
     };
+    const std::string comments(64 * 1024 - 21, '#');  // with the setting below, 64 KiB exactly
     const Case cases[] = {
-        {"keep-key-stream = 64M\n", std::int64_t{64} << 20, false},
-        {"# a comment\n\n  keep-key-stream=0  \r\n", 0, false},
-        {"other = 5\nkeep-key-stream = 1K\n", 1024, false},
-        {"keep-key-stream = 1K\nkeep-key-stream = 2K\n", 2048, false},  // the last one holds
-        {"# keep-key-stream = 1K\n", std::nullopt, false},
-        {"", std::nullopt, false},
-        {"keep-key-stream = lots\n", std::nullopt, true},
-        {"keep-key-stream\n", std::nullopt, true},
+        {"keep-key-stream = 64M\n", std::int64_t{64} << 20, {}},
+        {"# a comment\n\n  keep-key-stream=0  \r\n", 0, {}},
+        {"keep-key-stream = 1K\nkeep-key-stream = 2K\n", 2048, {}},  // the last one holds
+        {"# keep-key-stream = 1K\n", std::nullopt, {}},
+        {"", std::nullopt, {}},
+        {comments + "\nkeep-key-stream = 1K", 1024, {}},
+        {"keep-key-stream = lots\n", std::nullopt, {"1: 'lots' is no size (a number of bytes, or with K, M or G after it)"}},
+        {"keep-key-stream\n", std::nullopt, {"1: keep-key-stream has no value"}},
+        {"keep-key-streams = 0\n", std::nullopt,
+         {"1: 'keep-key-streams' is not a setting; the one setting is keep-key-stream"}},
+        {"keep-key-stream = 0\nother = 5\n", std::nullopt,
+         {"2: 'other' is not a setting; the one setting is keep-key-stream"}},
+        {"# the budget\nkeep-key-stream 0\n\nkeep_key_stream=1K\n\x1b[2J\n", std::nullopt,
+         {"2: 'keep-key-stream 0' is not a setting: a line is \"name = value\"",
+          "4: 'keep_key_stream' is not a setting; the one setting is keep-key-stream",
+          "5: ''$'\\033''[2J' is not a setting: a line is \"name = value\""}},
     };
     for (const Case& c : cases) {
         test::WriteFile(name, c.text);
         const TBudgetSetting setting = ReadBudgetSetting(name);
         EXPECT_EQ(setting.bytes, c.bytes) << c.text;
-        EXPECT_EQ(!setting.problem.empty(), c.problem) << c.text << setting.problem;
-        if (c.problem) {
-            EXPECT_NE(setting.problem.find(name + ", line "), std::string::npos) << setting.problem;
-        }
+        std::string expected;
+        for (const std::string& problem : c.problems)
+            expected += (expected.empty() ? "" : "\n") + name + ", line " + problem;
+        EXPECT_EQ(setting.problem, expected) << c.text;
     }
+    // One byte more than 64 KiB is named as too large rather than cut.
+    test::WriteFile(name, comments + "#\nkeep-key-stream = 1K");
+    const TBudgetSetting large = ReadBudgetSetting(name);
+    EXPECT_EQ(large.bytes, std::nullopt);
+    EXPECT_EQ(large.problem, name + " is larger than 64 KiB, more than any settings file holds; it was not read");
     EXPECT_EQ(ReadBudgetSetting(dir.Path("missing")).bytes, std::nullopt);
     EXPECT_EQ(ReadBudgetSetting(dir.Path("missing")).problem, "");
 }
@@ -119,10 +136,15 @@ TEST_F(ConfigurationFolder, TheOptionBeatsTheSettingAndNeitherGoesAboveTheDefaul
     EXPECT_EQ(DesktopKeyStreamBudget(0, problem), 0);
     EXPECT_EQ(DesktopKeyStreamBudget(std::int64_t{64} << 30, problem), fallback);
     EXPECT_EQ(problem, "");
-    // A setting that cannot be read keeps nothing, and says why.
+    // A setting that cannot be read keeps nothing, and says why; so does a misspelt one.
     test::WriteFile(DesktopSettingsFile(), "keep-key-stream = half\n");
     EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), 0);
     EXPECT_NE(problem.find("'half' is no size"), std::string::npos) << problem;
+    test::WriteFile(DesktopSettingsFile(), "keep-key-streams = 1G\n");
+    EXPECT_EQ(DesktopKeyStreamBudget(std::nullopt, problem), 0);
+    EXPECT_EQ(problem, DesktopSettingsFile() +
+                           ", line 1: 'keep-key-streams' is not a setting; the one setting is keep-key-stream\n"
+                           "The key stream is not kept.");
     EXPECT_EQ(DesktopKeyStreamBudget(8192, problem), std::min<std::int64_t>(8192, fallback));
     EXPECT_EQ(problem, "");
     // A name that is not absolute is not taken: the home folder's .config is.

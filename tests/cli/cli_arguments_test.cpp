@@ -169,9 +169,9 @@ TEST_F(Arguments, DoubleDashEndsTheOptions) {
 
 // Each command's help names every option of the interface, with the exit statuses.
 TEST_F(Arguments, EachCommandHasItsHelp) {
-    const std::vector<std::string> fileOptions = {"-p, --password-file PATH", "--password-fd N", "--raw-password",
-                                                  "-o, --output PATH",        "--atomic",        "-f, --force",
-                                                  "-r, --recursive",          "-q, --quiet",     "-h, --help"};
+    const std::vector<std::string> fileOptions = {
+        "-p, --password-file PATH", "--password-fd N", "--raw-password", "--empty-password", "-o, --output PATH",
+        "--atomic",                 "-f, --force",     "-r, --recursive", "-q, --quiet",     "-h, --help"};
     const std::vector<std::string> cipherOptions = {"--cipher NAME", "--mode MODE", "--key-file PATH",
                                                     "--format FORMAT", "-h, --help"};
     const std::map<std::string, std::vector<std::string>> commands = {

@@ -165,6 +165,52 @@ TEST_F(CliGuard, PasswordListNamesTheLineOfTheRightPassword) {
     EXPECT_NE(result.out.find("line 734 of standard input"), std::string::npos) << result.out;
 }
 
+// The list is read as a password file is, whatever editor saved it: UTF-16
+// with its byte-order mark (as Notepad saves "Unicode"), UTF-8 with one, and
+// lines ended by "\r\n", "\n" or a lone "\r". The lines are counted as
+// lines of text, and a line that cannot be a password is named by its number.
+TEST_F(CliGuard, PasswordListsInEveryEncodingOfAPasswordFile) {
+    ASSERT_EQ(Run({"encrypt", "-q", "-p", passwordFile, names[1]}).status, 0);  // the PDF, under "secret"
+    // Line 2 holds U+0101, which Windows-1252 lacks; line 3 is the password.
+    File("list.txt", "wrong password 1\r\ncaf\xC3\xA9 \xC4\x81\nsecret\nwrong password 4\n");
+    struct Encoding {
+        const char* what;
+        const char* script;  // makes "list" from list.txt
+    };
+    const Encoding encodings[] = {
+        {"UTF-16 as iconv writes it", "iconv -f UTF-8 -t UTF-16 list.txt >list"},
+        {"UTF-16LE with its mark", "{ printf '\\377\\376'; iconv -f UTF-8 -t UTF-16LE list.txt; } >list"},
+        {"UTF-16BE with its mark", "{ printf '\\376\\377'; iconv -f UTF-8 -t UTF-16BE list.txt; } >list"},
+        {"UTF-8 with its mark", "{ printf '\\357\\273\\277'; cat list.txt; } >list"},
+        {"lone CRs", "tr -d '\\r' <list.txt | tr '\\n' '\\r' >list"},
+        {"UTF-16 with lone CRs", "tr -d '\\r' <list.txt | tr '\\n' '\\r' | iconv -f UTF-8 -t UTF-16 >list"},
+    };
+    for (const Encoding& encoding : encodings) {
+        ASSERT_EQ(Shell(encoding.script).status, 0) << encoding.what;
+        const auto result = Shell("$CLI check --password-list list " + test::Quote(names[1]));
+        EXPECT_EQ(result.status, 0) << encoding.what << ": " << result.err;
+        EXPECT_EQ(result.out.find(names[1] + ": encrypted under the password on line 3 of list (decrypts to PDF"), 0u)
+            << encoding.what << ": " << result.out;
+        EXPECT_EQ(result.err, "norvane-cli: warning: line 2 of list holds a character outside Windows-1252; skipped\n")
+            << encoding.what;
+    }
+    // A list that is no text as a whole is refused as a password file would be.
+    File("list", std::string("s\0e\0c\0r\0e\0t\0\n\0", 14));
+    auto result = Shell("$CLI check --password-list list " + test::Quote(names[1]));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.find("norvane-cli: the password list in file list holds a zero byte: it looks like UTF-16 "
+                              "without a byte-order mark"),
+              0u)
+        << result.err;
+    File("list", "\xFF\xFE"
+                 "abc");
+    result = Shell("$CLI check --password-list list " + test::Quote(names[1]));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "norvane-cli: the password list in file list begins with UTF-16's byte-order mark but is not UTF-16 "
+              "text\n");
+}
+
 TEST_F(CliGuard, CheckUsageErrors) {
     struct Case {
         std::vector<std::string> arguments;

@@ -16,6 +16,7 @@
 
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
+#include "support/content_fixtures.h"
 #include "support/held_process.h"
 
 namespace norvane {
@@ -28,11 +29,11 @@ using Messages = test::CliTest;
 struct OddName {
     std::string name, shown;
 };
-OddName Odd(const test::TempDir& dir) {
+OddName Odd(const test::TempDir& dir, const std::string& end = "", const std::string& folder = "") {
     std::string shown = "'";
-    shown += dir.Path("a");
-    shown += "'$'\\n''Encrypted - b'$'\\033''[2J'";
-    return {dir.Path("a\nEncrypted - b\x1b[2J"), shown};
+    shown += dir.Path(folder + "a");
+    shown += "'$'\\n''Encrypted - b'$'\\033''[2J" + end + "'";
+    return {dir.Path(folder + "a\nEncrypted - b\x1b[2J" + end), shown};
 }
 
 TEST_F(Messages, StandardOutputOntoTheInputFileIsRefused) {
@@ -100,6 +101,77 @@ TEST_F(Messages, ANameThatDoesNotPrintIsQuotedEverywhere) {
                                "-missing': No such file or directory"),
               0u)
         << missing.err;
+}
+
+// Every kind of message that names a file or a list, the name holding a line
+// feed and an escape sequence: the guard's refusals, each answer of check,
+// the list's warnings and answers, a second name of a file under -r. Each
+// shows the name quoted, and nothing the tool writes forges a line or holds
+// an escape.
+TEST_F(Messages, EveryKindOfMessageQuotesTheName) {
+    const std::string pdf = test::ContentFixtures()[1].content;  // a PDF document, which the guard recognises
+    const OddName plain = Odd(dir, "P"), encrypted = Odd(dir, "E"), empty = Odd(dir, "Z"), random = Odd(dir, "R"),
+                  list = Odd(dir, "L"), emptyList = Odd(dir, "L0");
+    test::WriteFile(plain.name, pdf);
+    test::WriteFile(encrypted.name, ViaApplication(pdf));
+    test::WriteFile(empty.name, "");
+    test::WriteFile(random.name, test::PatternBytes(1000, 26));
+    test::WriteFile(list.name, "wrong\n\xFF\nsecret\n");  // line 2 is not UTF-8, line 3 the password
+    test::WriteFile(emptyList.name, "");
+    std::filesystem::create_directories(dir.Path("tree"));
+    const OddName first = Odd(dir, "1", "tree/"), second = Odd(dir, "2", "tree/");
+    test::WriteFile(first.name, "plain");
+    ASSERT_EQ(::link(first.name.c_str(), second.name.c_str()), 0);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string line;  // the beginning of a line of standard output or error (libmagic's words may run on)
+    };
+    const std::string refused = " (use --force to do it anyway)";
+    const Case cases[] = {
+        {"the guard, encrypt",
+         {"encrypt", "-p", passwordFile, encrypted.name},
+         "norvane-cli: " + encrypted.shown +
+             " looks encrypted under this password already; encrypting it again would decrypt it" + refused},
+        {"the guard, decrypt",
+         {"decrypt", "-p", passwordFile, plain.name},
+         "norvane-cli: " + plain.shown + " does not look encrypted under this password; decrypting it would encrypt it" +
+             refused},
+        {"check, encrypted",
+         {"check", "-p", passwordFile, encrypted.name},
+         encrypted.shown + ": encrypted under this password (decrypts to PDF document, version 1.7"},
+        {"check, not encrypted",
+         {"check", "-p", passwordFile, plain.name},
+         plain.shown + ": not encrypted (PDF document, version 1.7"},
+        {"check, empty", {"check", "-p", passwordFile, empty.name}, empty.shown + ": empty, the same encrypted or not"},
+        {"check, not recognised",
+         {"check", "-p", passwordFile, random.name},
+         random.shown + ": not recognised either way (wrong password, or a type not known)"},
+        {"a list, its answer",
+         {"check", "--password-list", list.name, encrypted.name},
+         encrypted.shown + ": encrypted under the password on line 3 of " + list.shown +
+             " (decrypts to PDF document, version 1.7"},
+        {"a list, a line skipped",
+         {"check", "--password-list", list.name, encrypted.name},
+         "norvane-cli: warning: line 2 of " + list.shown + " is not UTF-8 text; skipped"},
+        {"a list, none recognised",
+         {"check", "--password-list", list.name, random.name},
+         random.shown + ": not recognised under any of the 3 passwords (wrong passwords, or a type not known)"},
+        {"an empty list",
+         {"check", "--password-list", emptyList.name, random.name},
+         "norvane-cli: warning: " + emptyList.shown + " holds no password"},
+        {"a second name under -r",
+         {"encrypt", "-r", "-p", passwordFile, dir.Path("tree")},
+         "norvane-cli: skipped " + second.shown + ": another name of " + first.shown + ", which is transformed once"},
+    };
+    for (const Case& c : cases) {
+        const auto result = Run(c.arguments);
+        const std::string all = result.out + result.err;
+        EXPECT_NE(("\n" + all).find("\n" + c.line), std::string::npos) << c.what << ":\n" << all;
+        EXPECT_EQ(all.find('\x1b'), std::string::npos) << c.what << ":\n" << all;
+        EXPECT_EQ(("\n" + all).find("\nEncrypted - b"), std::string::npos) << c.what << ":\n" << all;
+    }
 }
 
 // An interrupt while the tool waits for its password (here from a FIFO that

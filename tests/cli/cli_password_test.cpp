@@ -39,6 +39,9 @@ TEST_F(Passwords, EverySourceGivesTheSameKey) {
         {"file", "$CLI encrypt -q -p password -o out in"},
         {"file, CRLF", "printf 'secret\\r\\n' >crlf && $CLI encrypt -q -p crlf -o out in"},
         {"file, no line end", "printf secret >bare && $CLI encrypt -q -p bare -o out in"},
+        {"file, a lone CR", "printf 'secret\\r' >cr && $CLI encrypt -q -p cr -o out in"},
+        {"file, a lone CR, raw", "printf 'secret\\r' >cr && $CLI encrypt -q --raw-password -p cr -o out in"},
+        {"file, CRLF, raw", "$CLI encrypt -q --raw-password -p crlf -o out in"},
         {"FIFO", "(printf 'secret\\n' >fifo &) && $CLI encrypt -q -p fifo -o out in"},
         {"process substitution", "$CLI encrypt -q -p <(printf 'secret\\n') -o out in"},
         {"descriptor", "$CLI encrypt -q --password-fd 3 -o out in 3<password"},
@@ -72,7 +75,8 @@ TEST_F(Passwords, KeyChainVectorsThroughAFileAndRawBytes) {
         File("pw", password + "\n");
         for (const char* raw : {"", "--raw-password"}) {
             std::filesystem::remove(dir.Path("out"));
-            const auto result = Shell(std::string("$CLI encrypt -q ") + raw + " -p pw -o out zeros");
+            // One of the vectors is the empty password, taken only when asked for.
+            const auto result = Shell(std::string("$CLI encrypt -q --empty-password ") + raw + " -p pw -o out zeros");
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(ReadFile(dir.Path("out")), test::HexToBytes(fields.at("IB64")))
                 << fields.at("name") << " " << raw;
@@ -95,8 +99,10 @@ TEST_F(Passwords, Utf8TextEqualsTheTypedPassword) {
     EXPECT_EQ(ReadFile(dir.Path("out2")), expected);
 }
 
-// Refused with the reason; --raw-password is named only where the bytes could
-// be a Windows-1252 text, the one case where taking them as they stand may be right.
+// Refused with the reason; --raw-password is named wherever the bytes may be
+// no text at all (a binary password) or a Windows-1252 text, the cases where
+// taking them as they stand may be right, and not for a text that merely holds
+// a character the code page lacks.
 TEST_F(Passwords, TextThatCannotBeAPasswordIsRefused) {
     File("in", "plain");
     struct Case {
@@ -110,11 +116,12 @@ TEST_F(Passwords, TextThatCannotBeAPasswordIsRefused) {
         {"an overlong form", "\xC0\xAF", "is not UTF-8 text", true},
         {"a cut sequence", "\xE2\x82", "is not UTF-8 text", true},
         {"a surrogate", "\xED\xA0\x80", "is not UTF-8 text", true},
-        {"binary bytes", "\x01\x02\xC0\x90", "is not text", false},
+        {"binary bytes", "\x01\x02\xC0\x90", "is not text", true},
         {"a character outside the code page", "\xC4\x81", "holds a character outside Windows-1252", false},
         {"an emoji", "\xF0\x9F\x94\x91", "holds a character outside Windows-1252", false},
         {"UTF-16 without a byte-order mark", std::string("s\0e\0c\0r\0e\0t\0\r\0\n\0", 16),
-         "holds a zero byte: it looks like UTF-16 without a byte-order mark", false},
+         "holds a zero byte: it looks like UTF-16 without a byte-order mark", true},
+        {"random bytes of a key", std::string("\x9C\0\x17\xF3\x01", 5), "holds a zero byte", true},
         {"an odd number of bytes after UTF-16's mark",
          "\xFF\xFE"
          "abc",
@@ -153,6 +160,10 @@ TEST_F(Passwords, FilesFromWindowsEditorsGiveTheKeyOfTheirText) {
                                                "c\0a\0f\0\xE9\0\xAC\x20\r\0\n\0",
                                                16)},
         {"UTF-16BE with its mark", std::string("\xFE\xFF\0c\0a\0f\0\xE9\x20\xAC\0\n", 14)},
+        {"UTF-8, a lone CR", "caf\xC3\xA9\xE2\x82\xAC\r"},
+        {"UTF-16LE with its mark, a lone CR", std::string("\xFF\xFE"
+                                                          "c\0a\0f\0\xE9\0\xAC\x20\r\0",
+                                                          14)},
     };
     for (const Source& source : sources) {
         File("pw", source.bytes);
@@ -170,15 +181,44 @@ TEST_F(Passwords, FilesFromWindowsEditorsGiveTheKeyOfTheirText) {
     EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, utf16));
 }
 
-TEST_F(Passwords, AnEmptyPasswordIsTakenWithAWarning) {
+// An empty source (an empty pipe, an unset variable, a line end alone) is
+// refused before a file is touched; --empty-password takes the empty password.
+TEST_F(Passwords, AnEmptyPasswordSourceIsRefusedUnlessAsked) {
     const std::string content(kStreamBytes, '\0');
-    File("in", content);
-    for (const char* source : {"-p /dev/null", "-p <(printf '\\n')", "-p - </dev/null"}) {
+    const std::string in = File("in", content);
+    struct Source {
+        const char* script;
+        const char* shown;
+    };
+    const Source sources[] = {
+        {"-p /dev/null", "file /dev/null"},
+        {"-p <(printf '\\n')", "file /dev/fd/"},
+        {"-p - </dev/null", "standard input"},
+        {"-p <(printf '%s' \"$UNSET_PASSWORD\")", "file /dev/fd/"},
+        {"--password-fd 3 3<<<\"$UNSET_PASSWORD\"", "descriptor 3"},
+        {"--raw-password -p - <<<''", "standard input"},
+        {"-p utf16-empty", "file utf16-empty"},
+    };
+    File("utf16-empty", std::string("\xFF\xFE\r\0\n\0", 6));
+    for (const Source& source : sources) {
+        const auto refused = Shell(std::string("unset UNSET_PASSWORD; $CLI encrypt ") + source.script + " in");
+        EXPECT_EQ(refused.status, 1) << source.script << refused.err;
+        EXPECT_EQ(refused.err.find(std::string("norvane-cli: the password in ") + source.shown), 0u)
+            << source.script << ": " << refused.err;
+        EXPECT_NE(refused.err.find("is empty; nothing was done (--empty-password takes an empty password)\n"),
+                  std::string::npos)
+            << source.script << ": " << refused.err;
+        EXPECT_EQ(ReadFile(in), content) << source.script;
+        const auto checked = Shell(std::string("unset UNSET_PASSWORD; $CLI check ") + source.script + " in");
+        EXPECT_EQ(checked.status, 1) << source.script << checked.err;
+        EXPECT_NE(checked.err.find("is empty; nothing was done"), std::string::npos) << checked.err;
+
         std::filesystem::remove(dir.Path("out"));
-        const auto result = Shell(std::string("$CLI encrypt ") + source + " -o out in");
-        EXPECT_EQ(result.status, 0) << source << result.err;
-        EXPECT_NE(result.err.find("norvane-cli: warning: the password is empty\n"), std::string::npos) << source;
-        EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, "")) << source;
+        const auto taken =
+            Shell(std::string("unset UNSET_PASSWORD; $CLI encrypt --empty-password ") + source.script + " -o out in");
+        EXPECT_EQ(taken.status, 0) << source.script << taken.err;
+        EXPECT_EQ(taken.err, "Encrypted - in\n") << source.script;
+        EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, "")) << source.script;
     }
 }
 

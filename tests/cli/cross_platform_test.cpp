@@ -33,7 +33,9 @@ TEST(CrossPlatform, FilesOfTheKeyChainVectorsMoveBothWays) {
                 fields.at("name") + (encrypter == linux ? ": Linux to Windows" : ": Windows to Linux");
             test::WriteFile(file, zeros);
             const auto run = [&](std::vector<std::string> tool, const std::string& command) {
-                tool.insert(tool.end(), {command, "--quiet", "--raw-password", "--password-file", password, file});
+                // One of the vectors is the empty password, taken only when asked for.
+                tool.insert(tool.end(), {command, "--quiet", "--raw-password", "--empty-password", "--password-file",
+                                         password, file});
                 const auto result = test::RunProcess(tool);
                 EXPECT_EQ(result.status, 0) << direction << " " << command << ": " << result.err;
             };

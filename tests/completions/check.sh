@@ -19,6 +19,8 @@ expect "norvane-cli sel" selftest
 expect "norvane-cli enc" encipher
 expect "norvane-cli encrypt --pass" --password-file
 expect "norvane-cli encrypt --keep" --keep-key-stream
+expect "norvane-cli decrypt --empty" --empty-password
+expect "norvane-cli check --empty" --empty-password
 expect "norvane-cli digest --hash Sne" Snefru
 expect "norvane-cli digest --hash " Sapphire224
 expect "norvane-cli encipher --cipher IDEA --mode cmCB" cmCBCMAC

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace norvane {
 namespace {
 
@@ -34,6 +37,9 @@ TEST(PasswordText, DecodesWhatEditorsSaveAndRefusesTheRest) {
         {"UTF-16BE with its mark", kBigMark + kUtf16Big + std::string("\0\n", 2), F::None, kCafeEuro},
         {"one line end only", kLittleMark + std::string("a\0\n\0\n\0", 6), F::None, "a\n"},
         {"a mark and a line end", kUtf8Mark + "\n", F::None, ""},
+        {"a lone CR ends the line", kUtf8 + "\r", F::None, kCafeEuro},
+        {"a lone CR in UTF-16", kBigMark + kUtf16Big + std::string("\0\r", 2), F::None, kCafeEuro},
+        {"one line end only, LF then CR", "a\n\r", F::None, "a\n"},
         {"UTF-16 without a mark", std::string("s\0e\0c\0r\0e\0t\0\r\0\n\0", 16), F::ZeroByte, ""},
         {"a zero byte in UTF-8", std::string("se\0cret", 7), F::ZeroByte, ""},
         {"a zero byte after UTF-8's mark", kUtf8Mark + std::string("a\0", 2), F::NotText, ""},
@@ -58,6 +64,51 @@ TEST(PasswordText, DecodesWhatEditorsSaveAndRefusesTheRest) {
             EXPECT_EQ(text.bytes.view(), c.password) << c.what;
         }
     }
+}
+
+// A list is one password a line, in any encoding of a password file; CR, LF
+// and CRLF each end a line, and an end at the very end starts no line.
+TEST(PasswordText, ListsAreCutIntoLinesInEveryEncoding) {
+    using Lines = std::vector<std::pair<F, std::string>>;
+    const auto linesOf = [](std::string_view bytes, bool raw, F& whole) {
+        Lines lines;
+        whole = ForEachPasswordLine(bytes, raw, [&](TPasswordText& text) {
+            lines.emplace_back(text.fault, std::string(text.bytes.view()));
+            return true;
+        });
+        return lines;
+    };
+    const Lines expected = {{F::None, "a"}, {F::None, "b"}, {F::None, "c"}, {F::None, ""}, {F::None, kCafeEuro}};
+    const std::string utf8 = "a\r\nb\rc\n\n" + kUtf8 + "\n";
+    std::string little = kLittleMark, big = kBigMark;
+    for (const char c : std::string("a\r\nb\rc\n\n")) {
+        little += std::string{c, '\0'};
+        big += std::string{'\0', c};
+    }
+    little += kUtf16Little + std::string("\n\0", 2);
+    big += kUtf16Big;  // no line end at the end
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    for (const Case& c : {Case{"UTF-8", utf8}, Case{"UTF-8 with its mark", kUtf8Mark + utf8},
+                          Case{"UTF-16LE with its mark", little}, Case{"UTF-16BE with its mark", big}}) {
+        F whole = F::None;
+        EXPECT_EQ(linesOf(c.bytes, false, whole), expected) << c.what;
+        EXPECT_EQ(whole, F::None) << c.what;
+    }
+    F whole = F::None;
+    EXPECT_EQ(linesOf("x\r\n\xFF\n\xC4\x81", false, whole),
+              (Lines{{F::None, "x"}, {F::NotUtf8, ""}, {F::OutsideCodePage, ""}}));
+    EXPECT_EQ(linesOf("\xFF\r\xC4\x81\n", true, whole), (Lines{{F::None, "\xFF"}, {F::None, "\xC4\x81"}}));
+    EXPECT_TRUE(linesOf(std::string("a\0\nb\0\n", 6), false, whole).empty());
+    EXPECT_EQ(whole, F::ZeroByte);
+    EXPECT_TRUE(linesOf(kLittleMark + "abc", false, whole).empty());
+    EXPECT_EQ(whole, F::NotUtf16);
+    // The lines after the one that says enough are not given.
+    std::size_t given = 0;
+    ForEachPasswordLine("a\nb\nc\n", false, [&](TPasswordText&) { return ++given < 2; });
+    EXPECT_EQ(given, 2u);
 }
 
 }  // namespace

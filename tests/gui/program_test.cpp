@@ -4,6 +4,8 @@
 // taken, after a budget.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "norvane/version.h"
 #include "support/process.h"
 #include "support/programs.h"
@@ -80,6 +82,23 @@ TEST(Program, AFileToOpenStartsTheProgram) {
         {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "2", test::kGuiPath,
                           "--keep-key-stream=16M", dir.Path("notes.txt")});
     EXPECT_EQ(run.status, 124) << run.err;
+}
+
+// A misspelt setting is named, with its line, rather than skipped: the key
+// stream the user asked to keep nothing of is not kept at the default.
+TEST(Program, AMisspeltSettingIsNamed) {
+    test::TempDir config;
+    std::filesystem::create_directories(config.Root() / "norvane");
+    test::WriteFile(config.Path("norvane/norvane.conf"), "# none kept\nkeep-key-streams = 0\n");
+    const test::ProcessResult run =
+        test::RunProcess({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.Root().string(),
+                          "/usr/bin/timeout", "2", test::kGuiPath});
+    EXPECT_EQ(run.status, 124) << run.err;  // still running: the box, then the password dialog
+    EXPECT_EQ(run.err.find("norvane: " + config.Path("norvane/norvane.conf") +
+                           ", line 2: 'keep-key-streams' is not a setting; the one setting is keep-key-stream\n"
+                           "norvane: The key stream is not kept.\n"),
+              0u)
+        << run.err;
 }
 
 TEST(Program, EndedByASignalItExitsWithTheSignalsStatus) {

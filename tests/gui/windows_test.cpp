@@ -94,6 +94,22 @@ TEST_F(Windows, StartState) {
     EXPECT_TRUE(Dialog().Password()->text().isEmpty());
 }
 
+// A problem of the settings file reaches the user in a box through the
+// dialogs seam when the window shows, and the password dialog follows.
+TEST_F(Windows, AStartupProblemIsShownInABoxWhenTheWindowShows) {
+    EXPECT_TRUE(dialogs.errors.empty());  // none for a program without one
+    ScriptedDialogs boxes;
+    TForm1 started(boxes);
+    const std::string problem = "norvane.conf, line 2: 'keep-key-streams' is not a setting; the one setting is "
+                                "keep-key-stream\nThe key stream is not kept.";
+    started.Application().SetStartupProblem(problem);
+    EXPECT_TRUE(boxes.errors.empty());
+    started.show();
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.errors, std::vector<std::string>{problem});
+    EXPECT_TRUE(started.PasswordDlg().isVisible());
+}
+
 TEST_F(Windows, EnterConfirmsAndTheFieldHoldsTheFirstDigest) {
     TypeAndConfirm("secret");
     EXPECT_FALSE(Dialog().isVisible());
@@ -166,6 +182,21 @@ TEST_F(Windows, RealButtonsTransformAFileAndReportFailures) {
     EXPECT_EQ(dialogs.messages.back(), "Decrypted - " + name);
     EXPECT_EQ(dialogs.fileDialogs, (std::vector<std::string>{"open: Select file to ENCRYPT", "open: Select file to DECRYPT",
                                                             "open: Select file to DECRYPT"}));
+}
+
+// A name with a line feed and an escape sequence breaks no box into lines:
+// the boxes show it quoted, as a shell would read it back.
+TEST_F(Windows, BoxesShowANameThatDoesNotPrintQuoted) {
+    TypeAndConfirm("secret");
+    const std::string name = dir.Path("a\nEncrypted - b\x1b[2J");
+    const std::string shown = "'" + dir.Path("a") + "'$'\\n''Encrypted - b'$'\\033''[2J'";
+    test::WriteFile(name, test::PatternBytes(100, 7));
+    dialogs.answers.push_back(name);
+    QTest::mouseClick(form->Button1(), Qt::LeftButton);
+    dialogs.answers.push_back(name);
+    QTest::mouseClick(form->Button2(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Encrypted - " + shown, "Decrypted - " + shown}));
+    EXPECT_EQ(test::ReadFile(name), test::PatternBytes(100, 7));
 }
 
 TEST_F(Windows, APasswordOutsideWindows1252IsRefusedAndTheDialogStays) {

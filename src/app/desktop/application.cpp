@@ -105,6 +105,7 @@ void TNorvaneApplication::FormShow() {
     if (FFormShown) return;
     FFormShown = true;
     FUi.SetFileCommandsEnabled(false);
+    if (!FStartupProblem.empty()) Error(Sentence(std::exchange(FStartupProblem, {})));
     // A file named on the command line that no command could open is said so
     // before the password is asked for, and forgotten.
     if (!FFileToOpen.empty() && !FileCanBeRewritten(FFileToOpen)) FFileToOpen.clear();
@@ -168,21 +169,22 @@ void TNorvaneApplication::OpenFile(const std::string& name) {
     const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
     TContentReading reading;
     if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(FSession, firstBytes, *recogniser);
+    const std::string shown = QuotedName(name);
     switch (firstBytes.empty() ? TContentVerdict::CannotTell : reading.Verdict()) {
         case TContentVerdict::EncryptedUnderThisPassword:
-            if (Question(name + " looks encrypted under this password (it decrypts to " + reading.result.description +
+            if (Question(shown + " looks encrypted under this password (it decrypts to " + reading.result.description +
                          ").\nDecrypt it?"))
                 FileCommand(Form1().SaveDialog1, actDecipher, &name);
             return;
         case TContentVerdict::NotEncrypted:
-            if (Question(name + " is not encrypted (" + reading.file.description + ").\nEncrypt it?"))
+            if (Question(shown + " is not encrypted (" + reading.file.description + ").\nEncrypt it?"))
                 FileCommand(Form1().OpenDialog1, actEncipher, &name);
             return;
         case TContentVerdict::CannotTell:
             break;
     }
-    const std::string why = firstBytes.empty() ? name + " is empty."
-                                               : name + " is not recognised either way: a wrong password, or a "
+    const std::string why = firstBytes.empty() ? shown + " is empty."
+                                               : shown + " is not recognised either way: a wrong password, or a "
                                                         "type that NORVANE does not know.";
     const TCommandChoice choice = FEnding ? TCommandChoice::Neither : FUi.AskCommand(why + "\nEncrypt it or decrypt it?");
     if (FEnding) return;
@@ -287,16 +289,16 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
         result = run.Exec([&](TFileCommandObserver* observer) { return FTransform(FSession, name, action, observer); });
     }
     if (result == TFileCommandResult::Completed)
-        Message(DoneMessage(action) + name);  // also when the program ends next: the file did change
+        Message(DoneMessage(action) + QuotedName(name));  // also when the program ends next: the file did change
     else if (!FEndAfterCommand)
-        Message("Cancelled - " + name + "\nThe file was left unchanged.");
+        Message("Cancelled - " + QuotedName(name) + "\nThe file was left unchanged.");
 }
 
 bool TNorvaneApplication::CloseQuery() {
     if (!FBusy) return true;
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
     FAskingToClose = true;
-    const bool yes = Question("A file command is still running on " + FBusyFile +
+    const bool yes = Question("A file command is still running on " + QuotedName(FBusyFile) +
                               ".\nCancel it, put the file back as it was and quit?");
     FAskingToClose = false;
     // A command that ended while the question was open needs no cancel.

@@ -83,6 +83,10 @@ public:
     // password is confirmed, also when it is entered after a Cancel. A name
     // that no command could open is said so at FormShow, before the password.
     void SetFileToOpen(std::string name) { FFileToOpen = std::move(name); }
+    // What was wrong before the windows opened (the settings file), shown in
+    // an error box when the main window first shows, before the password
+    // dialog: a program started from a menu has no standard error to say it on.
+    void SetStartupProblem(std::string text) { FStartupProblem = std::move(text); }
     // Says what the file looks like under the password and offers the command
     // that makes sense: Decrypt for a file encrypted under it, Encrypt for one
     // that is not encrypted; asks which when it cannot tell.
@@ -158,6 +162,7 @@ private:
     bool FEnding = false;              // the system asked the program to end
     bool FPasswordConfirmedAgain = false;
     std::string FFileToOpen;
+    std::string FStartupProblem;  // shown once, at the first FormShow
 };
 
 // The message an error box shows: a "." is added when the last character sorts

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "norvane/app/messages.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/platform/folder.h"
 
 namespace norvane {
@@ -14,8 +15,8 @@ TProgressView ProgressView(const std::string& fileName, TProcessAction action, b
                            std::int64_t total) {
     const char* doing = restoring ? "Restoring " : action == actEncipher ? "Encrypting " : "Decrypting ";
     TProgressView view;
-    view.title = doing + LeafOf(fileName);
-    view.label = doing + fileName + (restoring ? " ..." : "");
+    view.title = doing + QuotedName(LeafOf(fileName));
+    view.label = doing + QuotedName(fileName) + (restoring ? " ..." : "");
     view.done = done;
     view.total = total;
     view.percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;

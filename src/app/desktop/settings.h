@@ -16,7 +16,8 @@ inline constexpr const char* kKeepKeyStreamName = "keep-key-stream";
 
 // The settings file: "<configuration folder>/norvane/norvane.conf", or "" when
 // the system names no configuration folder. Lines "name = value"; blank lines
-// and lines starting with "#" are skipped, and so are names it does not know.
+// and lines starting with "#" are skipped. A name it does not know, a line
+// without "=" and a file larger than 64 KiB are problems.
 std::string DesktopSettingsFile();
 
 // A budget as read, or why it could not be read.
@@ -26,7 +27,9 @@ struct TBudgetSetting {
 };
 
 // The keep-key-stream setting of the settings file `fileName`; none when the
-// file does not exist. A value that is no size is a problem.
+// file does not exist. A value that is no size is a problem, and so is every
+// other line that is not understood: each is named with its line number, one
+// a line, and then no setting of the file is taken.
 TBudgetSetting ReadBudgetSetting(const std::string& fileName);
 
 // The --keep-key-stream SIZE (or --keep-key-stream=SIZE) of the command line
