@@ -9,8 +9,8 @@
 #include <optional>
 #include <random>
 
-#include "app/fake_user_interface.h"
 #include "norvane/app/desktop/application.h"
+#include "app/fake_user_interface.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
 
