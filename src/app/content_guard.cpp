@@ -1,6 +1,8 @@
 // The guard's reading of a file and its rule.
 #include "norvane/app/content_guard.h"
 
+#include <functional>
+
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 
@@ -14,6 +16,11 @@ TContentVerdict TContentReading::Verdict() const {
 
 SecureBytes FirstBytesOf(const std::string& name) {
     TFileStream file(name, TFileOpenMode::ReadShared);
+    return FirstBytesOf(file);
+}
+
+SecureBytes FirstBytesOf(TStream& file) {
+    file.SetPosition(0);
     SecureBytes bytes(kExaminedBytes);
     std::int64_t have = 0;
     while (have < static_cast<std::int64_t>(kExaminedBytes)) {
@@ -22,6 +29,7 @@ SecureBytes FirstBytesOf(const std::string& name) {
         have += n;
     }
     bytes.resize(static_cast<std::size_t>(have));
+    file.SetPosition(0);
     return bytes;
 }
 
@@ -46,16 +54,32 @@ std::string GuardReason(const std::string& name, TProcessAction action) {
     return shown + " does not look encrypted under this password; decrypting it would encrypt it";
 }
 
-std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
-                                          TContentRecogniser& recogniser) {
+namespace {
+
+std::optional<std::string> Objection(TSession& session, const std::function<SecureBytes()>& read,
+                                     const std::string& name, TProcessAction action, TContentRecogniser& recogniser) {
     SecureBytes firstBytes;
     try {
-        firstBytes = FirstBytesOf(name);
+        firstBytes = read();
     } catch (const Exception&) {
         return std::nullopt;
     }
     if (!GuardStops(ReadContent(session, firstBytes, recogniser).Verdict(), action)) return std::nullopt;
     return GuardReason(name, action);
+}
+
+}  // namespace
+
+std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
+                                          TContentRecogniser& recogniser) {
+    const auto read = [&] { return FirstBytesOf(name); };
+    return Objection(session, read, name, action, recogniser);
+}
+
+std::optional<std::string> GuardObjection(TSession& session, TStream& file, const std::string& name,
+                                          TProcessAction action, TContentRecogniser& recogniser) {
+    const auto read = [&] { return FirstBytesOf(file); };
+    return Objection(session, read, name, action, recogniser);
 }
 
 }  // namespace norvane

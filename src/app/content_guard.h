@@ -14,6 +14,7 @@
 
 #include "norvane/app/content_recogniser.h"
 #include "norvane/app/session.h"
+#include "norvane/platform/stream.h"
 
 namespace norvane {
 
@@ -32,6 +33,8 @@ struct TContentReading {
 // The first kExaminedBytes of the named file (all of a shorter one); raises as
 // opening or reading it does ("Cannot open file ...").
 SecureBytes FirstBytesOf(const std::string& name);
+// The same of a file held open, read from its start; raises as reading does.
+SecureBytes FirstBytesOf(TStream& file);
 
 // What the file's first bytes and their decryption under the session's
 // password look like. Decryption: encrypting is the same XOR, and when a
@@ -53,5 +56,10 @@ std::string GuardReason(const std::string& name, TProcessAction action);
 // command itself then says why it cannot open it).
 std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
                                           TContentRecogniser& recogniser);
+// The same for a file that the command holds open, judged through the
+// descriptor it rewrites: what is judged is what would be rewritten, whatever
+// the name leads to meanwhile. `name` names it in the reason.
+std::optional<std::string> GuardObjection(TSession& session, TStream& file, const std::string& name,
+                                          TProcessAction action, TContentRecogniser& recogniser);
 
 }  // namespace norvane

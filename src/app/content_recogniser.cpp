@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace norvane {
 namespace {
@@ -29,7 +30,7 @@ constexpr std::array<TTextClass, 4> kTextClasses = {{
 // few whose rule checks less (gzip: two) carry the bytes that make three.
 // PostScript is not among them: libmagic names it from "%!", which one in
 // 65536 random files begins with (its text counts as text).
-constexpr std::array<TCountedType, 45> kCountedTypes = {{
+constexpr std::array<TCountedType, 47> kCountedTypes = {{
     {"image/png", {}},
     {"image/gif", {}},
     {"image/jpeg", {}},  // FF D8 FF
@@ -60,7 +61,9 @@ constexpr std::array<TCountedType, 45> kCountedTypes = {{
     {"application/vnd.ms-cab-compressed", {}},
     {"application/x-ole-storage", {}},
     {"application/x-sqlite3", {}},
+    {"application/vnd.sqlite3", {}},  // the name libmagic gives since 5.38
     {"application/epub+zip", {}},
+    {"application/java-archive", {}},
     {"audio/mpeg", "ID3"sv},  // with a tag; bare MPEG frames begin with 11 bits that chance gives
     {"audio/ogg", {}},
     {"audio/flac", {}},
@@ -76,6 +79,21 @@ constexpr std::array<TCountedType, 45> kCountedTypes = {{
     {"video/x-msvideo", {}},
     {"video/3gpp", {}},
 }};
+
+// A code unit that text holds on its own (surrogates aside).
+bool TextLikeUnit(std::uint32_t unit) {
+    if (unit < 0x80) return unit == 0x1b || (unit >= 0x07 && unit <= 0x0d) || (unit >= 0x20 && unit <= 0x7e);
+    if (unit >= 0xa0 && unit <= 0xd7ff) return true;
+    return unit >= 0xf900 && unit <= 0xfffd && !(unit >= 0xfdd0 && unit <= 0xfdef);
+}
+
+bool HighSurrogate(std::uint32_t unit) {
+    return unit >= 0xd800 && unit <= 0xdbff;
+}
+
+bool LowSurrogate(std::uint32_t unit) {
+    return unit >= 0xdc00 && unit <= 0xdfff;
+}
 
 bool Matches(std::string_view pattern, std::string_view mime) {
     if (!pattern.empty() && pattern.back() == '*') return mime.starts_with(pattern.substr(0, pattern.size() - 1));
@@ -96,6 +114,30 @@ const TTextClass* TextClassOf(std::string_view encoding) {
 
 std::span<const TCountedType> CountedTypes() {
     return kCountedTypes;
+}
+
+bool CountsAsUtf16Text(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 2) return false;
+    const bool bigEndian = bytes[0] == 0xfe && bytes[1] == 0xff;
+    if (!bigEndian && !(bytes[0] == 0xff && bytes[1] == 0xfe)) return false;
+    const std::size_t units = (bytes.size() - 2) / 2;
+    const auto unitAt = [&](std::size_t i) -> std::uint32_t {
+        const unsigned char first = bytes[2 + 2 * i], second = bytes[3 + 2 * i];
+        return bigEndian ? (first << 8u) | second : (second << 8u) | first;
+    };
+    std::size_t judged = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        const std::uint32_t unit = unitAt(i);
+        if (HighSurrogate(unit)) {
+            if (i + 1 == units) break;  // its pair may lie past the examined bytes
+            if (!LowSurrogate(unitAt(++i))) return false;
+            judged += 2;
+            continue;
+        }
+        if (!TextLikeUnit(unit)) return false;
+        ++judged;
+    }
+    return judged >= kUtf16MinimumUnits;
 }
 
 bool CountsAsType(std::string_view mime, std::span<const unsigned char> bytes) {

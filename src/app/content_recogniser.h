@@ -66,6 +66,21 @@ std::span<const TTextClass> TextClasses();
 // The class of libmagic's encoding name, or null for one that is not text.
 const TTextClass* TextClassOf(std::string_view encoding);
 
+// UTF-16 text as Windows editors save a "Unicode" file: a byte order mark
+// (FF FE little-endian, FE FF big-endian), then code units that text holds:
+// the ASCII text characters (those of libmagic's ASCII class), every other
+// character from U+00A0 up to U+D7FF and from U+F900 up to U+FFFD except the
+// noncharacters U+FDD0..U+FDEF, and pairs of surrogates; a high surrogate as
+// the last unit is left out (the examined bytes may cut its pair). libmagic
+// takes nearly any bytes after a mark for UTF-16, so this rule is the
+// guard's own. Random bytes begin with one of the marks with a chance of
+// 2^-15, and n random units are all text-like with a chance that falls as
+// 0.8700^n (56,997 of the 65,536 units, and one pair in 4,096): together at
+// most 2^-24 from kUtf16MinimumUnits units after the mark on.
+inline constexpr std::size_t kUtf16MinimumUnits = 45;
+// Whether the bytes are UTF-16 text of at least kUtf16MinimumUnits units.
+bool CountsAsUtf16Text(std::span<const unsigned char> bytes);
+
 // The types that count, by the MIME type libmagic gives; a type whose rule in
 // libmagic checks fewer than three fixed bytes names the bytes it must begin
 // with. A name ending in '*' stands for every type beginning so.

@@ -332,6 +332,7 @@ struct TOpenFile {
 TFileCommandResult RewriteOpenFile(TOpenFile open, std::span<TCipherManager* const> managers,
                                    TProcessAction action, TFileCommandObserver* observer,
                                    TFileKeyStream* keyStream) {
+    if (observer) observer->Opened(*open.file);
     return TransformStreamInPlace(
         *open.file, open.name, managers, action, observer, keyStream, [&] { open.Confirm(); },
         [&] { return open.Where(); }, [&] { open.Restored(); });
@@ -393,6 +394,7 @@ private:
 std::unique_ptr<TUnflushedRewrite> StartRewrite(TOpenFile open, std::span<TCipherManager* const> managers,
                                                 TProcessAction action, TFileCommandObserver* observer,
                                                 TFileKeyStream* keyStream) {
+    if (observer) observer->Opened(*open.file);
     auto rewrite = std::make_unique<TRewrite>(*open.file, open.name, managers, action, observer, keyStream);
     rewrite->Pass();
     if (rewrite->Written() && rewrite->KeyStreamOnly())

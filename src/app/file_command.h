@@ -26,6 +26,10 @@ public:
     // Told of the restore after a cancel or a failure part-way: `done` of the
     // `total` rewritten bytes are back as they were. It runs to its end.
     virtual void RestoreProgress(std::int64_t /*done*/, std::int64_t /*total*/) {}
+    // Told of the file to be rewritten (or read, when the result goes
+    // elsewhere) once the command holds it open, before anything is written
+    // or created: raising there ends the command with everything as it was.
+    virtual void Opened(TStream& /*file*/) {}
 };
 
 enum class TFileCommandResult { Completed, Cancelled };

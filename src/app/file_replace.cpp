@@ -107,6 +107,7 @@ TFileCommandResult TransformFileReplacing(const std::string& sourceName, const s
     const bool replacesSource = target == TReplaceTarget::Source;
     auto source = std::make_unique<TFileStream>(
         sourceName, replacesSource ? TFileOpenMode::ReadWriteExclusive : TFileOpenMode::ReadShared);
+    if (observer) observer->Opened(*source);
     TReplacement replacement(PlaceOfName(destinationName), target, source->Identity(), source.get());
     return ReplaceWith(
         replacement,
@@ -121,6 +122,7 @@ TFileCommandResult TransformPlaceReplacing(const TFilePlace& file, const TFileId
                                            TFileCommandObserver* observer, TFileKeyStream* keyStream) {
     auto source = std::make_unique<TFileStream>(*file.folder, file.leaf, TFileOpenMode::ReadWriteExclusive, file.shown);
     if (source->Identity() != expected) throw EFOpenError(file.shown, kNotTheListedFileReason);
+    if (observer) observer->Opened(*source);
     TReplacement replacement(file, TReplaceTarget::Source, expected, source.get());
     return ReplaceWith(
         replacement,

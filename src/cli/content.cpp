@@ -6,7 +6,7 @@
 
 namespace norvane::cli {
 
-std::optional<std::string> GuardRefusal(TSession& session, const std::string& file, bool encrypt) {
+std::optional<std::string> GuardRefusal(TSession& session, TStream& file, const std::string& name, bool encrypt) {
     static bool warned = false;
     TContentRecogniser* recogniser = nullptr;
     try {
@@ -16,7 +16,7 @@ std::optional<std::string> GuardRefusal(TSession& session, const std::string& fi
             Warn(e.MessageWithReason() + "; files are rewritten without looking at what they hold");
         return std::nullopt;
     }
-    const auto objection = GuardObjection(session, file, encrypt ? actEncipher : actDecipher, *recogniser);
+    const auto objection = GuardObjection(session, file, name, encrypt ? actEncipher : actDecipher, *recogniser);
     if (!objection) return std::nullopt;
     return *objection + " (use --force to do it anyway)";
 }

@@ -135,6 +135,7 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
         TDescriptorOutput out(kStandardOutput, "standard output");
         if (file == kStandard) return {TransformStandardInput(session, out, &progress), ""};
         TFileStream source(file, TFileOpenMode::ReadShared);
+        progress.Opened(source);
         return {session.TransformStreams(source, out, file, action, &progress), ""};
     }
     if (!command.output.empty()) {
@@ -167,19 +168,23 @@ void ReportDone(const TFileCommand& command, const std::string& shown, bool stat
 }
 
 // The progress of one file, which first gives the batch a chance to report
-// the file before it once that one's flush is over.
+// the file before it once that one's flush is over; `opened` is told of the
+// file once the command holds it open, before anything is written.
 class TProgressAndFlushed : public TFileCommandObserver {
 public:
-    TProgressAndFlushed(TProgressLine& line, std::function<void()> poll) : FLine(line), FPoll(std::move(poll)) {}
+    TProgressAndFlushed(TProgressLine& line, std::function<void()> poll, std::function<void(TStream&)> opened)
+        : FLine(line), FPoll(std::move(poll)), FOpened(std::move(opened)) {}
     bool Progress(std::int64_t done, std::int64_t total) override {
         FPoll();
         return FLine.Progress(done, total);
     }
     void RestoreProgress(std::int64_t done, std::int64_t total) override { FLine.RestoreProgress(done, total); }
+    void Opened(TStream& file) override { FOpened(file); }
 
 private:
     TProgressLine& FLine;
     std::function<void()> FPoll;
+    std::function<void(TStream&)> FOpened;
 };
 
 int Interrupted() {
@@ -264,21 +269,23 @@ int RunFileCommand(const TInvocation& invocation) {
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();
         }
-        // The guard: a file this command would undo is left alone unless --force.
-        if (file != kStandard && !options.force) {
-            if (const auto refusal = GuardRefusal(*session, file, command.encrypt)) {
-                flushing.FinishAll();
-                Complain(*refusal);
-                ++failed;
-                continue;
-            }
-        }
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
-        TProgressAndFlushed observer(progress, [&] {
-            drawn = &progress;
-            flushing.ReportFinished();
-            drawn = nullptr;
-        });
+        // The guard: a file this command would undo is left alone unless
+        // --force. It judges the file through the descriptor that the command
+        // opened, before anything is written: what the name leads to
+        // meanwhile (a link swapped in below a walked folder) is never judged.
+        const auto guard = [&](TStream& opened) {
+            if (options.force) return;
+            if (const auto refusal = GuardRefusal(*session, opened, file, command.encrypt)) throw Exception(*refusal);
+        };
+        TProgressAndFlushed observer(
+            progress,
+            [&] {
+                drawn = &progress;
+                flushing.ReportFinished();
+                drawn = nullptr;
+            },
+            guard);
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
             outcome = TransformOne(*session, command, files[i], walkedPlaces, observer);

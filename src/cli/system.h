@@ -82,4 +82,18 @@ private:
 // The name of `entry` in `folder`, joined with the system's separator.
 std::string JoinName(const std::string& folder, const std::string& entry);
 
+// A folder walk holds each folder from the one named down to the one it
+// reads open, and so does the file command that reaches a file found by it.
+// How deep a folder may lie below the one named (0) for that to fit in the
+// files the process may have open, with room for what the command opens
+// besides (its file, the files whose flush runs, a new file).
+std::size_t WalkDepthLimit();
+// Whether the system's reason for a failed open is that the process has as
+// many files open as it may.
+bool OpenFileLimitReached(const std::string& reason);
+// Why a folder `depth` folders below the one named cannot be opened by the
+// walk or reached again: "too deep for the open-file limit (ulimit -n 1024):
+// ...".
+std::string TooDeepReason(std::size_t depth);
+
 }  // namespace norvane::cli

@@ -19,92 +19,131 @@ namespace {
 using TKind = TFolderEntry::TKind;
 using TWalked = TTarget::TWalked;
 
+// The walk, depth first, with a stack of the folders it is in instead of a
+// call per level: each holds its folder open and the sorted names still to
+// look at. The name of the folder at the top is the one name kept; a level
+// keeps only its length in it.
 class TWalk {
 public:
-    explicit TWalk(TTargets& targets) : FTargets(targets) {}
+    explicit TWalk(TTargets& targets) : FTargets(targets), FDepthLimit(WalkDepthLimit()) {}
 
     void Operand(const std::string& name) {
         const TFolderEntry entry = ExaminePath(name, true);
         if (entry.kind != TKind::Folder) {
-            if (entry.kind == TKind::Missing || Once(entry.identity, name))
+            if (entry.kind == TKind::Missing || Once(entry.identity))
                 FTargets.files.push_back({name, std::nullopt});  // the file command reports what is wrong with it
-            else if (FSeen.at(entry.identity) != name)
+            else if (FTargets.files[FSeen.at(entry.identity)].name != name)
                 SkippedName(name, entry.identity);
             return;
         }
-        std::optional<TFolder> folder;
+        std::unique_ptr<TFolder> folder;
         try {
-            folder.emplace(name);
+            folder = std::make_unique<TFolder>(name);
         } catch (const Exception& e) {
             Fail("Cannot open directory " + QuotedName(name) + ": " + e.Reason());
             return;
         }
-        Directory(*folder, name, TWalked{name, {}, {folder->Identity()}, {}, {}});
+        FName = name;
+        auto walked = std::make_shared<const TWalkedFolder>(TWalkedFolder{nullptr, name, folder->Identity(), 0});
+        Enter(std::move(folder), std::move(walked));
+        while (!FStack.empty()) {
+            TLevel& level = FStack.back();
+            FName.resize(level.nameLength);
+            if (level.next == level.names.size()) {
+                FStack.pop_back();
+                continue;
+            }
+            const std::string leaf = std::move(level.names[level.next++]);
+            Entry(level, leaf, JoinName(FName, leaf));
+        }
     }
 
 private:
-    // False when the file or folder was taken already, under `name` or another.
-    bool Once(const TFileIdentity& identity, const std::string& name) {
-        return FSeen.emplace(identity, name).second;
-    }
+    struct TLevel {
+        std::unique_ptr<TFolder> folder;
+        std::shared_ptr<const TWalkedFolder> walked;
+        std::vector<std::string> names;  // sorted
+        std::size_t next = 0;            // the next of them to look at
+        std::size_t nameLength = 0;      // of the folder's name, at the start of FName
+    };
+
+    // False when the file was taken already, under its name or another.
+    bool Once(const TFileIdentity& identity) { return FSeen.emplace(identity, FTargets.files.size()).second; }
     void SkippedName(const std::string& name, const TFileIdentity& identity) {
-        Complain("skipped " + QuotedName(name) + ": another name of " + QuotedName(FSeen.at(identity)) + ", which is transformed once");
+        Complain("skipped " + QuotedName(name) + ": another name of " +
+                 QuotedName(FTargets.files[FSeen.at(identity)].name) + ", which is transformed once");
     }
     void Fail(const std::string& message) {
         Complain(message);
         ++FTargets.failures;
     }
 
-    void Directory(const TFolder& folder, const std::string& name, const TWalked& path) {
-        if (!Once(folder.Identity(), name)) return;
-        TFolderListing listing = folder.List();
-        if (!listing.openFailure.empty()) return Fail("Cannot open directory " + QuotedName(name) + ": " + listing.openFailure);
-        if (!listing.readFailure.empty()) Fail("Cannot read directory " + QuotedName(name) + ": " + listing.readFailure);
+    // Lists the folder FName names and puts it on the stack, unless it was walked already.
+    void Enter(std::unique_ptr<TFolder> folder, std::shared_ptr<const TWalkedFolder> walked) {
+        if (!FFolders.insert(walked->identity).second) return;
+        TFolderListing listing = folder->List();
+        if (!listing.openFailure.empty()) {
+            const bool limit = OpenFileLimitReached(listing.openFailure);
+            return Fail("Cannot open directory " + QuotedName(FName) + ": " +
+                        (limit ? TooDeepReason(walked->depth) : listing.openFailure));
+        }
+        if (!listing.readFailure.empty())
+            Fail("Cannot read directory " + QuotedName(FName) + ": " + listing.readFailure);
         std::sort(listing.names.begin(), listing.names.end());
-        for (const std::string& leaf : listing.names)
-            Entry(folder, leaf, JoinName(name, leaf), path);
+        FStack.push_back({std::move(folder), std::move(walked), std::move(listing.names), 0, FName.size()});
     }
 
-    void Entry(const TFolder& folder, const std::string& leaf, const std::string& name, const TWalked& path) {
-        const TFolderEntry entry = folder.Examine(leaf);
+    void Entry(const TLevel& level, const std::string& leaf, const std::string& name) {
+        const TFolderEntry entry = level.folder->Examine(leaf);
         switch (entry.kind) {
             case TKind::Missing:
                 return Fail("Cannot open file " + QuotedName(name) + ": " + entry.reason);
             case TKind::Folder:
-                return Subfolder(folder, leaf, name, path);
+                return Subfolder(level, leaf, name);
             case TKind::Link:
                 return Complain("skipped " + QuotedName(name) + ": a symbolic link");
             case TKind::Other:
                 return Complain("skipped " + QuotedName(name) + ": not a regular file");
             case TKind::RegularFile:
-                if (Once(entry.identity, name)) {
-                    TWalked file = path;
-                    file.leaf = leaf;
-                    file.identity = entry.identity;
-                    FTargets.files.push_back({name, std::move(file)});
-                } else {
+                if (Once(entry.identity))
+                    FTargets.files.push_back({name, TWalked{level.walked, leaf, entry.identity}});
+                else
                     SkippedName(name, entry.identity);
-                }
                 return;
         }
     }
 
-    void Subfolder(const TFolder& folder, const std::string& leaf, const std::string& name, const TWalked& path) {
-        std::optional<TFolder> below;
+    void Subfolder(const TLevel& level, const std::string& leaf, const std::string& name) {
+        const std::size_t depth = level.walked->depth + 1;
+        if (depth > FDepthLimit) return Fail("Cannot open directory " + QuotedName(name) + ": " + TooDeepReason(depth));
+        std::unique_ptr<TFolder> below;
         try {
-            below.emplace(folder, leaf, name);
+            below = std::make_unique<TFolder>(*level.folder, leaf, leaf);  // messages name it in full here
         } catch (const Exception& e) {
-            return Fail("Cannot open directory " + QuotedName(name) + ": " + e.Reason());
+            const std::string reason = OpenFileLimitReached(e.Reason()) ? TooDeepReason(depth) : e.Reason();
+            return Fail("Cannot open directory " + QuotedName(name) + ": " + reason);
         }
-        TWalked deeper = path;
-        deeper.folders.push_back(leaf);
-        deeper.folderIdentities.push_back(below->Identity());
-        Directory(*below, name, deeper);
+        auto walked =
+            std::make_shared<const TWalkedFolder>(TWalkedFolder{level.walked, leaf, below->Identity(), depth});
+        FName = name;
+        Enter(std::move(below), std::move(walked));
     }
 
     TTargets& FTargets;
-    std::map<TFileIdentity, std::string> FSeen;  // the first name of each
+    const std::size_t FDepthLimit;
+    std::vector<TLevel> FStack;
+    std::string FName;                           // of the folder being entered or read
+    std::map<TFileIdentity, std::size_t> FSeen;  // each file taken: its target
+    std::set<TFileIdentity> FFolders;            // each folder walked
 };
+
+// The name of a walked folder, joined from the folder named down.
+std::string NameOf(const std::vector<std::shared_ptr<const TWalkedFolder>>& chain, std::size_t last) {
+    std::string name = chain[0]->leaf;
+    for (std::size_t i = 1; i <= last; ++i)
+        name = JoinName(name, chain[i]->leaf);
+    return name;
+}
 
 }  // namespace
 
@@ -123,24 +162,28 @@ TTargets CollectTargets(const std::vector<std::string>& operands, bool recursive
 
 TFilePlace TWalkedPlaces::Reach(const TTarget& target) {
     const TWalked& walked = *target.walked;
-    std::vector<std::string> names{walked.operand};
-    for (const std::string& folder : walked.folders)
-        names.push_back(JoinName(names.back(), folder));
+    std::vector<std::shared_ptr<const TWalkedFolder>> chain;  // the operand's first
+    for (auto folder = walked.folder; folder; folder = folder->parent)
+        chain.push_back(folder);
+    std::reverse(chain.begin(), chain.end());
     std::size_t kept = 0;
-    while (kept < FChain.size() && kept < names.size() && FChain[kept].first == names[kept])
+    while (kept < FChain.size() && kept < chain.size() && FChain[kept].first == chain[kept])
         ++kept;
     FChain.resize(kept);
-    for (std::size_t i = kept; i < names.size(); ++i) {
+    for (std::size_t i = kept; i < chain.size(); ++i) {
         std::shared_ptr<const TFolder> folder;
         try {
-            folder = i == 0 ? std::make_shared<const TFolder>(names[0])
-                            : std::make_shared<const TFolder>(*FChain[i - 1].second, walked.folders[i - 1], names[i]);
+            folder = i == 0 ? std::make_shared<const TFolder>(chain[0]->leaf)
+                            : std::make_shared<const TFolder>(*FChain[i - 1].second, chain[i]->leaf, chain[i]->leaf);
         } catch (const Exception& e) {
-            throw EFOpenError(target.name, "its folder " + QuotedName(names[i]) + " cannot be reached: " + e.Reason());
+            const std::string reason = OpenFileLimitReached(e.Reason()) ? TooDeepReason(i) : e.Reason();
+            throw EFOpenError(target.name,
+                              "its folder " + QuotedName(NameOf(chain, i)) + " cannot be reached: " + reason);
         }
-        if (folder->Identity() != walked.folderIdentities[i])
-            throw EFOpenError(target.name, "its folder " + QuotedName(names[i]) + " is no longer the one that was read");
-        FChain.emplace_back(names[i], std::move(folder));
+        if (folder->Identity() != chain[i]->identity)
+            throw EFOpenError(target.name,
+                              "its folder " + QuotedName(NameOf(chain, i)) + " is no longer the one that was read");
+        FChain.emplace_back(chain[i], std::move(folder));
     }
     return {FChain.back().second, walked.leaf, target.name};
 }

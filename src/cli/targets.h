@@ -12,15 +12,22 @@
 
 namespace norvane::cli {
 
+// A folder that a walk went through: its name in the folder above it (the
+// name as given for the folder named), its identity as the walk saw it and
+// the folder above; the files found below share their folders.
+struct TWalkedFolder {
+    std::shared_ptr<const TWalkedFolder> parent;  // null for the folder named
+    std::string leaf;
+    TFileIdentity identity;
+    std::size_t depth = 0;  // folders between it and the one named; 0 for that one
+};
+
 struct TTarget {
     std::string name;  // as given, or as the walk joined it
-    // For a file found below a folder named with --recursive: the folder
-    // named, the folders below it down to the file's, the identities of all
-    // of them as the walk saw them, and the file's leaf and identity.
+    // For a file found below a folder named with --recursive: its folder, and
+    // the file's leaf and identity as the walk saw them.
     struct TWalked {
-        std::string operand;
-        std::vector<std::string> folders;
-        std::vector<TFileIdentity> folderIdentities;  // the operand's first
+        std::shared_ptr<const TWalkedFolder> folder;
         std::string leaf;
         TFileIdentity identity;
     };
@@ -36,7 +43,10 @@ struct TTargets {
 // user named) is walked in sorted byte order of names, depth first; below
 // it, symbolic links and special files are reported as skipped, and a file
 // reached twice (hard links, a folder named twice) is taken once, its other
-// names reported as skipped.
+// names reported as skipped. The walk keeps a stack, not a call, per level,
+// and what it keeps grows with the depth as the names do; a folder deeper
+// than the open-file limit allows (WalkDepthLimit) fails with a reason that
+// says so, and the walk goes on with the rest.
 TTargets CollectTargets(const std::vector<std::string>& operands, bool recursive);
 
 // Reaches the files of a walk again, each through the folders the walk went
@@ -50,7 +60,8 @@ public:
     TFilePlace Reach(const TTarget& target);
 
 private:
-    std::vector<std::pair<std::string, std::shared_ptr<const TFolder>>> FChain;  // by name, the operand's first
+    // The folders held open, the operand's first, with the folder of the walk each one is.
+    std::vector<std::pair<std::shared_ptr<const TWalkedFolder>, std::shared_ptr<const TFolder>>> FChain;
 };
 
 // The first file that is named twice, under any name, or none.

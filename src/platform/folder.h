@@ -70,7 +70,8 @@ public:
     // gives the system's reason when that fails, "" otherwise.
     std::string Flush() const;
     // The system's name of the folder, for building names of entries
-    // (Windows; POSIX works through the handle).
+    // (Windows; POSIX works through the handle and has it only for a folder
+    // opened by its name).
     const std::string& SystemPath() const { return FSystemPath; }
 
 private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "norvane/app/desktop/application.h"
@@ -63,6 +64,86 @@ TEST(TextClasses, TheChancesFollowFromTheBytesEachClassAdmits) {
     }
     EXPECT_NEAR(TextClassOf("utf-8")->chancePerByte, low, 1e-4);
     EXPECT_EQ(TextClassOf("binary"), nullptr);
+}
+
+// UTF-16 text, little-endian with its mark: the code unit given, repeated.
+std::string Utf16Of(std::uint32_t unit, std::size_t count) {
+    std::string bytes = "\xff\xfe";
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += {static_cast<char>(unit & 0xff), static_cast<char>(unit >> 8)};
+    return bytes;
+}
+
+// The UTF-16 rule, asked of every code unit: the share of units it admits
+// alone, with the pairs of surrogates, bounds the chance that random bytes
+// pass, and text counts from the length where that falls to 2^-24.
+TEST(TextClasses, Utf16CountsFromTheLengthWhereChanceFallsToOneIn2To24) {
+    std::size_t admitted = 0;
+    for (std::uint32_t unit = 0; unit < 0x10000; ++unit)
+        if (CountsAsUtf16Text(Bytes(Utf16Of(unit, kUtf16MinimumUnits)))) ++admitted;
+    // The ASCII text characters, U+00A0..U+D7FF and U+F900..U+FFFD without the 32 noncharacters U+FDD0..U+FDEF.
+    EXPECT_EQ(admitted, 103u + (0xd7ff - 0xa0 + 1) + (0xfffd - 0xf900 + 1) - 32);
+    // U+1F600 as its pair of surrogates, D83D DE00, before the text.
+    EXPECT_TRUE(CountsAsUtf16Text(
+        Bytes(std::string("\xff\xfe\x3d\xd8\x00\xde", 6) + Utf16Of('a', kUtf16MinimumUnits).substr(2))))
+        << "a pair of surrogates";
+    // The chance that n random units pass: f(n) = a f(n-1) + b f(n-2), a the
+    // share admitted alone and b that of the pairs (1024 * 1024 of 2^32); a
+    // high surrogate left out at the end at most adds 1024 / 65536 to it. The
+    // two byte order marks: 2 of 65536.
+    const double a = static_cast<double>(admitted) / 65536, b = std::ldexp(1.0, -12);
+    std::vector<double> f{1, a};
+    while (f.size() <= kUtf16MinimumUnits)
+        f.push_back(a * f.back() + b * f[f.size() - 2]);
+    const double mark = std::ldexp(1.0, -15), cut = 1 + 1024.0 / 65536;
+    EXPECT_LE(mark * f[kUtf16MinimumUnits] * cut, kNegligible);
+    EXPECT_GT(mark * f[kUtf16MinimumUnits - 1], kNegligible);
+}
+
+TEST(Recogniser, Utf16TextNeedsItsMarkAndUnitsThatTextHolds) {
+    TContentRecogniser& recogniser = SystemRecogniser();
+    const std::string words =
+        "Notepad's \"Unicode\": Gr\u00fc\u00dfe, \u65e5\u672c\u8a9e, \u041f\u0440\u0438\u0432\u0435\u0442!\r\n";
+    // The words as UTF-16 code units, from their UTF-8.
+    std::vector<std::uint32_t> units;
+    for (std::size_t i = 0; i < words.size();) {
+        const auto c = static_cast<unsigned char>(words[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : 3;
+        std::uint32_t unit = length == 1 ? c : length == 2 ? c & 0x1f : c & 0x0f;
+        for (std::size_t k = 1; k < length; ++k)
+            unit = (unit << 6) | (static_cast<unsigned char>(words[i + k]) & 0x3f);
+        units.push_back(unit);
+        i += length;
+    }
+    const auto utf16 = [&](bool bigEndian, std::size_t count, std::optional<std::uint32_t> inserted = {}) {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t unit = i == count / 2 && inserted ? *inserted : units[i % units.size()];
+            const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xff);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        bool recognised;
+    };
+    const std::size_t shortest = kUtf16MinimumUnits;
+    const Case cases[] = {
+        {"little-endian", utf16(false, shortest), true},
+        {"big-endian", utf16(true, shortest), true},
+        {"a unit shorter", utf16(false, shortest - 1), false},
+        {"without its mark", utf16(false, shortest + 1).substr(2), false},
+        {"the other order's mark", "\xfe\xff" + utf16(false, shortest).substr(2), false},
+        {"a zero unit", utf16(false, shortest, 0), false},
+        {"a control character", utf16(false, shortest, 0x01), false},
+        {"a lone low surrogate", utf16(false, shortest, 0xdc00), false},
+        {"a noncharacter", utf16(false, shortest, 0xfdd0), false},
+        {"a high surrogate cut off at the end", utf16(false, shortest) + "\x3d\xd8", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(recogniser.Recognise(Bytes(c.bytes)).recognised, c.recognised) << c.label;
 }
 
 TEST(Recogniser, TextCountsFromItsClassesShortestLength) {

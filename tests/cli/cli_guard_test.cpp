@@ -3,6 +3,8 @@
 // each file is, and --password-list finds the line of the right password.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cli/cli_fixture.h"
 #include "support/content_fixtures.h"
 
@@ -92,6 +94,115 @@ TEST_F(CliGuard, DecryptingAPlainFileIsRefusedWhereItCanTell) {
     result = Run({"decrypt", "-f", "-p", passwordFile, pdf});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadFile(pdf), ViaApplication(fixtures[1].content));
+}
+
+// Files of every type the guard counts, each made by the program that makes
+// such files: encrypting one goes ahead, encrypting it again is refused and
+// leaves it encrypted, and decrypting the plain file is refused. A row whose
+// program is not installed is skipped and named.
+TEST_F(CliGuard, RealFilesOfEveryCountedTypeMadeByTheirPrograms) {
+    struct Row {
+        const char* name;
+        const char* program;  // the program that makes it
+        const char* making;   // a bash script that makes the file `name` in the current folder
+    };
+    // A 4 x 4 picture (SVG and PPM), a second of sound (WAV) and a page of text to start from.
+    const char* sources =
+        "printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+        "<rect width=\"4\" height=\"2\" fill=\"red\"/></svg>' > ../picture.svg && "
+        "{ printf 'P6\\n4 4\\n255\\n'; for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do printf '\\340\\100\\040'; "
+        "done; } > ../picture.ppm && seq 1 500 > ../numbers.txt";
+    const Row rows[] = {
+        {"picture.png", "rsvg-convert", "rsvg-convert ../picture.svg -o picture.png"},
+        {"document.pdf", "rsvg-convert", "rsvg-convert -f pdf ../picture.svg -o document.pdf"},
+        {"photo.jpg", "cjpeg", "cjpeg ../picture.ppm > photo.jpg"},
+        {"picture.gif", "gif2rgb",
+         "tail -c 48 ../picture.ppm > ../picture.rgb && gif2rgb -1 -s 4 4 ../picture.rgb > picture.gif"},
+        {"picture.webp", "cwebp",
+         "rsvg-convert ../picture.svg -o ../webp.png && cwebp -quiet ../webp.png -o picture.webp"},
+        {"picture.tif", "ppm2tiff", "ppm2tiff ../picture.ppm picture.tif"},
+        {"picture.heic", "heif-enc",
+         "rsvg-convert ../picture.svg -o ../heic.png && heif-enc -q 50 ../heic.png -o picture.heic > /dev/null"},
+        {"picture.avif", "avifenc",
+         "rsvg-convert ../picture.svg -o ../avif.png && avifenc ../avif.png picture.avif > /dev/null"},
+        {"archive.zip", "zip", "zip -q archive.zip ../numbers.txt"},
+        {"book.epub", "zip",
+         "mkdir -p ../book/META-INF && cd ../book && printf application/epub+zip > mimetype && "
+         "printf '<?xml version=\"1.0\"?><container version=\"1.0\" "
+         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"/>' > META-INF/container.xml && "
+         "zip -q -X0 ../made/book.epub mimetype && zip -q -Xr9D ../made/book.epub META-INF"},
+        {"classes.jar", "jar", "jar cf classes.jar ../numbers.txt"},
+        {"numbers.gz", "gzip", "gzip -c ../numbers.txt > numbers.gz"},
+        {"numbers.bz2", "bzip2", "bzip2 -c ../numbers.txt > numbers.bz2"},
+        {"numbers.xz", "xz", "xz -c ../numbers.txt > numbers.xz"},
+        {"numbers.zst", "zstd", "zstd -q -c ../numbers.txt > numbers.zst"},
+        {"numbers.7z", "7zz", "7zz a -bd numbers.7z ../numbers.txt > /dev/null"},
+        {"numbers.tar", "tar", "tar cf numbers.tar ../numbers.txt"},
+        {"program", "cc", "printf 'int main(void) { return 0; }\\n' > ../main.c && cc ../main.c -o program"},
+        {"program.exe", "x86_64-w64-mingw32-gcc",
+         "printf 'int main(void) { return 0; }\\n' > ../main.c && x86_64-w64-mingw32-gcc ../main.c -o program.exe"},
+        {"notes.sqlite", "sqlite3",
+         "sqlite3 notes.sqlite 'create table notes(line text); insert into notes values (\"milk\"), (\"bread\");'"},
+        {"tone.wav", "sox", "sox -n -r 8000 -c 1 tone.wav synth 0.2 sine 440"},
+        {"tone.aiff", "sox", "sox -n -r 8000 -c 1 tone.aiff synth 0.2 sine 440"},
+        {"tone.flac", "sox", "sox -n -r 8000 -c 1 tone.flac synth 0.2 sine 440"},
+        {"tone.ogg", "sox", "sox -n -r 8000 -c 1 tone.ogg synth 0.2 sine 440"},
+        {"tone.mp3", "lame",
+         "sox -n -r 8000 -c 1 ../tone.wav synth 0.2 sine 440 && lame --silent --tt Tone ../tone.wav tone.mp3"},
+        {"tone.mka", "mkvmerge",
+         "sox -n -r 8000 -c 1 ../tone.ogg synth 0.2 sine 440 && mkvmerge -q -o tone.mka ../tone.ogg"},
+        {"tone.webm", "mkvmerge",
+         "sox -n -r 8000 -c 1 ../tone.ogg synth 0.2 sine 440 && mkvmerge -q --webm -o tone.webm ../tone.ogg"},
+        {"tone.m4a", "ffmpeg", "ffmpeg -v error -f lavfi -i sine=d=0.2 tone.m4a"},
+        {"clip.mp4", "ffmpeg", "ffmpeg -v error -f lavfi -i testsrc=d=0.2:s=16x16 -pix_fmt yuv420p clip.mp4"},
+        {"clip.mov", "ffmpeg", "ffmpeg -v error -f lavfi -i testsrc=d=0.2:s=16x16 clip.mov"},
+        {"clip.avi", "ffmpeg", "ffmpeg -v error -f lavfi -i testsrc=d=0.2:s=16x16 clip.avi"},
+        {"clip.3gp", "ffmpeg", "ffmpeg -v error -f lavfi -i testsrc=d=0.2:s=176x144 -c:v h263 clip.3gp"},
+        {"ascii.txt", "cat", "cat ../numbers.txt > ascii.txt"},
+        {"utf8.txt", "printf",
+         "printf 'Gr\\303\\274\\303\\237e aus K\\303\\266ln, der Dom und der Rhein.\\n' > utf8.txt"},
+        // What Notepad saves as "Unicode" (little-endian with its mark), and big-endian.
+        {"utf16.txt", "iconv", "head -c 200 ../numbers.txt | iconv -f UTF-8 -t UTF-16 > utf16.txt"},
+        {"utf16be.txt", "iconv",
+         "{ printf '\\376\\377'; head -c 200 ../numbers.txt | iconv -f UTF-8 -t UTF-16BE; } > utf16be.txt"},
+    };
+    ASSERT_EQ(Shell("mkdir made && cd made && " + std::string(sources)).status, 0);
+    std::vector<std::string> made, skipped;
+    for (const Row& row : rows) {
+        if (Shell(std::string("command -v ") + row.program + " > /dev/null").status != 0) {
+            skipped.push_back(std::string(row.name) + " (no " + row.program + ")");
+            continue;
+        }
+        const auto result = Shell(std::string("cd made && ") + row.making);
+        ASSERT_EQ(result.status, 0) << row.name << ": " << result.err;
+        made.push_back(dir.Path("made/" + std::string(row.name)));
+    }
+    if (!skipped.empty()) {
+        std::string rowsSkipped;
+        for (const std::string& name : skipped)
+            rowsSkipped += " " + name;
+        std::printf("skipped, their programs are not installed:%s\n", rowsSkipped.c_str());
+    }
+    for (const std::string& file : made) {
+        SCOPED_TRACE(file);
+        const std::string plain = ReadFile(file);
+        ASSERT_FALSE(plain.empty());
+        auto result = Run({"encrypt", "-p", passwordFile, file});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string encrypted = ReadFile(file);
+        EXPECT_EQ(encrypted, ViaApplication(plain));
+
+        result = Run({"encrypt", "-p", passwordFile, file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(" looks encrypted under this password already"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(file), encrypted) << "refused, it stays encrypted";
+
+        WriteFile(file, plain);
+        result = Run({"decrypt", "-p", passwordFile, file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(" does not look encrypted under this password"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(file), plain) << "refused, it stays plain";
+    }
 }
 
 TEST_F(CliGuard, CheckSaysWhatEachFileIsAndWritesNothing) {

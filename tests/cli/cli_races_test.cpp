@@ -15,6 +15,7 @@
 
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
+#include "support/content_fixtures.h"
 #include "support/held_process.h"
 #include "support/programs.h"
 
@@ -136,7 +137,8 @@ TEST_F(Races, RecursiveNeverFollowsALinkSwappedInAfterTheWalk) {
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
     for (const Case& c : {Case{"--quiet", false, false}, Case{"--atomic", false, false}, Case{"--quiet", true, false},
                           Case{"--atomic", true, false}, Case{"--quiet", false, true}, Case{"--atomic", true, true}}) {
-        const std::string label = std::string(c.mode) + (c.folder ? " folder" : " file") + (c.otherOwner ? " other" : "");
+        const std::string label =
+            std::string(c.mode) + (c.folder ? " folder" : " file") + (c.otherOwner ? " other" : "");
         std::filesystem::remove_all(dir.Path("tree"));
         std::filesystem::create_directories(dir.Path("tree/sub"));
         File("tree/sub/file", "listed");
@@ -167,6 +169,54 @@ TEST_F(Races, RecursiveNeverFollowsALinkSwappedInAfterTheWalk) {
         if (c.folder) {
             EXPECT_EQ(ReadFile(dir.Path("tree/away/file")), "listed") << label;
         }
+    }
+}
+
+// The guard under -r judges the file that the run rewrites, through the
+// descriptor the run opened, never what the listed name leads to after the
+// walk: a link swapped in for the listed file, to an encrypted file outside
+// the tree, or another file renamed over it, is refused as a file no longer
+// the listed one, not judged "encrypted" under the tree's name.
+TEST_F(Races, TheGuardJudgesTheFileTheRunOpensNotWhatTheNameLeadsToAfterTheWalk) {
+    struct Case {
+        const char* mode;
+        const char* swap;    // run in the folder once the walk is over
+        std::string reason;  // why the run cannot open the listed file
+    };
+    const std::string fifo = dir.Path("pw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.Path("outside"));
+    const std::string encrypted = ViaApplication(test::PdfDocument());
+    const std::string outside = File("outside/encrypted.pdf", encrypted);
+    const Case cases[] = {
+        {"--quiet", "rm tree/file && ln -s ../outside/encrypted.pdf tree/file", "a symbolic link"},
+        {"--atomic", "rm tree/file && ln -s ../outside/encrypted.pdf tree/file", "a symbolic link"},
+        {"--quiet", "cp outside/encrypted.pdf tree/newer && mv tree/newer tree/file", kNotTheListedFileReason},
+        {"--atomic", "cp outside/encrypted.pdf tree/newer && mv tree/newer tree/file", kNotTheListedFileReason},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.mode) + ": " + c.swap;
+        std::filesystem::remove_all(dir.Path("tree"));
+        std::filesystem::create_directories(dir.Path("tree"));
+        File("tree/file", test::PdfDocument());
+        const std::string other = File("tree/other", "also listed");
+
+        const auto run = Start({"encrypt", "-r", c.mode, "--password-file", fifo, dir.Path("tree")});
+        // The FIFO opens for writing once the run opens it for reading, after the walk.
+        int writer = -1;
+        ASSERT_TRUE(Until([&] { return (writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; })) << label;
+        ASSERT_EQ(Shell(c.swap).status, 0) << label;
+        ASSERT_EQ(::write(writer, "secret", 6), 6);
+        ::close(writer);
+
+        EXPECT_EQ(run->Wait(), 1) << label;
+        const std::string log = Log();
+        EXPECT_NE(log.find("Cannot open file " + dir.Path("tree/file") + ": " + c.reason), std::string::npos)
+            << label << ": " << log;
+        EXPECT_EQ(log.find("looks encrypted"), std::string::npos) << label << ": " << log;
+        EXPECT_EQ(ReadFile(outside), encrypted) << label;
+        EXPECT_EQ(ReadFile(dir.Path("tree/file")), encrypted) << label;
+        EXPECT_EQ(ReadFile(other), ViaApplication("also listed")) << label;
     }
 }
 

@@ -1,5 +1,6 @@
 // The system's recogniser over libmagic: the MIME type and encoding of the
-// bytes decide, by the tables of what counts; the description is asked for
+// bytes decide, by the tables of what counts, and UTF-16 text by the guard's
+// own rule (see CountsAsUtf16Text); the description is asked for
 // only for what counts. libmagic looks only at the bytes given: nothing is
 // decompressed and no other program is run.
 #include <magic.h>
@@ -40,7 +41,8 @@ public:
         const std::string type = mime.substr(0, separator);
         const std::string encoding = separator == std::string::npos ? "" : mime.substr(separator + 10);
         const TTextClass* text = TextClassOf(encoding);
-        const bool counts = CountsAsType(type, bytes) || (text && bytes.size() >= text->minimum);
+        const bool counts =
+            CountsAsType(type, bytes) || (text && bytes.size() >= text->minimum) || CountsAsUtf16Text(bytes);
         if (!counts) return {};
         return {true, Ask(0, bytes)};
     }

@@ -4,12 +4,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "cli/terminal.h"
 #include "norvane/platform/exceptions.h"
@@ -112,6 +115,38 @@ TInputFile::~TInputFile() {
 
 std::string JoinName(const std::string& folder, const std::string& entry) {
     return folder.back() == '/' ? folder + entry : folder + "/" + entry;
+}
+
+namespace {
+
+// Descriptors kept free below the limit for the command: standard input,
+// output and error, the file it rewrites, the files whose flush runs, a new
+// file and its hold, the listing of a folder.
+constexpr std::size_t kDescriptorsKeptFree = 16;
+
+std::optional<rlim_t> OpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    return limit.rlim_cur;
+}
+
+}  // namespace
+
+std::size_t WalkDepthLimit() {
+    const std::optional<rlim_t> limit = OpenFileLimit();
+    if (!limit) return SIZE_MAX;
+    // Folders 0 to the limit held at once, each one descriptor.
+    return *limit > kDescriptorsKeptFree + 1 ? static_cast<std::size_t>(*limit - kDescriptorsKeptFree - 1) : 0;
+}
+
+bool OpenFileLimitReached(const std::string& reason) {
+    return reason == std::strerror(EMFILE);
+}
+
+std::string TooDeepReason(std::size_t depth) {
+    const std::optional<rlim_t> limit = OpenFileLimit();
+    return "too deep for the open-file limit (ulimit -n " + (limit ? std::to_string(*limit) : "unlimited") +
+           "): the walk holds each of the " + std::to_string(depth) + " folders above it open";
 }
 
 }  // namespace norvane::cli

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "cli/terminal.h"
@@ -168,6 +169,20 @@ TInputFile::~TInputFile() {
 
 std::string JoinName(const std::string& folder, const std::string& entry) {
     return windows::JoinPath(folder, entry);
+}
+
+// Windows sets no small limit on the handles of a process; a folder's name
+// is limited by the length of a path instead.
+std::size_t WalkDepthLimit() {
+    return SIZE_MAX;
+}
+
+bool OpenFileLimitReached(const std::string& reason) {
+    return reason == Reason(ERROR_TOO_MANY_OPEN_FILES);
+}
+
+std::string TooDeepReason(std::size_t depth) {
+    return "too deep: the walk holds each of the " + std::to_string(depth) + " folders above it open";
 }
 
 }  // namespace norvane::cli

@@ -236,8 +236,9 @@ std::string TTemporaryFile::Discard() {
     if (FDone || FName.empty()) return "";
     FDone = true;
     if (::unlinkat(FFolder.Handle(), FName.c_str(), 0) == 0 || errno == ENOENT) return "";
-    const std::string& folder = FFolder.Shown();
-    const std::string name = folder.empty() ? FName : folder.back() == '/' ? folder + FName : folder + "/" + FName;
+    // Named as the file it was to become, in that file's folder.
+    const std::size_t slash = FShown.rfind('/');
+    const std::string name = slash == std::string::npos ? FName : FShown.substr(0, slash + 1) + FName;
     return "the unfinished new file " + QuotedName(name) + " could not be removed: " + std::strerror(errno);
 }
 

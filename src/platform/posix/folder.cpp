@@ -51,8 +51,9 @@ TFolder::TFolder(const std::string& path) : FShown(path), FSystemPath(path.empty
                                                                                     : std::strerror(errno));
 }
 
-TFolder::TFolder(const TFolder& parent, const std::string& leaf, std::string shown)
-    : FShown(std::move(shown)), FSystemPath(parent.FSystemPath + "/" + leaf) {
+// Only the handle reaches the folder: no name of it is built from its
+// parent's (a deep walk would keep names that grow with every level).
+TFolder::TFolder(const TFolder& parent, const std::string& leaf, std::string shown) : FShown(std::move(shown)) {
     FHandle = ::openat(parent.FHandle, leaf.c_str(), kFolderFlags | O_NOFOLLOW);
     if (FHandle < 0) throw EFOpenError(FShown, NoFollowReason(parent.FHandle, leaf, errno));
 }
