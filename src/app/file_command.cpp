@@ -416,8 +416,9 @@ private:
     // that chain the bytes cannot, and the restore stops there.
     void Restore(TRestore& restore, TFileCommandObserver* observer) {
         const std::vector<TWrittenChunks::TChunk>& chunks = FWritten.Chunks();
+        restore.total = FWritten.End();  // until the file says how far it still reaches
         const std::int64_t size = FFile.Size();
-        restore.total = std::min(FWritten.End(), size);
+        restore.total = std::min(restore.total, size);
         if (observer) observer->RestoreProgress(0, restore.total);
         // The chunks that begin before the file's end now; the streams run no further.
         std::size_t reached = 0;

@@ -308,6 +308,30 @@ TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
     EXPECT_TRUE(bytes.substr(kFileCommandChunk) == stream.cutLeft);
 }
 
+// The file's size cannot be had once a write failed: the restore cannot
+// begin, and the message claims nothing of the bytes rewritten.
+TEST_F(Faults, ARestoreThatCannotTellTheSizeClaimsNothing) {
+    struct TSizeLost : public TMemoryStream {
+        int writes = 0;
+        std::int64_t Write(const void* buffer, std::int64_t count) override {
+            if (++writes == 3) throw EWriteError("Cannot write file lost: Input/output error");
+            return TMemoryStream::Write(buffer, count);
+        }
+        std::int64_t Size() override {
+            if (writes >= 3) throw EReadError("Cannot read file lost: Input/output error");
+            return TMemoryStream::Size();
+        }
+    } stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    stream.writes = 0;
+    const std::string message = test::MessageOfFailure<EFileCommandError>(
+        [&] { TransformStreamInPlace(stream, "lost", Order(), actEncipher); });
+    EXPECT_EQ(message,
+              "Cannot write file lost: Input/output error. The file could not be restored: Cannot read file "
+              "lost: Input/output error. Bytes 0 to " +
+                  std::to_string(2 * kFileCommandChunk) + " may still be transformed.");
+}
+
 // Memory that runs out part-way is said as such, and the file restored.
 TEST_F(Faults, AMemoryShortageSaysOutOfMemory) {
     struct TShortOfMemory : public TMemoryStream {
