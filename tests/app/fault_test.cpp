@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 
 #include "norvane/app/session.h"
 #include "support/failure.h"
@@ -183,18 +184,26 @@ TEST_F(Faults, ARestorePutsBackOnlyWhatIsStillAsTheCommandWroteIt) {
          "Cancelled. Another program changed bytes " + text(C) + " to " + text(2 * C) +
              " meanwhile, which were left as they are; every other byte is restored."},
     };
-    for (const TProcessAction action : {actEncipher, actDecipher}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.label) + (action == actEncipher ? ", encrypting" : ", decrypting"));
-            TSteppedStream stream;
-            stream.Hold(content);
-            stream.at = c.at;
-            stream.when = c.when;
-            stream.change = c.change;
-            const std::string message = test::MessageOfFailure<EFileCommandError>(
-                [&] { TransformStreamInPlace(stream, "changing", Order(), action, &stream); });
-            EXPECT_EQ(message, c.message);
-            EXPECT_TRUE(stream.Bytes() == c.expected(content, stream.changed));
+    // With the command's own key stream, and with one kept across files whose
+    // kept part ends inside the second chunk, so that the restore reads both.
+    const std::int64_t keptParts[] = {-1, C + C / 2};
+    for (const std::int64_t kept : keptParts) {
+        for (const TProcessAction action : {actEncipher, actDecipher}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.label) + (action == actEncipher ? ", encrypting" : ", decrypting") +
+                             (kept < 0 ? "" : ", from a kept key stream"));
+                const std::unique_ptr<TFileKeyStream> keyStream =
+                    kept < 0 ? nullptr : TFileKeyStream::ForManagers(Order(), kept);
+                TSteppedStream stream;
+                stream.Hold(content);
+                stream.at = c.at;
+                stream.when = c.when;
+                stream.change = c.change;
+                const std::string message = test::MessageOfFailure<EFileCommandError>(
+                    [&] { TransformStreamInPlace(stream, "changing", Order(), action, &stream, keyStream.get()); });
+                EXPECT_EQ(message, c.message);
+                EXPECT_TRUE(stream.Bytes() == c.expected(content, stream.changed));
+            }
         }
     }
 }
