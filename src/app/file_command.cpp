@@ -215,10 +215,14 @@ std::string RangesText(const std::vector<TByteRange>& ranges) {
     return text;
 }
 
-// "Another program changed bytes ... meanwhile, which were left as they are", or "".
+// What became of the bytes another program changed. Of a chunk only the
+// whole can be compared, so the bytes named may hold some that it did not change.
+constexpr const char* kLeftAsTheyAre = "these were left as they are, still transformed where it did not change them";
+
+// "Another program changed bytes ..., or some of them, meanwhile; these were left ...", or "".
 std::string ChangedRanges(const TRestore& restore) {
     if (restore.left.empty()) return "";
-    return "Another program changed " + RangesText(restore.left) + " meanwhile, which were left as they are";
+    return "Another program changed " + RangesText(restore.left) + ", or some of them, meanwhile; " + kLeftAsTheyAre;
 }
 
 // What is true of a file whose restore stopped part-way: the file may have
@@ -256,15 +260,15 @@ std::string LeftAlone(const TRestore& restore, std::int64_t size, std::int64_t n
     if (resized) {
         text = "Another program changed its length from " + std::to_string(size) + " to " + std::to_string(now) +
                " bytes meanwhile";
-        if (changed) text += ", and " + RangesText(restore.left) + ", which were left as they are";
+        if (changed) text += ", and " + RangesText(restore.left) + ", or some of them; " + kLeftAsTheyAre;
     }
     if (restore.unreached.to > restore.unreached.from)
         return text + "; the ciphers chain every byte to the bytes before it, so bytes " +
                std::to_string(restore.unreached.from) + " to " + std::to_string(restore.unreached.to) +
                " were not restored either, and every other byte before them is restored.";
     if (!changed) return text + "; every byte that was rewritten and is still there is restored.";
-    return text + (resized ? "; every other byte that was rewritten and is still there is restored."
-                           : "; every other byte is restored.");
+    return text + (resized ? ", and every other byte that was rewritten and is still there is restored."
+                           : ", and every other byte is restored.");
 }
 
 // Reads up to `count` bytes at the position: fewer only where the stream ends.

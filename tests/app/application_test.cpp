@@ -340,8 +340,9 @@ TEST_F(CancelTest, CancelLeavesWhatAnotherProgramChangedAndSaysSo) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.errors, std::vector<std::string>{"Cancelled. Another program changed bytes 0 to " +
                                                   std::to_string(kFileCommandChunk) +
-                                                  " meanwhile, which were left as they are; every other byte is "
-                                                  "restored."});
+                                                  ", or some of them, meanwhile; these were left as they are, still "
+                                                  "transformed where it did not change them, and every other "
+                                                  "byte is restored."});
 }
 #endif
 

@@ -147,10 +147,12 @@ TEST_F(Faults, ARestorePutsBackOnlyWhatIsStillAsTheCommandWroteIt) {
         s.Put(0, saved);
     };
     const auto asChanged = [](const std::string&, const std::string& changed) { return changed; };
-    const std::string editorSaved = "Another program changed its length from " + text(4 * C) + " to " +
-                                    text(saved.size()) + " bytes meanwhile, and bytes 0 to " + text(saved.size()) +
-                                    ", which were left as they are; every other byte that was rewritten and is "
-                                    "still there is restored.";
+    const std::string editorSaved =
+        "Another program changed its length from " + text(4 * C) + " to " + text(saved.size()) +
+        " bytes meanwhile, and bytes 0 to " + text(saved.size()) +
+        ", or some of them; these were left as they are, still transformed where it did not "
+        "change them, and every other byte that was rewritten and is still there is "
+        "restored.";
     const std::string sizeChanged = "Cannot read file changing: its size changed while it was rewritten. ";
     struct Case {
         const char* label;
@@ -175,14 +177,16 @@ TEST_F(Faults, ARestorePutsBackOnlyWhatIsStillAsTheCommandWroteIt) {
          },
          sizeChanged + "Another program changed its length from " + text(4 * C) + " to " + text(3 * C) +
              " bytes meanwhile, and bytes 0 to " + text(2 * C) +
-             ", which were left as they are; every other byte that was rewritten and is still there is restored."},
+             ", or some of them; these were left as they are, still transformed where it did not change them, "
+             "and every other byte that was rewritten and is still there is restored."},
         {"one chunk changed among unchanged ones, then cancelled", 3, TWhen::ThenCancel,
          [&](TSteppedStream& s) { s.Put(C + 1000, "edited"); },
          [&](const std::string& original, const std::string& changed) {
              return original.substr(0, C) + changed.substr(C, C) + original.substr(2 * C);
          },
          "Cancelled. Another program changed bytes " + text(C) + " to " + text(2 * C) +
-             " meanwhile, which were left as they are; every other byte is restored."},
+             ", or some of them, meanwhile; these were left as they are, still transformed where it did not "
+             "change them, and every other byte is restored."},
     };
     // With the command's own key stream, and with one kept across files whose
     // kept part ends inside the second chunk, so that the restore reads both.
@@ -222,12 +226,13 @@ TEST_F(Faults, ChainedCiphersRestoreUpToWhatAnotherProgramChanged) {
     stream.change = [](TSteppedStream& s) { s.Put(C + 1000, "edited"); };
     const std::string message = test::MessageOfFailure<EFileCommandError>(
         [&] { TransformStreamInPlace(stream, "chained", Order(), actEncipher, &stream); });
-    EXPECT_EQ(message, "Cancelled. Another program changed bytes " + std::to_string(C) + " to " +
-                           std::to_string(2 * C) +
-                           " meanwhile, which were left as they are; the ciphers chain every byte to the bytes "
-                           "before it, so bytes " +
-                           std::to_string(2 * C) + " to " + std::to_string(3 * C) +
-                           " were not restored either, and every other byte before them is restored.");
+    EXPECT_EQ(message,
+              "Cancelled. Another program changed bytes " + std::to_string(C) + " to " + std::to_string(2 * C) +
+                  ", or some of them, meanwhile; these were left as they are, still transformed where it did not "
+                  "change them; the ciphers chain every byte to the bytes "
+                  "before it, so bytes " +
+                  std::to_string(2 * C) + " to " + std::to_string(3 * C) +
+                  " were not restored either, and every other byte before them is restored.");
     // The first chunk is back; the changed one and the one after it are as the other program left them.
     EXPECT_TRUE(stream.Bytes() == content.substr(0, C) + stream.changed.substr(C));
 }
@@ -307,10 +312,10 @@ TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
     EXPECT_NE(message.find("Another program changed its length from " + std::to_string(content.size()) + " to " +
                            std::to_string(kFileCommandChunk + 100) + " bytes meanwhile, and bytes " +
                            std::to_string(kFileCommandChunk) + " to " + std::to_string(kFileCommandChunk + 100) +
-                           ", which were left as they are"),
+                           ", or some of them; these were left as they are"),
               std::string::npos)
         << message;
-    EXPECT_EQ(message.find("still transformed"), std::string::npos) << message;
+    EXPECT_EQ(message.find("could not be restored"), std::string::npos) << message;
     ASSERT_EQ(stream.Size(), kFileCommandChunk + 100);
     const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), kFileCommandChunk + 100);
     EXPECT_TRUE(bytes.substr(0, kFileCommandChunk) == content.substr(0, kFileCommandChunk));

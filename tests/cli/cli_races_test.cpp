@@ -72,7 +72,8 @@ TEST_F(Races, AnInterruptLeavesWhatAnotherProgramChangedMeanwhile) {
          "its size changed while it was rewritten. Another program changed its length from " + std::to_string(4 * C) +
              " to " + std::to_string(saved.size()) + " bytes meanwhile, and bytes 0 to " +
              std::to_string(saved.size()) +
-             ", which were left as they are; every other byte that was rewritten and is still there is restored."},
+             ", or some of them; these were left as they are, still transformed where it did not change them, "
+             "and every other byte that was rewritten and is still there is restored."},
         {"a few bytes of a part rewritten change",
          [&](const std::string& name) {
              const int descriptor = ::open(name.c_str(), O_WRONLY);
@@ -84,7 +85,8 @@ TEST_F(Races, AnInterruptLeavesWhatAnotherProgramChangedMeanwhile) {
              return content.substr(0, C) + changed.substr(C, C) + content.substr(2 * C);
          },
          "norvane-cli: Cancelled. Another program changed bytes " + std::to_string(C) + " to " + std::to_string(2 * C) +
-             " meanwhile, which were left as they are; every other byte is restored."},
+             ", or some of them, meanwhile; these were left as they are, still transformed where it did not "
+             "change them, and every other byte is restored."},
     };
     for (const Case& c : cases) {
         const std::string name = File("file", content);
