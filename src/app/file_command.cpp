@@ -3,7 +3,9 @@
 #include "norvane/app/file_command.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <system_error>
@@ -12,6 +14,7 @@
 
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
+#include "norvane/hash/ripemd256.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/secure_memory.h"
@@ -26,6 +29,62 @@ using TChunkTransform = std::function<void(unsigned char* data, std::int64_t cou
     throw EReadError("Cannot read file " + QuotedName(name) + ": its size changed while it was rewritten");
 }
 
+// What a rewrite in place wrote, chunk by chunk: where each chunk ends and a
+// digest of its encrypted side (the bytes written when encrypting, the bytes
+// read when decrypting), so that a restore can tell whether the file still
+// holds what was written there. The digests are of bytes that were or are on
+// the disk encrypted, never of plain text or key stream, and stay in ordinary
+// memory: 24 bytes for every chunk of the file.
+class TWrittenChunks {
+public:
+    using TDigest = std::array<unsigned char, 16>;
+    struct TChunk {
+        std::int64_t end;  // from the previous chunk's end
+        TDigest digest;
+    };
+
+    explicit TWrittenChunks(TProcessAction action)
+        : FEncryptedIsOutput(action != actDecipher), FHash(MakeRef<THash_RipeMD256>()) {}
+
+    // Before a chunk is transformed: its bytes as read, kept while they are
+    // the encrypted side, for a write that ends part-way.
+    void Read(const unsigned char* data, std::int64_t count) {
+        if (FEncryptedIsOutput) return;
+        FInput.resize(static_cast<std::size_t>(count));
+        std::memcpy(FInput.data(), data, static_cast<std::size_t>(count));
+    }
+    // After the first `count` bytes of the transformed chunk `data` were written.
+    void Written(const unsigned char* data, std::int64_t count) {
+        if (count <= 0) return;
+        FChunks.push_back({End() + count, Digest(FEncryptedIsOutput ? data : FInput.data(), count)});
+    }
+
+    const std::vector<TChunk>& Chunks() const { return FChunks; }
+    std::int64_t End() const { return FChunks.empty() ? 0 : FChunks.back().end; }
+    // Whether the pass encrypted: the encrypted side of a chunk is then what
+    // the file holds, otherwise what the restore makes of it.
+    bool EncryptedIsOutput() const { return FEncryptedIsOutput; }
+    // Whether `data` is the encrypted side of `chunk` as the pass had it.
+    bool StillWritten(const TChunk& chunk, const unsigned char* data, std::int64_t count) {
+        return Digest(data, count) == chunk.digest;
+    }
+
+private:
+    TDigest Digest(const unsigned char* data, std::int64_t count) {
+        FHash->Start();
+        FHash->Update(data, count);
+        FHash->Finish();
+        TDigest digest;
+        std::memcpy(digest.data(), FHash->DigestBytes(), digest.size());
+        return digest;
+    }
+
+    bool FEncryptedIsOutput;
+    TRef<THash> FHash;
+    std::vector<unsigned char> FInput;  // encrypted bytes as read, when decrypting
+    std::vector<TChunk> FChunks;
+};
+
 // One pass over [0, end) of the source, in chunks, each written to the
 // destination at the same offset (the destination may be the source).
 struct TPass {
@@ -35,9 +94,10 @@ struct TPass {
     std::int64_t end;
     SecureBytes& buffer;
     TFileCommandObserver* observer = nullptr;
-    bool wholeSource = true;   // the source must end at `end`
-    std::int64_t written = 0;  // bytes actually written so far
-    bool cancelled = false;    // the observer asked to stop
+    bool wholeSource = true;           // the source must end at `end`
+    TWrittenChunks* record = nullptr;  // told of every chunk written, for a restore
+    std::int64_t written = 0;          // bytes actually written so far
+    bool cancelled = false;            // the observer asked to stop
 };
 
 // Runs the transformation over the pass. A source that ends early, or a file
@@ -50,22 +110,33 @@ void RunOver(TPass& pass, const TChunkTransform& transform) {
         pass.source.SetPosition(pass.written);
         const std::int64_t n = pass.source.Read(pass.buffer.data(), want);
         if (n <= 0) SizeChanged(pass.name);
+        if (pass.record) pass.record->Read(pass.buffer.data(), n);
         transform(pass.buffer.data(), n);
-        if (inPlace && pass.destination.Size() < pass.written + n) SizeChanged(pass.name);
+        // A write past the end would extend a file that another program cut,
+        // and leave a gap of zeros: the size is checked right before the write.
+        const std::int64_t sizeBefore = inPlace ? pass.destination.Size() : 0;
+        if (inPlace && sizeBefore < pass.written + n) SizeChanged(pass.name);
         pass.destination.SetPosition(pass.written);
         std::int64_t done = 0;
         try {
             done = pass.destination.Write(pass.buffer.data(), n);
         } catch (...) {
-            pass.written = pass.destination.Position();  // a failed write may have written part of the chunk
+            // A failed write may have written part of the chunk.
+            const std::int64_t start = pass.written;
+            pass.written = std::clamp(pass.destination.Position(), start, start + n);
+            if (pass.record) pass.record->Written(pass.buffer.data(), pass.written - start);
             throw;
         }
+        if (pass.record) pass.record->Written(pass.buffer.data(), std::clamp<std::int64_t>(done, 0, n));
         if (done != n) {
             pass.written += std::max<std::int64_t>(0, done);
             throw EWriteError("Cannot write file " + QuotedName(pass.name) + ": not every byte was written");
         }
         pass.destination.StartWriteback(pass.written, n);
         pass.written += n;
+        // A cut between that check and the write shows as a file shorter than
+        // before, however far the write extended it again: the pass stops there.
+        if (inPlace && pass.destination.Size() < sizeBefore) SizeChanged(pass.name);
         if (pass.observer && !pass.observer->Progress(pass.written, pass.end)) {
             pass.cancelled = true;
             return;
@@ -107,50 +178,106 @@ private:
     TProcessAction FAction;
 };
 
-// What is true of a file whose restore stopped after `restored` of the
-// `written` bytes: the file may have been cut meanwhile, even below them, or
-// every byte may be back but not on the disk.
-std::string StillTransformed(TStream& file, std::int64_t restored, std::int64_t written) {
-    std::int64_t end = written;
-    try {
-        end = std::min(written, file.Size());
-    } catch (const std::exception&) {
-        return "Bytes " + std::to_string(restored) + " to " + std::to_string(written) + " may still be transformed.";
+// Bytes [from, to) of a file.
+struct TByteRange {
+    std::int64_t from = 0, to = 0;
+};
+
+// What a restore found and did, as far as it came.
+struct TRestore {
+    std::int64_t total = 0;        // the rewritten bytes the file still reached when it began
+    std::int64_t done = 0;         // of them, gone through: put back, or left as they are
+    std::vector<TByteRange> left;  // left as they are: no longer what was written there
+    TByteRange unreached;          // still transformed: the ciphers' chaining cannot pass what was left
+
+    void Leave(std::int64_t from, std::int64_t to) {
+        if (to <= from) return;
+        if (!left.empty() && left.back().to == from)
+            left.back().to = to;
+        else
+            left.push_back({from, to});
     }
-    if (restored >= written) return "Every byte is restored, but maybe not on the disk yet.";
-    if (restored >= end)
-        return "It was cut to " + std::to_string(end) + " bytes meanwhile; every byte it still holds is restored.";
-    return "Bytes " + std::to_string(restored) + " to " + std::to_string(end) + " are still transformed.";
+};
+
+// "bytes 0 to 5 and 262144 to 524288": the first few ranges, then how many
+// more, up to where.
+std::string RangesText(const std::vector<TByteRange>& ranges) {
+    constexpr std::size_t kNamed = 4;
+    const std::size_t named = ranges.size() <= kNamed ? ranges.size() : kNamed - 1;
+    std::string text = "bytes ";
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) text += i + 1 == ranges.size() ? " and " : ", ";
+        text += std::to_string(ranges[i].from) + " to " + std::to_string(ranges[i].to);
+    }
+    if (named < ranges.size())
+        text += " and " + std::to_string(ranges.size() - named) + " more ranges up to byte " +
+                std::to_string(ranges.back().to);
+    return text;
+}
+
+// What became of the bytes another program changed. Of a chunk only the
+// whole can be compared, so the bytes named may hold some that it did not change.
+constexpr const char* kLeftAsTheyAre = "these were left as they are, still transformed where it did not change them";
+
+// "Another program changed bytes ..., or some of them, meanwhile; these were left ...", or "".
+std::string ChangedRanges(const TRestore& restore) {
+    if (restore.left.empty()) return "";
+    return "Another program changed " + RangesText(restore.left) + ", or some of them, meanwhile; " + kLeftAsTheyAre;
+}
+
+// What is true of a file whose restore stopped part-way: the file may have
+// been cut meanwhile, even below the bytes rewritten, or every byte may be
+// back but not on the disk.
+std::string StillTransformed(TStream& file, const TRestore& restore) {
+    const std::string changed = ChangedRanges(restore);
+    const std::string before = changed.empty() ? "" : changed + ". ";
+    const std::string every = changed.empty() ? "every byte" : "every other byte";
+    std::int64_t end = restore.total;
+    try {
+        end = std::min(restore.total, file.Size());
+    } catch (const std::exception&) {
+        return before + "Bytes " + std::to_string(restore.done) + " to " + std::to_string(restore.total) +
+               " may still be transformed.";
+    }
+    if (restore.done >= restore.total)
+        return before + (changed.empty() ? "Every byte" : "Every other byte") +
+               " is restored, but maybe not on the disk yet.";
+    if (restore.done >= end)
+        return before + "It was cut to " + std::to_string(end) + " bytes meanwhile; " + every +
+               " it still holds is restored.";
+    return before + "Bytes " + std::to_string(restore.done) + " to " + std::to_string(end) + " are still transformed.";
 }
 
 constexpr const char* kLeftUnchanged = "The file was left unchanged.";
 
-// What became of a file whose restore went through, `size` bytes long before.
-std::string RestoredFate(TStream& file, std::int64_t size, const TRestoredWhere& where) {
-    std::string fate = where ? where() : std::string();
-    std::int64_t now = size;
-    try {
-        now = file.Size();
-    } catch (const std::exception&) {
+// What another program did meanwhile to a file `size` bytes long before and
+// `now` bytes after, which the restore left as it is, and what the restore
+// put back; "" when nothing.
+std::string LeftAlone(const TRestore& restore, std::int64_t size, std::int64_t now) {
+    const bool resized = now != size, changed = !restore.left.empty();
+    if (!resized && !changed) return "";
+    std::string text = ChangedRanges(restore);
+    if (resized) {
+        text = "Another program changed its length from " + std::to_string(size) + " to " + std::to_string(now) +
+               " bytes meanwhile";
+        if (changed) text += ", and " + RangesText(restore.left) + ", or some of them; " + kLeftAsTheyAre;
     }
-    if (now != size)
-        return fate + (fate.empty() ? "" : " ") + "Another program changed its length from " + std::to_string(size) +
-               " to " + std::to_string(now) + " bytes meanwhile; every byte that was rewritten and is still there is restored.";
-    return fate.empty() ? kLeftUnchanged : fate;
+    if (restore.unreached.to > restore.unreached.from)
+        return text + "; the ciphers chain every byte to the bytes before it, so bytes " +
+               std::to_string(restore.unreached.from) + " to " + std::to_string(restore.unreached.to) +
+               " were not restored either, and every other byte before them is restored.";
+    if (!changed) return text + "; every byte that was rewritten and is still there is restored.";
+    return text + (resized ? ", and every other byte that was rewritten and is still there is restored."
+                           : ", and every other byte is restored.");
 }
 
-// Passes the restore's progress on as such; a restore is never cancelled.
-class TRestoreReport : public TFileCommandObserver {
-public:
-    explicit TRestoreReport(TFileCommandObserver& observer) : FObserver(observer) {}
-    bool Progress(std::int64_t done, std::int64_t total) override {
-        FObserver.RestoreProgress(done, total);
-        return true;
-    }
-
-private:
-    TFileCommandObserver& FObserver;
-};
+// Reads up to `count` bytes at the position: fewer only where the stream ends.
+std::int64_t ReadUpTo(TStream& stream, unsigned char* data, std::int64_t count) {
+    std::int64_t got = 0;
+    for (std::int64_t n = 1; got < count && n > 0; got += n)
+        n = stream.Read(data + got, count - got);
+    return got;
+}
 
 // The transformation of the chunks: the ciphers one after the other, or, when
 // every stream is a key stream, the combined stream in one pass.
@@ -205,7 +332,8 @@ public:
           FChunks(FRuns, keyStream, managers),
           FBuffer(static_cast<std::size_t>(kFileCommandChunk)),
           FSize(file.Size()),
-          FPass{file, file, FName, FSize, FBuffer, observer} {}
+          FWritten(action),
+          FPass{file, file, FName, FSize, FBuffer, observer, true, &FWritten} {}
 
     void Pass() {
         try {
@@ -240,31 +368,31 @@ public:
     // Completed when nothing failed; otherwise the restore, told to
     // `observer`, then `restored` (which puts back what else the rewrite
     // changed), and Cancelled or the failure, saying what became of the file.
+    // A restore that left another program's change as it is raises on a
+    // cancel too, saying what it left.
     TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer,
                            const std::function<void()>& restored = {}) {
         if (Written()) return TFileCommandResult::Completed;
 
-        // Restore: the streams start again and undo what was written, as far as
-        // the file still reaches (another process may have cut it meanwhile).
-        const TProcessAction undo = FAction == actDecipher ? actEncipher : actDecipher;
-        std::optional<TRestoreReport> report;
-        if (observer) report.emplace(*observer);
-        std::int64_t written = FPass.written;
-        TPass restore{FFile, FFile, FName, 0, FBuffer, report ? &*report : nullptr, false};
+        TRestore restore;
         try {
-            written = std::min(written, FFile.Size());
-            restore.end = written;
-            if (observer) observer->RestoreProgress(0, written);
-            RunOver(restore, FChunks.From0(undo, written, true));
+            Restore(restore, observer);
             FFile.Flush();
         } catch (...) {
             const std::string cause = FFailure ? Sentence(MessageOf(FFailure)) + " " : std::string();
-            throw EFileCommandError(cause + "The file could not be restored: " +
-                                    Sentence(MessageOf(std::current_exception())) + " " +
-                                    StillTransformed(FFile, restore.written, written));
+            throw EFileCommandError(cause +
+                                    "The file could not be restored: " + Sentence(MessageOf(std::current_exception())) +
+                                    " " + StillTransformed(FFile, restore));
         }
+        std::int64_t now = FSize;
+        try {
+            now = FFile.Size();
+        } catch (const std::exception&) {
+        }
+        const std::string leftAlone = LeftAlone(restore, FSize, now);
         std::string notBack;
-        if (restored) {
+        // A file that another program changed meanwhile keeps the time of that change.
+        if (restored && leftAlone.empty()) {
             try {
                 restored();
             } catch (...) {
@@ -273,15 +401,76 @@ public:
             }
         }
         if (FFailure) {
-            std::string fate = RestoredFate(FFile, FSize, where);
+            std::string fate = where ? where() : std::string();
+            if (!leftAlone.empty()) fate += (fate.empty() ? "" : " ") + leftAlone;
+            if (fate.empty()) fate = kLeftUnchanged;
             if (!notBack.empty()) fate = fate == kLeftUnchanged ? notBack : fate + " " + notBack;
             throw EFileCommandError(Sentence(MessageOf(FFailure)) + " " + fate);
         }
+        if (!leftAlone.empty()) throw EFileCommandError("Cancelled. " + leftAlone);
         if (!notBack.empty()) throw EFileCommandError("Cancelled. " + notBack);
         return TFileCommandResult::Cancelled;
     }
 
 private:
+    // Puts back the chunks that are still as the pass wrote them, as far as
+    // the file still reaches (another program may have cut it meanwhile): the
+    // streams start again and undo them. A chunk that another program changed
+    // or cut is left as it is; the key stream goes on past it, while ciphers
+    // that chain the bytes cannot, and the restore stops there.
+    void Restore(TRestore& restore, TFileCommandObserver* observer) {
+        const std::vector<TWrittenChunks::TChunk>& chunks = FWritten.Chunks();
+        restore.total = FWritten.End();  // until the file says how far it still reaches
+        const std::int64_t size = FFile.Size();
+        restore.total = std::min(restore.total, size);
+        if (observer) observer->RestoreProgress(0, restore.total);
+        // The chunks that begin before the file's end now; the streams run no further.
+        std::size_t reached = 0;
+        while (reached < chunks.size() && (reached == 0 ? 0 : chunks[reached - 1].end) < size)
+            ++reached;
+        const std::int64_t reachedEnd = reached == 0 ? 0 : chunks[reached - 1].end;
+        const TChunkTransform undo =
+            FChunks.From0(FAction == actDecipher ? actEncipher : actDecipher, reachedEnd, true);
+        unsigned char* data = FBuffer.data();
+        std::int64_t start = 0;
+        for (std::size_t i = 0; i < reached; start = chunks[i++].end) {
+            const TWrittenChunks::TChunk& chunk = chunks[i];
+            const std::int64_t n = chunk.end - start;
+            restore.done = start;
+            FFile.SetPosition(start);
+            const std::int64_t got = ReadUpTo(FFile, data, n);
+            // The encrypted side is compared: as read when the pass encrypted, once undone when it decrypted.
+            bool still = got == n && (!FWritten.EncryptedIsOutput() || FWritten.StillWritten(chunk, data, n));
+            undo(data, n);
+            still = still && (FWritten.EncryptedIsOutput() || FWritten.StillWritten(chunk, data, n));
+            // Checked right before the write, which must not extend a file cut meanwhile.
+            if (still && FFile.Size() >= chunk.end) {
+                FFile.SetPosition(start);
+                std::int64_t written = 0;
+                try {
+                    written = FFile.Write(data, n);
+                } catch (...) {
+                    restore.done = std::clamp(FFile.Position(), start, chunk.end);
+                    throw;
+                }
+                if (written != n) {
+                    restore.done = start + std::clamp<std::int64_t>(written, 0, n);
+                    throw EWriteError("Cannot write file " + QuotedName(FName) + ": not every byte was written");
+                }
+                FFile.StartWriteback(start, n);
+            } else {
+                restore.Leave(start, start + got);
+                if (!FChunks.KeyStreamOnly()) {
+                    restore.done = std::min(chunk.end, restore.total);
+                    restore.unreached = {restore.done, restore.total};
+                    return;
+                }
+            }
+            restore.done = std::min(chunk.end, restore.total);
+            if (observer) observer->RestoreProgress(restore.done, restore.total);
+        }
+    }
+
     TStream& FFile;
     std::string FName;
     TProcessAction FAction;
@@ -289,6 +478,7 @@ private:
     TChunks FChunks;
     SecureBytes FBuffer;
     std::int64_t FSize;
+    TWrittenChunks FWritten;
     TPass FPass;
     std::exception_ptr FFailure;
 };

@@ -1,8 +1,9 @@
 // The file command's transformation: a file rewritten in place, in one pass,
 // through the cipher objects of a list of managers in order, each chunk
 // passing every cipher before it is written back. A cancel or a failure
-// part-way applies the same key streams again to what was already rewritten,
-// so the file is left exactly as it was.
+// part-way applies the same key streams again to what was already rewritten
+// and is still as it was written, so the file is left exactly as it was
+// unless another program changed it meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -51,12 +52,17 @@ using TRestoredWhere = std::function<std::string()>;
 // `name` names it in messages. The transformed bytes are flushed before the
 // command counts as done, and so are the restored ones. `confirm`, when given,
 // runs after the flush and before success: raising there fails the command
-// like a write error would, and the stream is restored. The failure's message
-// says what became of the stream: left unchanged, cut or grown by another
-// program meanwhile, `where` it is now, or which bytes are still transformed.
+// like a write error would, and the stream is restored. The restore puts
+// back only the chunks that still hold what was written there: the bytes of
+// a chunk another program changed or cut meanwhile are left as they are. The
+// failure's message says what became of the stream: left unchanged, cut or
+// grown by another program meanwhile, which bytes that program changed and
+// were left, `where` it is now, or which bytes are still transformed; a
+// cancel that left another program's bytes raises EFileCommandError to say so.
 // `restored`, when given, runs once every rewritten byte is back and flushed,
-// to put back what else the rewrite changed (a file's modification time);
-// raising there turns a cancel into a failure that says so.
+// to put back what else the rewrite changed (a file's modification time),
+// unless another program changed the stream meanwhile; raising there turns a
+// cancel into a failure that says so.
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr,
@@ -74,7 +80,8 @@ TFileCommandResult TransformStream(TStream& source, TStream& destination, const 
 // Transforms the file `name` in place with `action` through the managers'
 // ciphers in the given order. Failures before any byte is touched raise as
 // they are ("Cannot open file ..."; a cipher without a key); a failure after
-// that raises EFileCommandError once the file is restored. Success means the
+// that raises EFileCommandError once the file is restored, and so does a
+// cancel after which another program's change was left. Success means the
 // bytes are on the disk and `name` still leads to the file that was rewritten
 // (not to another one renamed over it meanwhile).
 // `keyStream`, when given, is the managers' combined key stream kept across

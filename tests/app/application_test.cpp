@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "app/fake_user_interface.h"
 #include "norvane/platform/file_stream.h"
@@ -392,6 +393,30 @@ TEST_F(CancelTest, CancelRestoresAndSaysSo) {
     EXPECT_EQ(ui.restoreReports[1], std::make_pair<std::int64_t>(0, kFileCommandChunk));
     EXPECT_EQ(ui.restoreReports.back(), std::make_pair(kFileCommandChunk, kFileCommandChunk));
 }
+
+#ifndef _WIN32
+// Another program changes part of what is rewritten already, then Cancel: the
+// restore leaves that part as the program left it, and the box says so
+// instead of "left unchanged". (Windows lets no other program write a file
+// held this way.)
+TEST_F(CancelTest, CancelLeavesWhatAnotherProgramChangedAndSaysSo) {
+    const std::string name = File("big", content);
+    std::string changed;
+    ui.duringCommand = [&] {  // the first chunk is rewritten, and the command waits
+        std::fstream(test::PathOf(name), std::ios::in | std::ios::out | std::ios::binary).seekp(1000) << "edited";
+        changed = test::ReadFile(name);
+        app.ProgressCancelClick();
+    };
+    Encrypt(name);
+    EXPECT_TRUE(test::ReadFile(name) == changed.substr(0, kFileCommandChunk) + content.substr(kFileCommandChunk));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Cancelled. Another program changed bytes 0 to " +
+                                                  std::to_string(kFileCommandChunk) +
+                                                  ", or some of them, meanwhile; these were left as they are, still "
+                                                  "transformed where it did not change them, and every other "
+                                                  "byte is restored."});
+}
+#endif
 
 TEST_F(CancelTest, ClosingTheMainWindow) {
     // Not busy: it closes without a question.

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+
 #include "norvane/app/session.h"
 #include "support/failure.h"
 #include "support/held_process.h"
@@ -77,6 +80,163 @@ TEST_F(Faults, AStreamThatShrinksOrGrowsIsAFailureAndRestored) {
     }
 }
 
+// Where another program acts on a stream during a command, at its `at`-th
+// write or chunk: right before the write lands (after the command's last look
+// at the size), right after it, or once the chunk is done, when the user
+// then cancels.
+enum class TWhen { BeforeWrite, AfterWrite, ThenCancel };
+
+// A memory stream on which another program acts at a known point of the
+// command. What the other program left is kept.
+class TSteppedStream : public TMemoryStream, public TFileCommandObserver {
+public:
+    int at = 0;
+    TWhen when = TWhen::AfterWrite;
+    std::function<void(TSteppedStream&)> change;
+    std::string changed;  // the bytes right after the change
+    int writes = 0, chunks = 0;
+
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        const bool now = ++writes == at;
+        if (now && when == TWhen::BeforeWrite) Change();
+        const std::int64_t done = TMemoryStream::Write(buffer, count);
+        if (now && when == TWhen::AfterWrite) Change();
+        return done;
+    }
+    bool Progress(std::int64_t, std::int64_t) override {
+        if (++chunks != at || when != TWhen::ThenCancel) return true;
+        Change();
+        return false;
+    }
+    // As another program writes: at `offset`, whatever the command's position.
+    void Put(std::int64_t offset, const std::string& bytes) {
+        SetPosition(offset);
+        TMemoryStream::Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
+    std::string Bytes() {
+        return std::string(reinterpret_cast<const char*>(Memory()), static_cast<std::size_t>(Size()));
+    }
+    // Holds `bytes`, the command's writes counted from here.
+    void Hold(const std::string& bytes) {
+        Put(0, bytes);
+        writes = 0;
+    }
+
+private:
+    void Change() {
+        const std::int64_t position = Position();
+        change(*this);
+        changed = Bytes();
+        SetPosition(position);
+    }
+};
+
+// A restore puts back only the chunks that still hold what the command
+// wrote there: bytes another program wrote meanwhile are never transformed,
+// nor the gap that a cut leaves when the command's next write lands past the
+// end (which would write raw key stream there). A shrink stops the pass at
+// once. The message says what was left and how the length changed.
+// Encrypting and decrypting alike: the command compares the encrypted side of
+// each chunk.
+TEST_F(Faults, ARestorePutsBackOnlyWhatIsStillAsTheCommandWroteIt) {
+    constexpr std::int64_t C = kFileCommandChunk;
+    const auto text = [](std::int64_t n) { return std::to_string(n); };
+    const std::string saved = "saved by an editor\n";
+    const auto editorSaves = [&](TSteppedStream& s) {
+        s.SetSize(0);
+        s.Put(0, saved);
+    };
+    const auto asChanged = [](const std::string&, const std::string& changed) { return changed; };
+    const std::string editorSaved =
+        "Another program changed its length from " + text(4 * C) + " to " + text(saved.size()) +
+        " bytes meanwhile, and bytes 0 to " + text(saved.size()) +
+        ", or some of them; these were left as they are, still transformed where it did not "
+        "change them, and every other byte that was rewritten and is still there is "
+        "restored.";
+    const std::string sizeChanged = "Cannot read file changing: its size changed while it was rewritten. ";
+    struct Case {
+        const char* label;
+        int at;
+        TWhen when;
+        std::function<void(TSteppedStream&)> change;
+        // The file afterwards, from the original and what the other program left.
+        std::function<std::string(const std::string& original, const std::string& changed)> expected;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"emptied and written anew, then cancelled", 2, TWhen::ThenCancel, editorSaves, asChanged,
+         "Cancelled. " + editorSaved},
+        {"emptied and written anew as a chunk is written", 2, TWhen::AfterWrite, editorSaves, asChanged,
+         sizeChanged + editorSaved},
+        // The write extends the file again, but not to its length before.
+        {"cut right before a write, which lands past the end", 3, TWhen::BeforeWrite,
+         [&](TSteppedStream& s) { s.SetSize(C / 2); },
+         [&](const std::string& original, const std::string& changed) {
+             // What the cut left, the gap as the write left it (zeros), the chunk written after it restored.
+             return changed + std::string(static_cast<std::size_t>(2 * C - C / 2), '\0') + original.substr(2 * C, C);
+         },
+         sizeChanged + "Another program changed its length from " + text(4 * C) + " to " + text(3 * C) +
+             " bytes meanwhile, and bytes 0 to " + text(2 * C) +
+             ", or some of them; these were left as they are, still transformed where it did not change them, "
+             "and every other byte that was rewritten and is still there is restored."},
+        {"one chunk changed among unchanged ones, then cancelled", 3, TWhen::ThenCancel,
+         [&](TSteppedStream& s) { s.Put(C + 1000, "edited"); },
+         [&](const std::string& original, const std::string& changed) {
+             return original.substr(0, C) + changed.substr(C, C) + original.substr(2 * C);
+         },
+         "Cancelled. Another program changed bytes " + text(C) + " to " + text(2 * C) +
+             ", or some of them, meanwhile; these were left as they are, still transformed where it did not "
+             "change them, and every other byte is restored."},
+    };
+    // With the command's own key stream, and with one kept across files whose
+    // kept part ends inside the second chunk, so that the restore reads both.
+    const std::int64_t keptParts[] = {-1, C + C / 2};
+    for (const std::int64_t kept : keptParts) {
+        for (const TProcessAction action : {actEncipher, actDecipher}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.label) + (action == actEncipher ? ", encrypting" : ", decrypting") +
+                             (kept < 0 ? "" : ", from a kept key stream"));
+                const std::unique_ptr<TFileKeyStream> keyStream =
+                    kept < 0 ? nullptr : TFileKeyStream::ForManagers(Order(), kept);
+                TSteppedStream stream;
+                stream.Hold(content);
+                stream.at = c.at;
+                stream.when = c.when;
+                stream.change = c.change;
+                const std::string message = test::MessageOfFailure<EFileCommandError>(
+                    [&] { TransformStreamInPlace(stream, "changing", Order(), action, &stream, keyStream.get()); });
+                EXPECT_EQ(message, c.message);
+                EXPECT_TRUE(stream.Bytes() == c.expected(content, stream.changed));
+            }
+        }
+    }
+}
+
+// Ciphers that chain each byte to the bytes before it cannot undo the bytes
+// after a chunk another program changed: the restore stops there, puts back
+// what comes before, and says which bytes it did not restore.
+TEST_F(Faults, ChainedCiphersRestoreUpToWhatAnotherProgramChanged) {
+    constexpr std::int64_t C = kFileCommandChunk;
+    for (TCipherManager* manager : Order())
+        manager->SetMode(cmCFB);
+    TSteppedStream stream;
+    stream.Hold(content);
+    stream.at = 3;
+    stream.when = TWhen::ThenCancel;
+    stream.change = [](TSteppedStream& s) { s.Put(C + 1000, "edited"); };
+    const std::string message = test::MessageOfFailure<EFileCommandError>(
+        [&] { TransformStreamInPlace(stream, "chained", Order(), actEncipher, &stream); });
+    EXPECT_EQ(message,
+              "Cancelled. Another program changed bytes " + std::to_string(C) + " to " + std::to_string(2 * C) +
+                  ", or some of them, meanwhile; these were left as they are, still transformed where it did not "
+                  "change them; the ciphers chain every byte to the bytes "
+                  "before it, so bytes " +
+                  std::to_string(2 * C) + " to " + std::to_string(3 * C) +
+                  " were not restored either, and every other byte before them is restored.");
+    // The first chunk is back; the changed one and the one after it are as the other program left them.
+    EXPECT_TRUE(stream.Bytes() == content.substr(0, C) + stream.changed.substr(C));
+}
+
 // A stream whose flushes are counted and may fail, as a disk that reports a
 // write error only when the data is written back.
 class TFlushedStream : public TMemoryStream {
@@ -126,17 +286,22 @@ TEST_F(Faults, ARestoreWhoseFlushFailsSaysEveryByteIsBack) {
     EXPECT_TRUE(stream.Bytes() == content);
 }
 
-// A restore that stops because the file was cut meanwhile says what is true
-// of the file as it stands: every byte it still holds is the original.
+// A file cut during the restore: the chunk that the cut went through can no
+// longer be told from bytes another program wrote, so it is left as the cut
+// left it, and the message says which bytes those are and the new length.
 TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
     class TCutDuringRestore : public TMemoryStream {
     public:
         int writes = 0;
+        std::string cutLeft;  // the bytes of the second chunk that the cut left
         std::int64_t Write(const void* buffer, std::int64_t count) override {
             ++writes;
             if (writes == 3) throw EWriteError("Cannot write file cut: No space left on device");
             const std::int64_t done = TMemoryStream::Write(buffer, count);
-            if (writes == 4) SetSize(kFileCommandChunk + 100);  // after the restore's first chunk
+            if (writes == 4) {  // after the restore's first chunk
+                SetSize(kFileCommandChunk + 100);
+                cutLeft.assign(reinterpret_cast<const char*>(Memory()) + kFileCommandChunk, 100);
+            }
             return done;
         }
     } stream;
@@ -144,14 +309,41 @@ TEST_F(Faults, ARestoreCutShortSaysWhatTheFileHolds) {
     stream.writes = 0;
     const std::string message =
         test::MessageOfFailure<EFileCommandError>([&] { TransformStreamInPlace(stream, "cut", Order(), actEncipher); });
-    EXPECT_NE(message.find("It was cut to " + std::to_string(kFileCommandChunk + 100) +
-                           " bytes meanwhile; every byte it still holds is restored."),
+    EXPECT_NE(message.find("Another program changed its length from " + std::to_string(content.size()) + " to " +
+                           std::to_string(kFileCommandChunk + 100) + " bytes meanwhile, and bytes " +
+                           std::to_string(kFileCommandChunk) + " to " + std::to_string(kFileCommandChunk + 100) +
+                           ", or some of them; these were left as they are"),
               std::string::npos)
         << message;
-    EXPECT_EQ(message.find("still transformed"), std::string::npos) << message;
+    EXPECT_EQ(message.find("could not be restored"), std::string::npos) << message;
     ASSERT_EQ(stream.Size(), kFileCommandChunk + 100);
-    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(stream.Memory()), kFileCommandChunk + 100) ==
-                content.substr(0, kFileCommandChunk + 100));
+    const std::string bytes(reinterpret_cast<const char*>(stream.Memory()), kFileCommandChunk + 100);
+    EXPECT_TRUE(bytes.substr(0, kFileCommandChunk) == content.substr(0, kFileCommandChunk));
+    EXPECT_TRUE(bytes.substr(kFileCommandChunk) == stream.cutLeft);
+}
+
+// The file's size cannot be had once a write failed: the restore cannot
+// begin, and the message claims nothing of the bytes rewritten.
+TEST_F(Faults, ARestoreThatCannotTellTheSizeClaimsNothing) {
+    struct TSizeLost : public TMemoryStream {
+        int writes = 0;
+        std::int64_t Write(const void* buffer, std::int64_t count) override {
+            if (++writes == 3) throw EWriteError("Cannot write file lost: Input/output error");
+            return TMemoryStream::Write(buffer, count);
+        }
+        std::int64_t Size() override {
+            if (writes >= 3) throw EReadError("Cannot read file lost: Input/output error");
+            return TMemoryStream::Size();
+        }
+    } stream;
+    stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
+    stream.writes = 0;
+    const std::string message = test::MessageOfFailure<EFileCommandError>(
+        [&] { TransformStreamInPlace(stream, "lost", Order(), actEncipher); });
+    EXPECT_EQ(message,
+              "Cannot write file lost: Input/output error. The file could not be restored: Cannot read file "
+              "lost: Input/output error. Bytes 0 to " +
+                  std::to_string(2 * kFileCommandChunk) + " may still be transformed.");
 }
 
 // Memory that runs out part-way is said as such, and the file restored.

@@ -5,10 +5,12 @@
 // reported for a file that is no longer the one named.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -48,6 +50,64 @@ protected:
         return true;
     }
 };
+
+// Another program at work on the file while it is rewritten in place, then
+// an interrupt: the restore puts back only the bytes that are still the
+// tool's own, leaves the rest as that program left it, says which bytes and
+// what length, and leaves the time of that program's change. An editor that
+// saves in place empties the file and writes it anew; another program may
+// change a few bytes of a part already rewritten.
+TEST_F(Races, AnInterruptLeavesWhatAnotherProgramChangedMeanwhile) {
+    constexpr std::int64_t C = kFileCommandChunk;
+    const std::string saved = "saved by an editor\n";
+    struct Case {
+        const char* label;
+        std::function<void(const std::string& name)> change;
+        std::function<std::string(const std::string& changed)> expected;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"an editor saves it in place", [&](const std::string& name) { test::WriteFile(name, saved); },
+         [](const std::string& changed) { return changed; },
+         // The shrink stops the tool at once, before it sees the interrupt.
+         "its size changed while it was rewritten. Another program changed its length from " + std::to_string(4 * C) +
+             " to " + std::to_string(saved.size()) + " bytes meanwhile, and bytes 0 to " +
+             std::to_string(saved.size()) +
+             ", or some of them; these were left as they are, still transformed where it did not change them, "
+             "and every other byte that was rewritten and is still there is restored."},
+        {"a few bytes of a part rewritten change",
+         [&](const std::string& name) {
+             const int descriptor = ::open(name.c_str(), O_WRONLY);
+             ASSERT_GE(descriptor, 0);
+             EXPECT_EQ(::pwrite(descriptor, "edited", 6, C + 1000), 6);
+             ::close(descriptor);
+         },
+         [&](const std::string& changed) {
+             return content.substr(0, C) + changed.substr(C, C) + content.substr(2 * C);
+         },
+         "norvane-cli: Cancelled. Another program changed bytes " + std::to_string(C) + " to " + std::to_string(2 * C) +
+             ", or some of them, meanwhile; these were left as they are, still transformed where it did not "
+             "change them, and every other byte is restored."},
+    };
+    for (const Case& c : cases) {
+        const std::string name = File("file", content);
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        std::filesystem::last_write_time(name, past);
+        // Stopped once three of the four chunks are rewritten.
+        test::HeldRun run({"encrypt", "-p", passwordFile, name}, {test::StopAt({3 * C})}, dir.Path("log"));
+        ASSERT_TRUE(run.WaitUntilStopped()) << Log();
+        c.change(name);
+        const std::string changed = ReadFile(name);
+        run.Signal(SIGINT);
+        run.Continue();
+        EXPECT_EQ(run.Wait(), 128 + SIGINT) << c.label << Log();
+        EXPECT_TRUE(ReadFile(name) == c.expected(changed)) << c.label;
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.said + "\n"), std::string::npos) << c.label << log;
+        EXPECT_EQ(log.find("left unchanged"), std::string::npos) << c.label << log;
+        EXPECT_NE(std::filesystem::last_write_time(name), past) << c.label;
+    }
+}
 
 // A newer file renamed over FILE during the run is left alone, in place and with --atomic.
 TEST_F(Races, AFileRenamedOverTheOneRewrittenIsLeftAlone) {
