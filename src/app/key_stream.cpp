@@ -244,7 +244,7 @@ std::int64_t TFileKeyStream::RoomToKeep(std::int64_t wanted) {
         // The budget was set before (the desktop program sets it at its
         // start, before its windows take their memory): no more than the
         // process's limits leave now.
-        FKeepLimit = std::min(FKeepLimit, DefaultKeyStreamBudget());
+        FKeepLimit = std::min(FKeepLimit, KeyStreamBudgetNow());
         FKept = std::make_unique<TSecretRegion>(static_cast<std::size_t>(FKeepLimit));
         FKeepLimit = std::min(FKeepLimit, static_cast<std::int64_t>(FKept->Capacity()));
     }

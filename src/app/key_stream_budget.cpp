@@ -28,8 +28,13 @@ std::int64_t KeyStreamBudgetWithin(std::uint64_t physicalMemory, std::optional<s
     return static_cast<std::int64_t>(budget);
 }
 
-std::int64_t DefaultKeyStreamBudget() {
+std::int64_t KeyStreamBudgetNow() {
     return KeyStreamBudgetWithin(PhysicalMemoryBytes(), MemoryLeft(ProcessMemoryLimits()));
+}
+
+std::int64_t DefaultKeyStreamBudget() {
+    static const std::int64_t budget = KeyStreamBudgetNow();
+    return budget;
 }
 
 std::optional<std::int64_t> ParseByteSize(std::string_view text) {

@@ -26,8 +26,13 @@ inline constexpr std::int64_t kKeyStreamHeadroom = std::int64_t{64} << 20;
 // limits leave `memoryLeft` bytes (none: no limit): min(physical memory / 8,
 // 1 GiB, (memory left - headroom) / 2), at least 0.
 std::int64_t KeyStreamBudgetWithin(std::uint64_t physicalMemory, std::optional<std::uint64_t> memoryLeft);
-// The default for this process now; 0 on a system that does not say how much memory it has.
+// The default for this process, as its limits stood when it was first asked
+// for (the programs ask at their start), so that it is one value for the
+// whole run; 0 on a system that does not say how much memory it has.
 std::int64_t DefaultKeyStreamBudget();
+// The same rule for the memory the limits leave now: where the kept stream's
+// memory is reserved, long after the start in the desktop program.
+std::int64_t KeyStreamBudgetNow();
 
 // The bytes a size names ("0", "4096", "64M", "1G"), or none for anything else.
 std::optional<std::int64_t> ParseByteSize(std::string_view text);
