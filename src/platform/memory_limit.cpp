@@ -126,7 +126,7 @@ std::vector<fs::path> GroupFolders(const fs::path& root, const THierarchy& hiera
     std::string below;
     if (top == "/")
         below = group;
-    else if (group == top || (group.size() > top.size() && group.compare(0, top.size(), top) == 0 && group[top.size()] == '/'))
+    else if (group.compare(0, top.size(), top) == 0 && (group.size() == top.size() || group[top.size()] == '/'))
         below = group.substr(top.size());
     else
         return {};
@@ -188,12 +188,10 @@ std::vector<TMemoryLimit> ControlGroupMemoryLimits(const fs::path& root) {
 
     std::vector<TMemoryLimit> limits;
     if (unified.group)
-        for (const fs::path& folder : GroupFolders(root, unified)) {
-            const std::uint64_t used = GroupUse(folder, "memory.current", "inactive_file");
-            // "max": none
-            for (const char* file : {"memory.max", "memory.high"})
-                if (const std::optional<std::uint64_t> limit = NumberIn(folder / file)) limits.push_back({*limit, used});
-        }
+        for (const fs::path& folder : GroupFolders(root, unified))
+            for (const char* file : {"memory.max", "memory.high"})  // "max", no number: none
+                if (const std::optional<std::uint64_t> limit = NumberIn(folder / file))
+                    limits.push_back({*limit, GroupUse(folder, "memory.current", "inactive_file")});
     if (memory.group)
         for (const fs::path& folder : GroupFolders(root, memory)) {
             const std::optional<std::uint64_t> limit = NumberIn(folder / "memory.limit_in_bytes");
@@ -215,7 +213,7 @@ void ReadProcessStatus(const std::string& status, TResourceLimits& into) {
     std::istringstream lines(status);
     for (std::string line; std::getline(lines, line);) {
         const std::string_view view(line);
-        std::uint64_t* field = view.rfind("VmSize:", 0) == 0 ? &into.addressSpaceUsed
+        std::uint64_t* field = view.rfind("VmSize:", 0) == 0   ? &into.addressSpaceUsed
                                : view.rfind("VmData:", 0) == 0 ? &into.dataUsed
                                                                : nullptr;
         if (!field) continue;

@@ -202,8 +202,7 @@ TEST(KeptKeyStream, TheDefaultFitsTheMemoryTheProcessMayUse) {
          100 * M},
         {"a group mounted as the top of its own tree",
          {{"proc/self/cgroup", "0::/docker/abc\n"},
-          {"proc/self/mountinfo",
-           "30 23 0:26 /docker/abc /sys/fs/cgroup ro,nosuid - cgroup2 cgroup2 rw\n"},
+          {"proc/self/mountinfo", "30 23 0:26 /docker/abc /sys/fs/cgroup ro,nosuid - cgroup2 cgroup2 rw\n"},
           {"sys/fs/cgroup/memory.max", bytes(128 * M)},
           {"sys/fs/cgroup/memory.current", bytes(8 * M)}},
          {},
@@ -238,22 +237,15 @@ TEST(KeptKeyStream, TheDefaultFitsTheMemoryTheProcessMayUse) {
          {200 * M, std::nullopt},
          {},
          180 * M},
-        {"a data limit",
-         {},
-         {std::nullopt, 100 * M},
-         {},
-         90 * M},
-        {"a job's process and job limits",
-         {},
-         {},
-         {120 * M, 500 * M, 20 * M, 450 * M},
-         50 * M},
+        {"a data limit", {}, {std::nullopt, 100 * M}, {}, 90 * M},
+        {"a job's process and job limits", {}, {}, {120 * M, 500 * M, 20 * M, 450 * M}, 50 * M},
     };
     // What the resource limits' cases have of each, as /proc/self/status says it.
     TResourceLimits status;
-    ReadProcessStatus("Name:\tnorvane-cli\nVmPeak:\t   24576 kB\nVmSize:\t   20480 kB\nVmLck:\t       0 kB\n"
-                      "VmData:\t   10240 kB\nVmStk:\t     132 kB\n",
-                      status);
+    ReadProcessStatus(
+        "Name:\tnorvane-cli\nVmPeak:\t   24576 kB\nVmSize:\t   20480 kB\nVmLck:\t       0 kB\n"
+        "VmData:\t   10240 kB\nVmStk:\t     132 kB\n",
+        status);
     EXPECT_EQ(status.addressSpaceUsed, 20 * M);
     EXPECT_EQ(status.dataUsed, 10 * M);
     for (const Case& c : cases) {
@@ -284,9 +276,15 @@ TEST(KeptKeyStream, TheDefaultLeavesTheProgramItsHeadroom) {
         std::int64_t budget;
     };
     const Case cases[] = {
-        {16384 * M, std::nullopt, 1024 * M}, {2048 * M, std::nullopt, 256 * M}, {0, std::nullopt, 0},
-        {16384 * M, 290 * M, 113 * M},       {16384 * M, 4096 * M, 1024 * M},  {2048 * M, 1024 * M, 256 * M},
-        {16384 * M, 64 * M, 0},              {16384 * M, 10 * M, 0},           {16384 * M, 0, 0},
+        {16384 * M, std::nullopt, 1024 * M},
+        {2048 * M, std::nullopt, 256 * M},
+        {0, std::nullopt, 0},
+        {16384 * M, 290 * M, 113 * M},
+        {16384 * M, 4096 * M, 1024 * M},
+        {2048 * M, 1024 * M, 256 * M},
+        {16384 * M, 64 * M, 0},
+        {16384 * M, 10 * M, 0},
+        {16384 * M, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyStreamBudgetWithin(c.physical, c.left), c.budget)

@@ -4,7 +4,8 @@
 #include "norvane/platform/memory_limit.h"
 
 #include <windows.h>
-#include <psapi.h>
+
+#include <psapi.h>  // after windows.h, which it needs
 
 namespace norvane {
 
