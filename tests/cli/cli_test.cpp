@@ -317,8 +317,8 @@ int RecordLock(int handle, int command, short type, off_t start, off_t length) {
 // anywhere in it, is refused in place, by --atomic and as the output, and
 // left as it was: the locks of fcntl and lockf(3), an open file description
 // lock, and the shared lock of an SQLite database that another program reads
-// (a read lock of the 510 bytes from 2^30 + 2, as SQLite's file format
-// documents its locking bytes).
+// (a read lock of the 510 bytes from 2^30 + 2, in the lock-byte page that
+// SQLite's file format sets aside from 2^30 to 2^30 + 511).
 TEST_F(CliSpecial, AFileAnotherProgramHoldsIsRefusedEveryWayAndLeftUnchanged) {
     struct Lock {
         const char* label;
@@ -353,6 +353,40 @@ TEST_F(CliSpecial, AFileAnotherProgramHoldsIsRefusedEveryWayAndLeftUnchanged) {
     // Once the other program lets go, it is the file's turn.
     EXPECT_EQ(Run({"encrypt", "-q", "-p", passwordFile, held}).status, 0);
     EXPECT_EQ(ReadFile(held), ViaApplication("keep"));
+}
+
+// A database that the sqlite3 shell reads in a transaction, which holds its
+// shared lock until the transaction ends, is refused and left as it was.
+TEST_F(CliSpecial, ADatabaseAnotherProgramReadsIsRefused) {
+    if (::access("/usr/bin/sqlite3", X_OK) != 0) GTEST_SKIP() << "needs the sqlite3 shell (Debian's sqlite3)";
+    const std::string database = dir.Path("notes.db");
+    ASSERT_EQ(test::RunProcess({"sqlite3", database, "CREATE TABLE notes(text); INSERT INTO notes VALUES('x');"}).status,
+              0);
+    const std::string before = ReadFile(database);
+    test::RunningProcess reader({"sqlite3", database}, "", true);
+    reader.WriteInput("BEGIN; SELECT count(*) FROM notes;\n");
+    // Until the shell has read the table, which it does when it gets to it.
+    const auto lockedByReader = [&] {
+        const int handle = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool locked = handle >= 0 && ::fcntl(handle, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        if (handle >= 0) ::close(handle);
+        return locked;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!lockedByReader() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(lockedByReader());
+
+    const auto result = Run({"encrypt", "-p", passwordFile, database});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + database + ": The file is in use by another program\n");
+    EXPECT_TRUE(ReadFile(database) == before);
+    reader.WriteInput("COMMIT;\n");
+    reader.CloseInput();
+    EXPECT_EQ(reader.Wait(), 0);
 }
 
 // While the tool rewrites a file, a program that asks for record locks finds
