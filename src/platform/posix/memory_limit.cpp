@@ -19,9 +19,9 @@ std::optional<std::uint64_t> ResourceLimit(int resource) {
 std::vector<TMemoryLimit> ProcessMemoryLimits() {
     std::vector<TMemoryLimit> limits = ControlGroupMemoryLimits("/");
     TResourceLimits resources{ResourceLimit(RLIMIT_AS), ResourceLimit(RLIMIT_DATA)};
-    if (resources.addressSpace || resources.data) {
+    // Without /proc what the process has is not known, and counts as nothing.
+    if (resources.addressSpace || resources.data)
         ReadProcessStatus(ReadSystemText("/proc/self/status").value_or(""), resources);
-    }
     for (const TMemoryLimit& limit : ResourceMemoryLimits(resources))
         limits.push_back(limit);
     return limits;

@@ -12,9 +12,10 @@
 
 namespace norvane::posix {
 
-// Whether a process other than this one holds a record lock that a lock of
-// `type` (F_RDLCK or F_WRLCK) over the whole file would meet; false where the
-// file system keeps no record locks.
+// Whether a record lock held through another open description of the file
+// (another process's, above all) would meet a lock of `type` (F_RDLCK or
+// F_WRLCK) over the whole file; false where the file system keeps no record
+// locks. Without open file description locks only other processes' are seen.
 inline bool OthersHoldRecordLock(int handle, short type) {
     struct flock lock {};
     lock.l_type = type;
