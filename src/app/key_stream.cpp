@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "norvane/app/key_stream_budget.h"
 #include "norvane/cipher/cipher_modes.h"
 #include "norvane/core/byte_helpers.h"
 
@@ -240,6 +241,10 @@ void TFileKeyStream::NoteRegistersAtKept() {
 
 std::int64_t TFileKeyStream::RoomToKeep(std::int64_t wanted) {
     if (!FKept) {
+        // The budget was set before (the desktop program sets it at its
+        // start, before its windows take their memory): no more than the
+        // process's limits leave now.
+        FKeepLimit = std::min(FKeepLimit, KeyStreamBudgetNow());
         FKept = std::make_unique<TSecretRegion>(static_cast<std::size_t>(FKeepLimit));
         FKeepLimit = std::min(FKeepLimit, static_cast<std::int64_t>(FKept->Capacity()));
     }

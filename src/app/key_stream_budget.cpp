@@ -1,9 +1,11 @@
-// The default budget from the machine's memory, and sizes as the user writes them.
+// The default budget from the machine's memory and the process's limits, and
+// sizes as the user writes them.
 #include "norvane/app/key_stream_budget.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "norvane/platform/memory_limit.h"
 #include "norvane/platform/secret_region.h"
 
 namespace norvane {
@@ -17,9 +19,22 @@ constexpr TUnit kUnits[] = {{'G', 30}, {'M', 20}, {'K', 10}};
 
 }  // namespace
 
+std::int64_t KeyStreamBudgetWithin(std::uint64_t physicalMemory, std::optional<std::uint64_t> memoryLeft) {
+    std::uint64_t budget = std::min<std::uint64_t>(physicalMemory / 8, kKeyStreamBudgetCeiling);
+    if (memoryLeft) {
+        const std::uint64_t headroom = kKeyStreamHeadroom;
+        budget = std::min(budget, *memoryLeft > headroom ? (*memoryLeft - headroom) / 2 : 0);
+    }
+    return static_cast<std::int64_t>(budget);
+}
+
+std::int64_t KeyStreamBudgetNow() {
+    return KeyStreamBudgetWithin(PhysicalMemoryBytes(), MemoryLeft(ProcessMemoryLimits()));
+}
+
 std::int64_t DefaultKeyStreamBudget() {
-    const std::uint64_t eighth = PhysicalMemoryBytes() / 8;
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(eighth, kKeyStreamBudgetCeiling));
+    static const std::int64_t budget = KeyStreamBudgetNow();
+    return budget;
 }
 
 std::optional<std::int64_t> ParseByteSize(std::string_view text) {

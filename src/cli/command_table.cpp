@@ -45,8 +45,8 @@ std::vector<TOptionEntry> FileCommandOptions() {
         {0, "keep-key-stream", &TOptions::keepKeyStream, K::Size, "SIZE",
          "Keep at most SIZE bytes (K, M or G after the number: KiB, MiB, GiB) of the key stream in locked memory "
          "while the command runs, so that the files after the first and the restore after an interrupt need "
-         "not generate it again. The default and the most is an eighth of the memory, at most 1G; 0 keeps "
-         "nothing."},
+         "not generate it again. The default and the most is an eighth of the memory, at most 1G, and at "
+         "most half of what the process's memory limits leave beyond 64M; 0 keeps nothing."},
     };
     std::erase_if(options, [](const TOptionEntry& option) { return !Offered(option.longName); });
     return options;

@@ -2,12 +2,16 @@
 // part-way is restored byte for byte from the kept stream, also past the
 // budget (from the registers kept at its end), whether the stream was kept by
 // an earlier command or by the failing one itself; budget 0 keeps nothing and
-// gives the same bytes. An in-place rewrite started for a batch ends as the
+// gives the same bytes. The default budget fits the memory that the system
+// lets the process use. An in-place rewrite started for a batch ends as the
 // whole command would.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "norvane/app/key_stream_budget.h"
 #include "norvane/app/session.h"
+#include "norvane/platform/memory_limit.h"
 #include "support/failure.h"
 #include "support/test_support.h"
 
@@ -124,6 +128,167 @@ TEST(KeptKeyStream, TheBudgetIsNeverAboveTheDefault) {
     EXPECT_EQ(KeyStreamBudget(0), 0);
     EXPECT_EQ(KeyStreamBudget(4096), std::min<std::int64_t>(4096, fallback));
     EXPECT_EQ(KeyStreamBudget(std::int64_t{1} << 40), fallback);
+}
+
+// The default from the limits the system holds the process to, each read
+// from a made-up system: a control group tree in a folder of files, resource
+// limits and a job's limits as values.
+TEST(KeptKeyStream, TheDefaultFitsTheMemoryTheProcessMayUse) {
+    constexpr std::uint64_t M = 1 << 20;
+    const std::string n = "\n";
+    auto bytes = [&](std::uint64_t count) { return std::to_string(count) + n; };
+    // Mount lines as proc(5) shows them.
+    const std::string unifiedMount =
+        "30 23 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+    const std::string hybridMounts =
+        "30 23 0:26 / /sys/fs/cgroup/unified rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 rw\n"
+        "35 25 0:30 / /sys/fs/cgroup/memory rw,nosuid,nodev,noexec,relatime shared:16 - cgroup cgroup rw,memory\n";
+    const std::string v1None = "9223372036854771712\n";  // what v1 writes for no limit
+    const std::string service = "sys/fs/cgroup/system.slice/run.service/";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> files;  // below the made-up root
+        TResourceLimits resources;
+        TJobLimits job;
+        std::optional<std::uint64_t> left;  // what the limits leave
+    };
+    const std::vector<Case> cases = {
+        {"nothing set",
+         {{"proc/self/cgroup", "0::/system.slice/run.service\n"},
+          {"proc/self/mountinfo", unifiedMount},
+          {service + "memory.max", "max\n"},
+          {service + "memory.high", "max\n"},
+          {service + "memory.current", bytes(900 * M)}},
+         {},
+         {},
+         std::nullopt},
+        {"v2 memory.max",
+         {{"proc/self/cgroup", "0::/system.slice/run.service\n"},
+          {"proc/self/mountinfo", unifiedMount},
+          {service + "memory.max", bytes(300 * M)},
+          {service + "memory.high", "max\n"},
+          {service + "memory.current", bytes(10 * M)},
+          {service + "memory.stat", "anon 8388608\nfile 2097152\ninactive_file 0\n"}},
+         {},
+         {},
+         290 * M},
+        {"v2 memory.high lower than memory.max",
+         {{"proc/self/cgroup", "0::/system.slice/run.service\n"},
+          {"proc/self/mountinfo", unifiedMount},
+          {service + "memory.max", bytes(300 * M)},
+          {service + "memory.high", bytes(200 * M)},
+          {service + "memory.current", bytes(10 * M)}},
+         {},
+         {},
+         190 * M},
+        {"file cache the system takes back first",
+         {{"proc/self/cgroup", "0::/system.slice/run.service\n"},
+          {"proc/self/mountinfo", unifiedMount},
+          {service + "memory.max", bytes(300 * M)},
+          {service + "memory.current", bytes(250 * M)},
+          {service + "memory.stat", "anon 157286400\nactive_file 0\ninactive_file " + bytes(100 * M)}},
+         {},
+         {},
+         150 * M},
+        {"an ancestor's smaller limit",
+         {{"proc/self/cgroup", "0::/system.slice/run.service\n"},
+          {"proc/self/mountinfo", unifiedMount},
+          {service + "memory.max", "max\n"},
+          {service + "memory.current", bytes(5 * M)},
+          {"sys/fs/cgroup/system.slice/memory.max", bytes(150 * M)},
+          {"sys/fs/cgroup/system.slice/memory.current", bytes(50 * M)}},
+         {},
+         {},
+         100 * M},
+        {"a group mounted as the top of its own tree",
+         {{"proc/self/cgroup", "0::/docker/abc\n"},
+          {"proc/self/mountinfo", "30 23 0:26 /docker/abc /sys/fs/cgroup ro,nosuid - cgroup2 cgroup2 rw\n"},
+          {"sys/fs/cgroup/memory.max", bytes(128 * M)},
+          {"sys/fs/cgroup/memory.current", bytes(8 * M)}},
+         {},
+         {},
+         120 * M},
+        {"v1 memory.limit_in_bytes",
+         {{"proc/self/cgroup", "4:memory:/docker/abc\n1:name=systemd:/docker/abc\n0::/\n"},
+          {"proc/self/mountinfo", hybridMounts},
+          {"sys/fs/cgroup/memory/memory.limit_in_bytes", v1None},
+          {"sys/fs/cgroup/memory/docker/memory.limit_in_bytes", v1None},
+          {"sys/fs/cgroup/memory/docker/abc/memory.limit_in_bytes", bytes(256 * M)},
+          {"sys/fs/cgroup/memory/docker/abc/memory.usage_in_bytes", bytes(40 * M)},
+          {"sys/fs/cgroup/memory/docker/abc/memory.stat",
+           "cache 20971520\ninactive_file 1\ntotal_inactive_file " + bytes(20 * M)}},
+         {},
+         {},
+         236 * M},
+        {"v1 without a limit",
+         {{"proc/self/cgroup", "4:memory:/docker/abc\n0::/\n"},
+          {"proc/self/mountinfo", hybridMounts},
+          {"sys/fs/cgroup/memory/memory.limit_in_bytes", v1None},
+          {"sys/fs/cgroup/memory/docker/abc/memory.limit_in_bytes", v1None},
+          {"sys/fs/cgroup/memory/docker/abc/memory.usage_in_bytes", bytes(40 * M)}},
+         {},
+         {},
+         std::nullopt},
+        {"an address space limit smaller than the group's",
+         {{"proc/self/cgroup", "0::/system.slice/run.service\n"},
+          {"proc/self/mountinfo", unifiedMount},
+          {service + "memory.max", bytes(1024 * M)},
+          {service + "memory.current", bytes(10 * M)}},
+         {200 * M, std::nullopt},
+         {},
+         180 * M},
+        {"a data limit", {}, {std::nullopt, 100 * M}, {}, 90 * M},
+        {"a job's process and job limits", {}, {}, {120 * M, 500 * M, 20 * M, 450 * M}, 50 * M},
+    };
+    // What the resource limits' cases have of each, as /proc/self/status says it.
+    TResourceLimits status;
+    ReadProcessStatus(
+        "Name:\tnorvane-cli\nVmPeak:\t   24576 kB\nVmSize:\t   20480 kB\nVmLck:\t       0 kB\n"
+        "VmData:\t   10240 kB\nVmStk:\t     132 kB\n",
+        status);
+    EXPECT_EQ(status.addressSpaceUsed, 20 * M);
+    EXPECT_EQ(status.dataUsed, 10 * M);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const test::TempDir root;
+        for (const auto& [name, content] : c.files) {
+            const std::filesystem::path path = root.Root() / name;
+            std::filesystem::create_directories(path.parent_path());
+            test::WriteFile(path.string(), content);
+        }
+        TResourceLimits resources = c.resources;
+        resources.addressSpaceUsed = status.addressSpaceUsed;
+        resources.dataUsed = status.dataUsed;
+        std::vector<TMemoryLimit> limits = ControlGroupMemoryLimits(root.Root());
+        for (const std::vector<TMemoryLimit>& more : {ResourceMemoryLimits(resources), JobMemoryLimits(c.job)})
+            limits.insert(limits.end(), more.begin(), more.end());
+        EXPECT_EQ(MemoryLeft(limits), c.left);
+    }
+}
+
+// The budget within what the limits leave: 64 MiB for the program, then half
+// of the rest; without a limit an eighth of the machine's memory, at most 1 GiB.
+TEST(KeptKeyStream, TheDefaultLeavesTheProgramItsHeadroom) {
+    constexpr std::uint64_t M = 1 << 20;
+    struct Case {
+        std::uint64_t physical;
+        std::optional<std::uint64_t> left;
+        std::int64_t budget;
+    };
+    const Case cases[] = {
+        {16384 * M, std::nullopt, 1024 * M},
+        {2048 * M, std::nullopt, 256 * M},
+        {0, std::nullopt, 0},
+        {16384 * M, 290 * M, 113 * M},
+        {16384 * M, 4096 * M, 1024 * M},
+        {2048 * M, 1024 * M, 256 * M},
+        {16384 * M, 64 * M, 0},
+        {16384 * M, 10 * M, 0},
+        {16384 * M, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyStreamBudgetWithin(c.physical, c.left), c.budget)
+            << c.physical / M << " MiB, " << (c.left ? std::to_string(*c.left / M) + " MiB left" : "no limit");
 }
 
 class StartedRewrite : public ::testing::Test {

@@ -1,8 +1,8 @@
 // What the system does to a run of norvane-cli from outside: the process
 // killed outright, its folder made unwritable, no /proc, a folder flush that
 // fails after the rename, a sparse file on a nearly full disk, a file with two
-// names. Nothing of a result is left where it was not asked for, and every
-// message says what is true of the file.
+// names, a limit on its memory. Nothing of a result is left where it was not
+// asked for, and every message says what is true of the file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -227,6 +227,38 @@ TEST_F(SystemFaults, AtomicRefusesAFileWithTwoNames) {
                               "in place, without --atomic\n");
     EXPECT_EQ(ReadFile(name), "dear reader");
     EXPECT_EQ(ReadFile(dir.Path("copy")), "dear reader");
+}
+
+// The memory the system lets the tool use bounds the key stream it keeps: an
+// address space limit (ulimit -v: RLIMIT_AS) anywhere from 256 MiB to 320 MiB,
+// in steps of 1 MiB, leaves the tool room to run, and every run completes;
+// so does one on a file larger than its limit lets it keep, whose key stream
+// runs on past the kept part.
+TEST_F(SystemFaults, AnAddressSpaceLimitLowersTheKeptStreamAndTheRunCompletes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than these limits allow";
+#endif
+    const auto limited = [&](int mebibytes, const std::string& command) {
+        return Shell("ulimit -v " + std::to_string(mebibytes * 1024) + " && exec \"$CLI\" " + command);
+    };
+    const std::string encrypted = ViaApplication(content);
+    for (int mebibytes = 256; mebibytes < 320; ++mebibytes) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        const std::string name = File("limited", content);
+        const auto result = limited(mebibytes, "encrypt -q -p password limited");
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(ReadFile(name) == encrypted);
+    }
+    // 96 MiB leave the tool less than 16 MiB to keep.
+    const std::string large = test::PatternBytes(16 << 20, 42);
+    const std::string name = File("large", large);
+    const auto encrypting = limited(96, "encrypt -p password large");
+    EXPECT_EQ(encrypting.status, 0) << encrypting.err;
+    EXPECT_EQ(encrypting.err, "Encrypted - large\n");
+    EXPECT_TRUE(ReadFile(name) != large);
+    const auto decrypting = limited(96, "decrypt -q -p password large");
+    EXPECT_EQ(decrypting.status, 0) << decrypting.err;
+    EXPECT_TRUE(ReadFile(name) == large);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -260,6 +262,152 @@ TEST_F(CliSpecial, TwoRunsOnOneFileTransformItExactlyOnce) {
     const std::string once = File("reference", content);
     EXPECT_EQ(Run({"encrypt", "--quiet", "--password-file", passwordFile, once}).status, 0);
     EXPECT_TRUE(ReadFile(name) == ReadFile(once));
+}
+
+// Another process that holds a file with a lock it takes through a
+// description of its own, until the holder goes.
+class TLockHolder {
+public:
+    TLockHolder(const std::string& name, int (*take)(int handle)) {
+        int ready[2], hold[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) return;
+        FPid = ::fork();
+        if (FPid == 0) {  // only calls that are safe after a fork
+            ::close(ready[0]);
+            ::close(hold[1]);
+            const int handle = ::open(name.c_str(), O_RDWR);
+            const char taken = handle >= 0 && take(handle) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &taken, 1) != 1) ::_exit(1);
+            char byte;
+            while (::read(hold[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        FRelease = hold[1];
+        char taken = 'n';
+        FHeld = FPid > 0 && ::read(ready[0], &taken, 1) == 1 && taken == 'y';
+        ::close(ready[0]);
+    }
+    ~TLockHolder() {
+        if (FRelease >= 0) ::close(FRelease);
+        if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+    }
+    TLockHolder(const TLockHolder&) = delete;
+    TLockHolder& operator=(const TLockHolder&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    pid_t FPid = -1;
+    int FRelease = -1;
+    bool FHeld = false;
+};
+
+int RecordLock(int handle, int command, short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(handle, command, &lock);
+}
+
+// A file that another program holds, with flock or with a record lock
+// anywhere in it, is refused in place, by --atomic and as the output, and
+// left as it was: the locks of fcntl and lockf(3), an open file description
+// lock, and the shared lock of an SQLite database that another program reads
+// (a read lock of the 510 bytes from 2^30 + 2, in the lock-byte page that
+// SQLite's file format sets aside from 2^30 to 2^30 + 511).
+TEST_F(CliSpecial, AFileAnotherProgramHoldsIsRefusedEveryWayAndLeftUnchanged) {
+    struct Lock {
+        const char* label;
+        int (*take)(int handle);
+    };
+    const Lock locks[] = {
+        {"flock", [](int handle) { return ::flock(handle, LOCK_EX); }},
+        {"fcntl write lock", [](int handle) { return RecordLock(handle, F_SETLK, F_WRLCK, 0, 0); }},
+        {"lockf", [](int handle) { return ::lockf(handle, F_LOCK, 0); }},
+        {"SQLite's shared lock", [](int handle) { return RecordLock(handle, F_SETLK, F_RDLCK, (1 << 30) + 2, 510); }},
+        {"open file description lock", [](int handle) { return RecordLock(handle, F_OFD_SETLK, F_WRLCK, 0, 0); }},
+    };
+    const std::string in = File("in", "plain"), held = File("held", "keep");
+    const std::pair<std::vector<std::string>, std::string> ways[] = {
+        {{held}, "Cannot open file " + held},
+        {{"--atomic", held}, "Cannot open file " + held},
+        {{"-f", "-o", held, in}, "Cannot create file " + held},
+    };
+    for (const Lock& lock : locks) {
+        SCOPED_TRACE(lock.label);
+        const TLockHolder holder(held, lock.take);
+        ASSERT_TRUE(holder.Held());
+        for (const auto& [operands, says] : ways) {
+            std::vector<std::string> arguments = {"encrypt", "-p", passwordFile};
+            arguments.insert(arguments.end(), operands.begin(), operands.end());
+            const auto result = Run(arguments);
+            EXPECT_EQ(result.status, 1) << operands.front();
+            EXPECT_EQ(result.err, "norvane-cli: " + says + ": The file is in use by another program\n");
+            EXPECT_EQ(ReadFile(held), "keep");
+        }
+    }
+    // Once the other program lets go, it is the file's turn.
+    EXPECT_EQ(Run({"encrypt", "-q", "-p", passwordFile, held}).status, 0);
+    EXPECT_EQ(ReadFile(held), ViaApplication("keep"));
+}
+
+// A database that the sqlite3 shell reads in a transaction, which holds its
+// shared lock until the transaction ends, is refused and left as it was.
+TEST_F(CliSpecial, ADatabaseAnotherProgramReadsIsRefused) {
+    if (::access("/usr/bin/sqlite3", X_OK) != 0) GTEST_SKIP() << "needs the sqlite3 shell (Debian's sqlite3)";
+    const std::string database = dir.Path("notes.db");
+    ASSERT_EQ(test::RunProcess({"sqlite3", database, "CREATE TABLE notes(text); INSERT INTO notes VALUES('x');"}).status,
+              0);
+    const std::string before = ReadFile(database);
+    test::RunningProcess reader({"sqlite3", database}, "", true);
+    reader.WriteInput("BEGIN; SELECT count(*) FROM notes;\n");
+    // Until the shell has read the table, which it does when it gets to it.
+    const auto lockedByReader = [&] {
+        const int handle = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool locked = handle >= 0 && ::fcntl(handle, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        if (handle >= 0) ::close(handle);
+        return locked;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + test::kHangGuard;
+    while (!lockedByReader() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(lockedByReader());
+
+    const auto result = Run({"encrypt", "-p", passwordFile, database});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "norvane-cli: Cannot open file " + database + ": The file is in use by another program\n");
+    EXPECT_TRUE(ReadFile(database) == before);
+    reader.WriteInput("COMMIT;\n");
+    reader.CloseInput();
+    EXPECT_EQ(reader.Wait(), 0);
+}
+
+// While the tool rewrites a file, a program that asks for record locks finds
+// it locked over its whole length, as the tool finds another's.
+TEST_F(CliSpecial, AFileBeingRewrittenHoldsARecordLockOthersSee) {
+    const std::string name = File("in-work", test::PatternBytes(4 * kFileCommandChunk, 44));
+    test::HeldRun run({"encrypt", "-q", "-p", passwordFile, name}, {test::StopAt({kFileCommandChunk})}, "/dev/null");
+    ASSERT_TRUE(run.WaitUntilStopped());
+    const int handle = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(handle, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(handle, F_GETLK, &lock), 0);
+    EXPECT_EQ(lock.l_type, F_WRLCK);  // a reader is kept out too
+    EXPECT_EQ(lock.l_start, 0);
+    EXPECT_EQ(lock.l_len, 0);  // to the end, however far
+    EXPECT_EQ(::lockf(handle, F_TEST, 0), -1);
+    ::close(handle);
+    run.Continue();
+    EXPECT_EQ(run.Wait(), 0);
 }
 
 TEST_F(CliSpecial, SpecialFilesGiveTheMessageOrWork) {

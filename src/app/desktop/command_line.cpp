@@ -25,8 +25,10 @@ constexpr const char* kHelp =
     "  --keep-key-stream SIZE  keep at most SIZE bytes (K, M or G after the\n"
     "                          number: KiB, MiB, GiB) of the key stream in locked\n"
     "                          memory; 0 keeps nothing. The default and the most\n"
-    "                          is an eighth of the memory, at most 1G; without the\n"
-    "                          option, the setting keep-key-stream in\n"
+    "                          is an eighth of the memory, at most 1G, and at most\n"
+    "                          half of what the process's memory limits leave\n"
+    "                          beyond 64M; without the option, the setting\n"
+    "                          keep-key-stream in\n"
     "                          ~/.config/norvane/norvane.conf gives it\n"
     "  --                      the next argument is the FILE, also when it begins\n"
     "                          with -\n";

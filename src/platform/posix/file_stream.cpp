@@ -1,4 +1,5 @@
-// POSIX file stream: pread/pwrite at a kept position, flock for the sharing rules.
+// POSIX file stream: pread/pwrite at a kept position, flock and a record lock
+// for the sharing rules.
 #include "norvane/platform/file_stream.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/posix/identity.h"
+#include "norvane/platform/posix/record_lock.h"
 
 namespace norvane {
 namespace {
@@ -62,6 +64,8 @@ void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpen
     if (mode != TFileOpenMode::ReadShared && IsReadOnly(info)) FailOpen(mode, std::strerror(EACCES));
     if (mustNotBe && *mustNotBe == posix::IdentityOf(info)) FailOpen(mode, "it is the source file");
     if (::flock(FHandle, lock | LOCK_NB) != 0) FailOpen(mode, errno == EWOULDBLOCK ? kFileInUseReason : std::strerror(errno));
+    if (!posix::TakeRecordLock(FHandle, mode == TFileOpenMode::ReadShared ? F_RDLCK : F_WRLCK))
+        FailOpen(mode, kFileInUseReason);
     if (mode == TFileOpenMode::CreateExclusive && ::ftruncate(FHandle, 0) != 0) FailOpen(mode, std::strerror(errno));
     ::fcntl(FHandle, F_SETFL, ::fcntl(FHandle, F_GETFL) & ~O_NONBLOCK);
 }

@@ -1,6 +1,7 @@
-// POSIX: lstat and realpath for what a name leads to, flock for holds, an
-// unnamed file (O_TMPFILE) linked into place, or a hidden one renamed there,
-// extended attributes copied, fchmod/fchown once in place, and a synced folder.
+// POSIX: lstat and realpath for what a name leads to, flock and a record lock
+// for holds, an unnamed file (O_TMPFILE) linked into place, or a hidden one
+// renamed there, extended attributes copied, fchmod/fchown once in place, and
+// a synced folder.
 #include "norvane/platform/file_system.h"
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/posix/identity.h"
+#include "norvane/platform/posix/record_lock.h"
 
 namespace norvane {
 namespace {
@@ -173,7 +175,12 @@ TFileHold::TFileHold(const TFolder& folder, const std::string& leaf, const TFile
                      const std::string& shown)
     : FHandle(::openat(folder.Handle(), leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW)) {
     if (FHandle < 0) throw EFCreateError(shown, errno == ELOOP ? kLinkNotFollowedReason : std::strerror(errno));
-    const int error = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
+    // Open for reading only, the hold takes a read record lock; another
+    // process's lock that a write lock would meet refuses the file, as it
+    // refuses a file rewritten in place.
+    int error = ::flock(FHandle, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
+    if (error == 0 && (posix::OthersHoldRecordLock(FHandle, F_WRLCK) || !posix::TakeRecordLock(FHandle, F_RDLCK)))
+        error = EWOULDBLOCK;
     struct stat info {};
     const bool same = ::fstat(FHandle, &info) == 0 && posix::IdentityOf(info) == identity;
     // A read-only file is not replaced, as it is not rewritten in place.
