@@ -48,6 +48,7 @@ std::string DropRefusal(const std::vector<std::optional<std::string>>& items) {
 TNorvaneApplication::TNorvaneApplication(TUserInterface& ui, std::string startFolder)
     : FUi(ui),
       FStartFolder(std::move(startFolder)),
+      FSession(std::make_unique<TSession>()),
       FTransform([](TSession& session, const std::string& name, TProcessAction action,
                     TFileCommandObserver* observer) { return session.TransformInPlace(name, action, observer); }) {}
 
@@ -81,7 +82,11 @@ void TNorvaneApplication::FormShow() {
     if (FFormShown) return;
     FFormShown = true;
     FUi.SetFileCommandsEnabled(false);
-    FUi.ShowPasswordDialog();
+    ShowPasswordDialog();
+}
+
+void TNorvaneApplication::FormActivate() {
+    if (FPasswordDialogOpen && !FEnding) FUi.ShowPasswordDialog();
 }
 
 void TNorvaneApplication::Button1Click() {
@@ -93,6 +98,7 @@ void TNorvaneApplication::Button2Click() {
 }
 
 void TNorvaneApplication::Button3Click() {
+    if (FEndAfterCommand) return;  // the program ends once the file is back: nothing may hold it
     Message(kAboutText);
 }
 
@@ -130,7 +136,7 @@ void TNorvaneApplication::OpenFile(const std::string& name) {
     if (!AcceptsDrops()) return;
     const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
     TContentReading reading;
-    if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(FSession, firstBytes, *recogniser);
+    if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(*FSession, firstBytes, *recogniser);
     switch (firstBytes.empty() ? TContentVerdict::CannotTell : reading.Verdict()) {
         case TContentVerdict::EncryptedUnderThisPassword:
             if (Question(name + " looks encrypted under this password (it decrypts to " + reading.result.description +
@@ -172,7 +178,7 @@ TContentRecogniser* TNorvaneApplication::Recogniser() {
 bool TNorvaneApplication::GuardAllows(const std::string& name, TProcessAction action) {
     TContentRecogniser* recogniser = Recogniser();
     if (!recogniser) return true;
-    const auto objection = GuardObjection(FSession, name, action, *recogniser);
+    const auto objection = GuardObjection(*FSession, name, action, *recogniser);
     if (!objection) return true;
     return Question(ErrorBoxText(*objection) + "\n" + (action == actEncipher ? "Encrypt" : "Decrypt") + " it anyway?");
 }
@@ -196,7 +202,8 @@ bool TNorvaneApplication::PasswordConfirmedAgain() {
         return false;
     }
     if (!same) {
-        Error(kPasswordMismatch);
+        // Either entry may hold the typing mistake: the user says which.
+        if (Question(kPasswordMismatch)) EnterPasswordClick();
         return false;
     }
     FPasswordConfirmedAgain = true;
@@ -204,7 +211,8 @@ bool TNorvaneApplication::PasswordConfirmedAgain() {
 }
 
 void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped) {
-    if (FBusy || FEnding) return;  // one command at a time
+    // One command at a time, and only under a password (not while the dialog asks for a new one).
+    if (FBusy || FEnding || FState != TApplicationState::Ready) return;
     bool confirmed = true;
     if (dropped) {
         dialog.FileName = *dropped;  // as if chosen in the dialog
@@ -221,7 +229,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
 
     const std::string name = dialog.FileName;
     if (!GuardAllows(name, action)) return;  // No: the file is left as it is
-    if (action == actEncipher && FSession.Keyed() && !PasswordConfirmedAgain()) return;
+    if (action == actEncipher && FSession->Keyed() && !PasswordConfirmedAgain()) return;
 
     TFileCommandResult result;
     {
@@ -245,7 +253,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
                 if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
             }
         } busy(*this, run, name);
-        result = run.Exec([&](TFileCommandObserver* observer) { return FTransform(FSession, name, action, observer); });
+        result = run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
     }
     if (result == TFileCommandResult::Completed)
         Message(DoneMessage(action) + name);  // also when the program ends next: the file did change
@@ -256,6 +264,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
 bool TNorvaneApplication::CloseQuery() {
     if (!FBusy) return true;
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
+    if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
     const bool yes = Question("A file command is still running on " + FBusyFile +
                               ".\nCancel it, put the file back as it was and quit?");
@@ -264,7 +273,13 @@ bool TNorvaneApplication::CloseQuery() {
     if (!yes || !FRun || FRun->Finished()) return false;
     FEndAfterCommand = true;
     FRun->Cancel();
+    // The restore has the keyboard: a key meant for it opens nothing in the main window.
+    FUi.ActivateProgress();
     return false;
+}
+
+void TNorvaneApplication::CloseRequested() {
+    if (CloseQuery()) FUi.EndProgram();
 }
 
 void TNorvaneApplication::EndRequested() {
@@ -281,7 +296,7 @@ void TNorvaneApplication::EndRequested() {
 // --- The password dialog.
 
 std::optional<SecureString> TNorvaneApplication::PasswordEntered(std::u16string_view typed) {
-    if (FBusy || FSession.Keyed() || FEnding) return std::nullopt;
+    if (FBusy || !FPasswordDialogOpen || FEnding) return std::nullopt;
     // The password is digested as the Windows-1252 bytes it always was,
     // converted from the field's own text straight into a secret text.
     std::optional<SecureString> bytes = Utf16ToWindows1252(typed);
@@ -302,7 +317,11 @@ void TNorvaneApplication::OKBtnClick() {
     FState = TApplicationState::Ready;
     FUi.ShowNote({});
     const SecureString password = PasswordDlg().Password.Text();
-    FSession.ConfirmPassword(password);
+    // The key chain runs once per session: a new password, a new session.
+    if (FSession->Keyed()) RenewSession();
+    FSession->ConfirmPassword(password);
+    FPasswordConfirmedAgain = false;  // a new password is typed twice before it encrypts
+    FPasswordDialogOpen = false;
     FUi.HidePasswordDialog();
     FUi.FocusControl("Button1");
     if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
@@ -310,6 +329,14 @@ void TNorvaneApplication::OKBtnClick() {
 
 void TNorvaneApplication::CancelBtnClick() {
     if (FBusy) return;
+    FPasswordDialogOpen = false;
+    if (FSession->Keyed()) {
+        // A new password was not given: the one in use stays.
+        FUi.HidePasswordDialog();
+        FState = TApplicationState::Ready;
+        SetFileCommandsEnabled(true);
+        return;
+    }
     FUi.SetFileCommandsEnabled(false);
     FState = TApplicationState::WithoutPassword;
     FFileToOpen.clear();
@@ -318,15 +345,32 @@ void TNorvaneApplication::CancelBtnClick() {
 }
 
 bool TNorvaneApplication::CanEnterPassword() const {
-    // The key chain runs once: only while it has not, and no command runs.
-    return FState == TApplicationState::WithoutPassword && !FSession.Keyed() && !FBusy && !FEnding;
+    return FFormShown && !FPasswordDialogOpen && !FBusy && !FEnding && !FEndAfterCommand;
 }
 
 void TNorvaneApplication::EnterPasswordClick() {
     if (!CanEnterPassword()) return;
+    // As at the start: the file commands wait for the answer.
     FState = TApplicationState::WaitingForPassword;
+    FUi.SetFileCommandsEnabled(false);
     FUi.ShowNote({});
+    ShowPasswordDialog();
+}
+
+void TNorvaneApplication::ShowPasswordDialog() {
+    FPasswordDialogOpen = true;
+    FUi.EmptyPasswordField();
+    // Given before the dialog is shown, so that it has the keyboard as soon as the window does.
+    FUi.FocusPasswordField();
     FUi.ShowPasswordDialog();
+}
+
+void TNorvaneApplication::RenewSession() {
+    auto fresh = std::make_unique<TSession>();
+    fresh->KeepKeyStream(FSession->KeyStreamBudget());
+    fresh->Form1().OpenDialog1.InitialDir = FSession->Form1().OpenDialog1.InitialDir;
+    fresh->Form1().SaveDialog1.InitialDir = FSession->Form1().SaveDialog1.InitialDir;
+    FSession = std::move(fresh);  // the old one wipes its keys and kept key stream
 }
 
 void TNorvaneApplication::ProgressCancelClick() {
