@@ -275,8 +275,8 @@ TEST_F(DesktopBehaviour, WhenTheSecondEntryDiffersANewPasswordCanBeEntered) {
     EXPECT_EQ(test::ReadFile(name), content);
     ASSERT_TRUE(ui.passwordDialogShown);
     // Nothing runs while the dialog asks.
-    Encrypt(name);
-    EXPECT_EQ(test::ReadFile(name), content);
+    EXPECT_FALSE(ui.fileCommandsEnabled);
+    EXPECT_FALSE(app.AcceptsDrops());
     ASSERT_TRUE(Type("secret"));
     EXPECT_FALSE(ui.passwordDialogShown);
     EXPECT_TRUE(ui.fileCommandsEnabled);

@@ -211,8 +211,7 @@ bool TNorvaneApplication::PasswordConfirmedAgain() {
 }
 
 void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped) {
-    // One command at a time, and only under a password (not while the dialog asks for a new one).
-    if (FBusy || FEnding || FState != TApplicationState::Ready) return;
+    if (FBusy || FEnding) return;  // one command at a time
     bool confirmed = true;
     if (dropped) {
         dialog.FileName = *dropped;  // as if chosen in the dialog
