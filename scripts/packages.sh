@@ -1,7 +1,8 @@
 # The Debian packages that building and testing need, sourced by the scripts.
 BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libmagic-dev)
-# weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor.
-TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland)
+# weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor;
+# Xvfb, openbox, xdotool and xprop: its tests on X11, used through the keyboard and the mouse.
+TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland xvfb openbox xdotool x11-utils)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Cross-building for Windows (the icon packed with icotool) and running the
 # result (consoles of their own need a display under Wine: Xvfb). libmagic and
