@@ -17,7 +17,9 @@ constexpr DWORD kProgressWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARE
 }  // namespace
 
 TProgressWindow::TProgressWindow(HWND owner, std::function<void()> onCancel, std::function<void()> onCloseRequest)
-    : TDesignedWindow(ProgressWindowDesign()), FOnCancel(std::move(onCancel)), FOnCloseRequest(std::move(onCloseRequest)) {
+    : TDesignedWindow(ProgressWindowDesign()),
+      FOnCancel(std::move(onCancel)),
+      FOnCloseRequest(std::move(onCloseRequest)) {
     CreateDesigned(kProgressWindowStyle, kProgressWindowExStyle, owner);
 }
 

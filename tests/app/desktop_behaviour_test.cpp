@@ -249,8 +249,8 @@ TEST_F(DesktopBehaviour, ActivatingTheMainWindowBringsTheOpenPasswordDialogForwa
     EXPECT_EQ(ui.activeWindow, "PasswordDlg");
     EXPECT_EQ(ui.passwordField, "half a passw");
     // Once it is answered, the main window is the user's again.
-    for (const auto& answer : std::vector<std::function<void()>>{[&] { app.CancelBtnClick(); },
-                                                                 [&] { app.PasswordEntered(u"whole"); }}) {
+    for (const auto& answer :
+         std::vector<std::function<void()>>{[&] { app.CancelBtnClick(); }, [&] { app.PasswordEntered(u"whole"); }}) {
         app.RunHandler([&] { app.EnterPasswordClick(); });
         app.RunHandler(answer);
         ASSERT_FALSE(ui.passwordDialogShown);

@@ -38,7 +38,8 @@ bool Eventually(const std::function<bool()>& ready) {
 }
 
 std::string WithoutLineEnd(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -53,8 +54,8 @@ protected:
         for (int number = first; !FServer && number < first + 100; ++number) {
             if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
             FDisplay = ":" + std::to_string(number);
-            FServer = std::make_unique<test::RunningProcess>(std::vector<std::string>{
-                "/usr/bin/Xvfb", FDisplay, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            FServer = std::make_unique<test::RunningProcess>(
+                std::vector<std::string>{"/usr/bin/Xvfb", FDisplay, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
             if (!Eventually([&] {
                     return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
                            X({"/usr/bin/xprop", "-root", "-len", "0"}).status == 0;
@@ -65,13 +66,14 @@ protected:
         FManager = std::make_unique<test::RunningProcess>(
             std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "/usr/bin/openbox"});
         ASSERT_TRUE(Eventually([&] {
-            return X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos;
+            return X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                   std::string::npos;
         })) << "openbox did not take the screen";
         // Under the sanitizers the leak check at exit is left out: Qt's X11
         // platform leaves allocations of its own at exit.
         FProgram = std::make_unique<test::RunningProcess>(
-            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb", "HOME=" + dir.Path(""),
-                                     "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
+            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
+                                     "HOME=" + dir.Path(""), "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
             dir.Path("norvane.log"));
         ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
@@ -103,8 +105,7 @@ protected:
     }
     // The shown windows titled so; each id on a line of its own.
     std::vector<std::string> Shown(const std::string& title) const {
-        const std::string found =
-            X({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
+        const std::string found = X({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
         std::vector<std::string> windows;
         for (std::size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1)
             windows.push_back(found.substr(at, end - at));

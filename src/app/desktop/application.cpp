@@ -252,7 +252,8 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
                 if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
             }
         } busy(*this, run, name);
-        result = run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
+        result =
+            run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
     }
     if (result == TFileCommandResult::Completed)
         Message(DoneMessage(action) + name);  // also when the program ends next: the file did change
