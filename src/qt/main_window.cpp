@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <qdrawutil.h>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -26,9 +27,6 @@
 
 namespace norvane {
 namespace {
-
-// How soon after the start the window manager's activation of the main window comes.
-constexpr qint64 kStartActivationMs = 3000;
 
 std::string HomeFolder() {
     std::string home = FileNameBytes(QDir::homePath());
@@ -136,17 +134,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::event(QEvent* event) {
-    // The window manager activates the main window once it is mapped, which
-    // happens after the dialog was shown: the dialog takes that activation.
-    // Only that one: later the user may well want the main window.
-    if (event->type() == QEvent::WindowActivate && FDialogShown.isValid()) {
-        const bool atStart = FDialogShown.elapsed() < kStartActivationMs;
-        FDialogShown.invalidate();
-        if (atStart && FPasswordDlg->isVisible()) {
-            FPasswordDlg->raise();
-            FPasswordDlg->activateWindow();
-        }
-    }
+    // Also the window manager's activation once the window is mapped, which
+    // comes after the password dialog was shown at the start.
+    if (event->type() == QEvent::WindowActivate && !QApplication::activeModalWidget())
+        Handle([this] { FApplication->FormActivate(); });
     return QWidget::event(event);
 }
 
@@ -258,6 +249,11 @@ void TForm1::EndProgram() {
 }
 
 void TForm1::ShowPasswordDialog() {
+    if (FPasswordDlg->isVisible()) {  // where it stands, in front
+        FPasswordDlg->raise();
+        FPasswordDlg->activateWindow();
+        return;
+    }
     // In the centre of the screen, kept on it and clear of the main window.
     const TMargins margins = FrameMarginsOf(*FPasswordDlg);
     const TRect area = AvailableArea(this);
@@ -270,11 +266,18 @@ void TForm1::ShowPasswordDialog() {
     FPasswordDlg->show();
     FPasswordDlg->raise();
     FPasswordDlg->activateWindow();
-    FDialogShown.start();
 }
 
 void TForm1::HidePasswordDialog() {
     FPasswordDlg->hide();
+}
+
+void TForm1::EmptyPasswordField() {
+    WipeField(*FPasswordDlg->Password());
+}
+
+void TForm1::FocusPasswordField() {
+    FPasswordDlg->Password()->setFocus();
 }
 
 bool TForm1::AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) {
@@ -357,6 +360,12 @@ void TForm1::ShowProgress(const TProgressView& view) {
 
 void TForm1::UpdateProgress(const TProgressView& view) {
     if (FProgress) FProgress->Show(view);
+}
+
+void TForm1::ActivateProgress() {
+    if (!FProgress) return;
+    FProgress->raise();
+    FProgress->activateWindow();
 }
 
 void TForm1::HideProgress() {

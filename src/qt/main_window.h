@@ -5,7 +5,6 @@
 // menu); it forwards clicks and drops to the application.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -50,6 +49,8 @@ public:
     void EndProgram() override;
     void ShowPasswordDialog() override;
     void HidePasswordDialog() override;
+    void EmptyPasswordField() override;
+    void FocusPasswordField() override;
     bool AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) override;
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowMessage(const std::string& text) override;
@@ -65,6 +66,7 @@ public:
     void QuitEventLoop() override;
     void ShowProgress(const TProgressView& view) override;
     void UpdateProgress(const TProgressView& view) override;
+    void ActivateProgress() override;
     void HideProgress() override;
 
 protected:
@@ -106,8 +108,7 @@ private:
     QTimer FTimer;
     std::function<void()> FTimerCall;
     QPointer<QEventLoop> FLoop;
-    bool FShown = false;         // FormShow ran
-    QElapsedTimer FDialogShown;  // the dialog takes the main window's first activation soon after
+    bool FShown = false;  // FormShow ran
 };
 
 }  // namespace norvane

@@ -23,8 +23,6 @@ namespace {
 constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kMainWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 constexpr UINT kEnterPasswordCommand = 1;
-// How soon after the start the window manager's activation of the main window comes.
-constexpr DWORD kStartActivationMs = 3000;
 // What the system shows while the end of the session waits for a file to be put back.
 constexpr const wchar_t* kBlockReason = L"NORVANE is putting a file back as it was before the command.";
 
@@ -191,17 +189,15 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             ShowContextMenu(lParam);
             return 0;
         case WM_ACTIVATE:
-            // The window manager activates the main window once it is mapped,
-            // which may come after the dialog was shown: the dialog takes that
-            // activation. Only that one: later the user may well want the main window.
-            if (LOWORD(wParam) != WA_INACTIVE && FDialogShownAt != 0) {
-                const bool atStart = ::GetTickCount() - FDialogShownAt < kStartActivationMs;
-                FDialogShownAt = 0;
-                if (atStart && ::IsWindowVisible(FPasswordDlg->Handle())) {
-                    FLoop.Post([this] {
-                        if (::IsWindowVisible(FPasswordDlg->Handle())) FPasswordDlg->ShowWithKeyboard();
-                    });
-                }
+            // Also the window manager's activation once the window is mapped,
+            // which may come after the password dialog was shown at the start.
+            // Once the activation is over; not while a box is open (it keeps
+            // its owner disabled).
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                FLoop.Post([this] {
+                    if (::IsWindowEnabled(Handle()) && ::IsWindowEnabled(FPasswordDlg->Handle()))
+                        Run([this] { FApplication->FormActivate(); });
+                });
             }
             break;
         case WM_CLOSE: {
@@ -265,13 +261,23 @@ void TMainWindow::EndProgram() {
 }
 
 void TMainWindow::ShowPasswordDialog() {
-    FPasswordDlg->ShowWithKeyboard();
-    FDialogShownAt = std::max<DWORD>(::GetTickCount(), 1);
+    if (::IsWindowVisible(FPasswordDlg->Handle()))
+        FPasswordDlg->BringForward();
+    else
+        FPasswordDlg->ShowWithKeyboard();
 }
 
 void TMainWindow::HidePasswordDialog() {
     FPasswordDlg->Hide();
     if (::IsWindowVisible(Handle())) ::SetActiveWindow(Handle());
+}
+
+void TMainWindow::EmptyPasswordField() {
+    FPasswordDlg->ReplaceFieldText(L"");
+}
+
+void TMainWindow::FocusPasswordField() {
+    FPasswordDlg->FocusField();
 }
 
 bool TMainWindow::AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) {
@@ -335,8 +341,9 @@ void TMainWindow::QuitEventLoop() {
 // --- The progress window.
 
 void TMainWindow::ShowProgress(const TProgressView& view) {
-    FProgress =
-        std::make_unique<TProgressWindow>(Handle(), [this] { Run([this] { FApplication->ProgressCancelClick(); }); });
+    FProgress = std::make_unique<TProgressWindow>(
+        Handle(), [this] { Run([this] { FApplication->ProgressCancelClick(); }); },
+        [this] { Run([this] { FApplication->CloseRequested(); }); });
     FProgress->Show(view);
     // Clear of the main window, on the screen.
     SetFrame(FProgress->Handle(),
@@ -346,6 +353,12 @@ void TMainWindow::ShowProgress(const TProgressView& view) {
 
 void TMainWindow::UpdateProgress(const TProgressView& view) {
     if (FProgress) FProgress->Show(view);
+}
+
+void TMainWindow::ActivateProgress() {
+    if (!FProgress) return;
+    ::SetForegroundWindow(FProgress->Handle());
+    ::SetActiveWindow(FProgress->Handle());
 }
 
 void TMainWindow::HideProgress() {

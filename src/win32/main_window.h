@@ -35,6 +35,8 @@ public:
     void EndProgram() override;
     void ShowPasswordDialog() override;
     void HidePasswordDialog() override;
+    void EmptyPasswordField() override;
+    void FocusPasswordField() override;
     bool AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) override;
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowMessage(const std::string& text) override;
@@ -50,6 +52,7 @@ public:
     void QuitEventLoop() override;
     void ShowProgress(const TProgressView& view) override;
     void UpdateProgress(const TProgressView& view) override;
+    void ActivateProgress() override;
     void HideProgress() override;
 
     bool TranslateKeys(MSG& message) override;
@@ -80,7 +83,6 @@ private:
     std::wstring FNote;
     bool FLoopQuit = false;
     bool FBlockingEnd = false;  // the end of the session is held while a file is put back
-    DWORD FDialogShownAt = 0;   // the dialog takes the main window's first activation soon after
 };
 
 }  // namespace norvane::win32

@@ -55,6 +55,11 @@ void TPasswordWindow::ShowWithKeyboard() {
     ::SetFocus(Field());
 }
 
+void TPasswordWindow::BringForward() {
+    ::SetForegroundWindow(Handle());
+    ::SetActiveWindow(Handle());
+}
+
 void TPasswordWindow::Hide() {
     ::ShowWindow(Handle(), SW_HIDE);
 }

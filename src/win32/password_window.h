@@ -27,6 +27,10 @@ public:
     void ReplaceFieldText(const std::wstring& text);
     // Shows the window, the keyboard in the field, its frame at `frame`'s corner.
     void ShowWithKeyboard();
+    // Brings the shown window in front, active, where it stands.
+    void BringForward();
+    // Puts the keyboard in the field, now or when the window is next active.
+    void FocusField() { FocusOn(Field()); }
     void Hide();
 
 protected:

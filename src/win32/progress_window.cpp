@@ -16,8 +16,10 @@ constexpr DWORD kProgressWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARE
 
 }  // namespace
 
-TProgressWindow::TProgressWindow(HWND owner, std::function<void()> onCancel)
-    : TDesignedWindow(ProgressWindowDesign()), FOnCancel(std::move(onCancel)) {
+TProgressWindow::TProgressWindow(HWND owner, std::function<void()> onCancel, std::function<void()> onCloseRequest)
+    : TDesignedWindow(ProgressWindowDesign()),
+      FOnCancel(std::move(onCancel)),
+      FOnCloseRequest(std::move(onCloseRequest)) {
     CreateDesigned(kProgressWindowStyle, kProgressWindowExStyle, owner);
 }
 
@@ -56,8 +58,15 @@ void TProgressWindow::Show(const TProgressView& view) {
 
 LRESULT TProgressWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     // The window stays until the work ends; a restore runs to its end.
-    if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+    if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) ||
+        (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) {
         if (!FRestoring && FOnCancel) FOnCancel();
+        return 0;
+    }
+    // Not from the close box, which comes as SC_CLOSE above: another program
+    // asks every window of this one to close (a task manager, `taskkill`).
+    if (message == WM_CLOSE) {
+        if (FOnCloseRequest) FOnCloseRequest();
         return 0;
     }
     return TDesignedWindow::OnMessage(message, wParam, lParam);

@@ -1,6 +1,8 @@
 // A file command's progress window on Windows: what runs on which file, the
-// bar, the bytes done and Cancel (Escape, a click, the close box; Enter does
-// not cancel); without Cancel while the file is put back.
+// bar, the bytes done and Cancel (Escape, a click, the close box or Alt+F4;
+// Enter does not cancel); without Cancel while the file is put back. Asked to
+// close by another program (WM_CLOSE without the close box), it hands the
+// request on, for that asks to close the program.
 #pragma once
 
 #include <windows.h>
@@ -15,7 +17,7 @@ namespace norvane::win32 {
 
 class TProgressWindow : public TDesignedWindow {
 public:
-    TProgressWindow(HWND owner, std::function<void()> onCancel);
+    TProgressWindow(HWND owner, std::function<void()> onCancel, std::function<void()> onCloseRequest);
     // Shows the view's state (the window itself stays as it is shown or hidden).
     void Show(const TProgressView& view);
 
@@ -26,7 +28,7 @@ protected:
 
 private:
     void Arrange();
-    std::function<void()> FOnCancel;
+    std::function<void()> FOnCancel, FOnCloseRequest;
     std::wstring FLabel;
     bool FRestoring = false;
 };

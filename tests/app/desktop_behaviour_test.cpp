@@ -1,9 +1,10 @@
 // The desktop program's rules that every front end follows: the password as
 // typed (its code page, an empty one, the second entry before the first
-// encryption), the way back after the dialog was cancelled, the file dialogs,
-// a name the command would refuse refused before anything is asked, the
-// commands while one runs, and ending: the close question that the
-// command's end takes away, and the system's request that waits for nobody.
+// encryption), the way back to the password dialog and the keyboard in it,
+// a new password, the file dialogs, a name the command would refuse refused
+// before anything is asked, the commands while one runs, and ending: the
+// close question asked once and taken away by the command's end, the restore
+// that has the keyboard, and the system's request that waits for nobody.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -118,7 +119,7 @@ TEST_F(DesktopBehaviour, TheFirstEncryptionAsksForThePasswordAgain) {
     };
     const Case cases[] = {
         {"cancelled: nothing happens", std::nullopt, false, {}},
-        {"a typing mistake is refused", "secert", false, {TNorvaneApplication::kPasswordMismatch}},
+        {"a typing mistake is refused", "secert", false, {}},
         {"a character the code page lacks",
          "secr\xE2\x84\xA2t\xE2\x80\x8B",  // a zero-width space is not in it
          false,
@@ -126,12 +127,16 @@ TEST_F(DesktopBehaviour, TheFirstEncryptionAsksForThePasswordAgain) {
         {"the same password: encrypted", "secret", true, {}},
     };
     int asked = 0;
+    ui.yes = false;  // a mismatch keeps the first password
     for (const Case& c : cases) {
         ui.errors.clear();
         ui.messages.clear();
+        ui.questions.clear();
         ui.passwordAgain = c.again;
         Encrypt(name);
         EXPECT_EQ(ui.passwordAgainAsked, ++asked) << c.label;
+        EXPECT_EQ(ui.questions.size(), c.again == "secert" ? 1u : 0u) << c.label;
+        EXPECT_FALSE(ui.passwordDialogShown) << c.label;
         EXPECT_EQ(ui.errors, c.errors) << c.label;
         EXPECT_EQ(test::ReadFile(name) != content, c.encrypted) << c.label;
         EXPECT_EQ(ui.messages.empty(), !c.encrypted) << c.label;
@@ -253,12 +258,168 @@ TEST_F(DesktopBehaviour, AfterCancelTheWindowSaysWhyAndThePasswordCanStillBeEnte
         EXPECT_TRUE(freshUi.fileCommandsEnabled);
         // The chain that ran late is the chain of a first confirm.
         EXPECT_EQ(fresh.Form1().EHashKey.Text().view(), TSession("late").Form1().EHashKey.Text().view()) << c.label;
-        // The key chain runs once: nothing brings the dialog back now.
-        EXPECT_FALSE(fresh.CanEnterPassword());
-        freshUi.passwordDialogShown = false;
-        fresh.RunHandler([&] { fresh.EnterPasswordClick(); });
-        EXPECT_FALSE(freshUi.passwordDialogShown);
     }
+}
+
+// A program of its own, shown, for one case of a table.
+struct TProgram {
+    test::FakeUserInterface ui;
+    TNorvaneApplication app{ui, "/home/user/"};
+    TProgram() { app.FormShow(); }
+    void Type(const std::string& utf8) {
+        app.RunHandler([&] { app.PasswordEntered(test::FakeUserInterface::Utf16Of(utf8)); });
+    }
+    void Encrypt(const std::string& name) {
+        ui.answers.push_back(name);
+        app.RunHandler([&] { app.Button1Click(); });
+    }
+    void EnterPassword() {
+        app.RunHandler([&] { app.EnterPasswordClick(); });
+    }
+};
+
+// However the dialog comes back, what was typed into it before is gone and
+// the keyboard is in its field, not on the button last clicked.
+TEST_F(DesktopBehaviour, ThePasswordDialogComesBackEmptyWithTheKeyboardInItsField) {
+    const std::string name = File("f", "some text");
+    struct Case {
+        const char* label;
+        const char* first;  // the password given first; none: the dialog was cancelled
+        std::function<void(TProgram&)> bringBack;
+    };
+    const Case cases[] = {
+        {"Ctrl+P after Cancel", nullptr, [](TProgram& p) { p.EnterPassword(); }},
+        {"Ctrl+P with a password in use", "first", [](TProgram& p) { p.EnterPassword(); }},
+        {"Yes when the second entry differs", "first",
+         [&name](TProgram& p) {
+             p.ui.passwordAgain = "frist";
+             p.ui.yes = true;
+             p.Encrypt(name);
+         }},
+    };
+    for (const Case& c : cases) {
+        TProgram p;
+        // The user types, then clicks Cancel: the button has the focus.
+        p.ui.passwordField = "typed, then given up";
+        p.ui.dialogFocus = "CancelBtn";
+        if (c.first) {
+            p.Type(c.first);
+        } else {
+            p.app.RunHandler([&] { p.app.CancelBtnClick(); });
+        }
+        ASSERT_FALSE(p.ui.passwordDialogShown) << c.label;
+        c.bringBack(p);
+        EXPECT_TRUE(p.ui.passwordDialogShown) << c.label;
+        EXPECT_EQ(p.ui.passwordField, "") << c.label;
+        EXPECT_EQ(p.ui.dialogFocus, "Password") << c.label;
+        EXPECT_EQ(p.ui.activeWindow, "PasswordDlg") << c.label;
+        EXPECT_FALSE(p.ui.fileCommandsEnabled) << c.label << ": they wait for the answer";
+        EXPECT_EQ(p.app.State(), TApplicationState::WaitingForPassword) << c.label;
+    }
+}
+
+// Minimised and restored, or clicked, while the dialog is open: the main
+// window does not keep the keyboard, and what was typed so far stays.
+TEST_F(DesktopBehaviour, ActivatingTheMainWindowBringsTheOpenPasswordDialogForward) {
+    app.FormShow();
+    ui.passwordField = "half a passw";
+    ui.activeWindow = "Form1";
+    app.RunHandler([&] { app.FormActivate(); });
+    EXPECT_EQ(ui.activeWindow, "PasswordDlg");
+    EXPECT_EQ(ui.passwordField, "half a passw");
+    // Once it is answered, the main window is the user's again.
+    for (const auto& answer :
+         std::vector<std::function<void()>>{[&] { app.CancelBtnClick(); }, [&] { app.PasswordEntered(u"whole"); }}) {
+        app.RunHandler([&] { app.EnterPasswordClick(); });
+        app.RunHandler(answer);
+        ASSERT_FALSE(ui.passwordDialogShown);
+        ui.activeWindow = "Form1";
+        app.RunHandler([&] { app.FormActivate(); });
+        EXPECT_EQ(ui.activeWindow, "Form1");
+        EXPECT_FALSE(ui.passwordDialogShown);
+    }
+}
+
+// A typing mistake in the first entry: the second entry, typed right,
+// differs, and the user enters the password anew instead of starting again.
+TEST_F(DesktopBehaviour, WhenTheSecondEntryDiffersANewPasswordCanBeEntered) {
+    app.FormShow();
+    ASSERT_TRUE(Type("secert"));
+    const std::string content = "plain text";
+    const std::string name = File("f", content);
+    ui.passwordAgain = "secret";
+    ui.yes = true;
+    Encrypt(name);
+    EXPECT_EQ(ui.questions, std::vector<std::string>{TNorvaneApplication::kPasswordMismatch});
+    EXPECT_EQ(test::ReadFile(name), content);
+    ASSERT_TRUE(ui.passwordDialogShown);
+    // Nothing runs while the dialog asks.
+    EXPECT_FALSE(ui.fileCommandsEnabled);
+    EXPECT_FALSE(app.AcceptsDrops());
+    ASSERT_TRUE(Type("secret"));
+    EXPECT_FALSE(ui.passwordDialogShown);
+    EXPECT_TRUE(ui.fileCommandsEnabled);
+    const int asked = ui.passwordAgainAsked;
+    ui.answers.clear();
+    Encrypt(name);
+    EXPECT_EQ(ui.passwordAgainAsked, asked + 1) << "the new password is typed twice too";
+    EXPECT_EQ(test::ReadFile(name), EncryptedUnder("secret", content));
+}
+
+// A new password keys the managers as the first password of a fresh run of
+// the program does, whatever ran before it (the key chain reads the encrypt
+// dialog's file name and its own key text); Cancel keeps the password in use.
+TEST_F(DesktopBehaviour, ANewPasswordIsKeyedAsInAFreshRunAndCancelKeepsTheOldOne) {
+    app.FormShow();
+    ASSERT_TRUE(Type("old"));
+    app.Session().KeepKeyStream(4096);
+    ui.passwordAgain = "old";
+    const std::string first = File("first", "one file");
+    Encrypt(first);
+    ASSERT_EQ(test::ReadFile(first), EncryptedUnder("old", "one file"));
+    ASSERT_EQ(app.Form1().OpenDialog1.FileName, first);
+    const std::string oldKey(app.Form1().EHashKey.Text().view());
+
+    ASSERT_TRUE(app.CanEnterPassword());
+    app.RunHandler([&] { app.EnterPasswordClick(); });
+    app.RunHandler([&] { app.CancelBtnClick(); });
+    EXPECT_EQ(app.State(), TApplicationState::Ready);
+    EXPECT_TRUE(ui.fileCommandsEnabled);
+    EXPECT_EQ(ui.note, "");
+    EXPECT_EQ(ui.focus, "Button1");
+    EXPECT_EQ(app.Form1().EHashKey.Text().view(), oldKey);
+
+    app.RunHandler([&] { app.EnterPasswordClick(); });
+    ASSERT_TRUE(Type("new"));
+    EXPECT_EQ(app.Form1().EHashKey.Text().view(), TSession("new").Form1().EHashKey.Text().view());
+    EXPECT_EQ(app.PasswordDlg().Password.Text().view(), TSession("new").PasswordDlg().Password.Text().view());
+    // What the user set stays: the kept key stream's size, the folder the dialogs open in.
+    EXPECT_EQ(app.Session().KeyStreamBudget(), 4096);
+    EXPECT_EQ(app.Form1().OpenDialog1.InitialDir, dir.Path(""));
+    ui.passwordAgain = "new";
+    const std::string second = File("second", "another file");
+    const std::size_t shown = ui.dialogsShown.size();
+    Encrypt(second);
+    EXPECT_EQ(ui.dialogsShown.at(shown), "OpenDialog1 in " + dir.Path(""));
+    EXPECT_EQ(test::ReadFile(second), EncryptedUnder("new", "another file"));
+}
+
+TEST_F(DesktopBehaviour, NoNewPasswordWhileACommandRuns) {
+    app.FormShow();
+    ASSERT_TRUE(Type("pw"));
+    ui.passwordAgain = "pw";
+    const std::string content = test::PatternBytes(3 * kFileCommandChunk);
+    const std::string name = File("f", content);
+    bool couldEnter = true;
+    ui.duringCommand = [&] {
+        couldEnter = app.CanEnterPassword();
+        app.RunHandler([&] { app.EnterPasswordClick(); });
+    };
+    Encrypt(name);
+    EXPECT_FALSE(couldEnter);
+    EXPECT_FALSE(ui.passwordDialogShown);
+    EXPECT_EQ(test::ReadFile(name), EncryptedUnder("pw", content));
+    EXPECT_TRUE(app.CanEnterPassword()) << "once it is over";
 }
 
 TEST_F(DesktopBehaviour, TheDecryptDialogAsksForAnExistingFileAndNeitherPreselectsTheLastOne) {
@@ -320,6 +481,74 @@ TEST_F(DesktopBehaviour, ACloseQuestionGoesAwayWhenTheCommandEnds) {
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Encrypted - " + name});
     EXPECT_EQ(ui.programEnds, 0);
     EXPECT_EQ(test::ReadFile(name), EncryptedUnder("pw", content));
+}
+
+// Each request to close while a command runs, from the main window's close
+// box or from another program that asks every window (the progress window
+// among them), is one request: one question, and No lets the command go on.
+TEST_F(DesktopBehaviour, RequestsToCloseDuringACommandAskOnceAndNoKeepsItRunning) {
+    const std::string content = test::PatternBytes(3 * kFileCommandChunk);
+    struct Case {
+        const char* label;
+        std::function<bool(TNorvaneApplication&)> request;  // whether the window closed at once
+    };
+    const Case cases[] = {
+        {"the close box twice", [](TNorvaneApplication& a) { return a.CloseQuery(); }},
+        {"every window asked by another program",
+         [](TNorvaneApplication& a) {
+             a.RunHandler([&] { a.CloseRequested(); });
+             return false;
+         }},
+    };
+    for (const Case& c : cases) {
+        TProgram p;
+        p.Type("pw");
+        p.ui.passwordAgain = "pw";
+        const std::string name = File("f", content);
+        p.ui.yes = false;
+        bool closed = false;
+        p.ui.duringCommand = [&] {
+            // The second request comes while the first one's question is open.
+            p.ui.onQuestion = [&] { closed |= c.request(p.app); };
+            closed |= c.request(p.app);
+        };
+        p.Encrypt(name);
+        EXPECT_FALSE(closed) << c.label;
+        EXPECT_EQ(p.ui.questions.size(), 1u) << c.label;
+        EXPECT_EQ(test::ReadFile(name), EncryptedUnder("pw", content)) << c.label << ": the command ran on";
+        EXPECT_EQ(p.ui.messages, std::vector<std::string>{"Encrypted - " + name}) << c.label;
+        EXPECT_EQ(p.ui.programEnds, 0) << c.label;
+        // With no command running, a request to close ends the program.
+        p.app.RunHandler([&] { p.app.CloseRequested(); });
+        EXPECT_EQ(p.ui.programEnds, 1) << c.label;
+        EXPECT_EQ(p.ui.questions.size(), 1u) << c.label;
+    }
+}
+
+// Yes: the file is put back and the program ends. Meanwhile the progress
+// window has the keyboard, and the main window's About opens nothing that
+// the end would wait for.
+TEST_F(DesktopBehaviour, YesToTheCloseQuestionGivesTheRestoreTheKeyboard) {
+    app.FormShow();
+    ASSERT_TRUE(Type("pw"));
+    ui.passwordAgain = "pw";
+    const std::string content = test::PatternBytes(3 * kFileCommandChunk + 5);
+    const std::string name = File("f", content);
+    std::string activeAfterYes;
+    bool closes = true;
+    ui.duringCommand = [&] {
+        closes = app.CloseQuery();
+        activeAfterYes = ui.activeWindow;
+        // Alt+A or a click on "About software" while the file is put back.
+        ui.duringCommand = [&] { app.RunHandler([&] { app.Button3Click(); }); };
+    };
+    Encrypt(name);
+    EXPECT_FALSE(closes);
+    EXPECT_EQ(activeAfterYes, "Progress");
+    EXPECT_FALSE(ui.restoreReports.empty()) << "About was pressed during the restore";
+    EXPECT_EQ(test::ReadFile(name), content);
+    EXPECT_TRUE(ui.messages.empty()) << "no About box";
+    EXPECT_EQ(ui.programEnds, 1);
 }
 
 TEST_F(DesktopBehaviour, TheSystemsRequestEndsTheProgramWithoutWaitingForAnyone) {

@@ -30,8 +30,16 @@ public:
     void ShowNote(const std::string& text) override { note = text; }
     void EndProgram() override { ++programEnds; }
 
-    void ShowPasswordDialog() override { passwordDialogShown = true; }
-    void HidePasswordDialog() override { passwordDialogShown = false; }
+    void ShowPasswordDialog() override {
+        passwordDialogShown = true;
+        activeWindow = "PasswordDlg";
+    }
+    void HidePasswordDialog() override {
+        passwordDialogShown = false;
+        if (activeWindow == "PasswordDlg") activeWindow = "Form1";
+    }
+    void EmptyPasswordField() override { passwordField.clear(); }
+    void FocusPasswordField() override { dialogFocus = "Password"; }
     bool AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) override {
         ++passwordAgainAsked;
         if (!passwordAgain) return false;
@@ -133,14 +141,23 @@ public:
         if (!view.canCancel) restoreReports.emplace_back(view.done, view.total);
         if (auto act = std::exchange(duringCommand, nullptr)) act();
     }
+    void ActivateProgress() override {
+        if (progressShown) activeWindow = "Progress";
+    }
     void HideProgress() override {
         progressShown = false;
         ++progressHidden;
+        if (activeWindow == "Progress") activeWindow = "Form1";
     }
 
     bool fileCommandsEnabled = true;
     bool passwordDialogShown = false;
     std::string focus, note;
+    // The password dialog's field and the control that has the focus in it,
+    // as the user left them (a test types there or clicks Cancel).
+    std::string passwordField, dialogFocus;
+    // The window that has the keyboard: "Form1", "PasswordDlg" or "Progress".
+    std::string activeWindow = "Form1";
     std::optional<std::string> passwordAgain;  // the second entry (UTF-8); none: its dialog is cancelled
     int passwordAgainAsked = 0;
     std::deque<std::optional<std::string>> answers;  // none: the dialog is cancelled

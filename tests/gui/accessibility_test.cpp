@@ -70,7 +70,7 @@ TEST_F(Accessibility, TheButtonWithTheKeyboardShowsARingTwoPixelsWide) {
             count += QColor(picture.pixel(x, row)) == highlight;
         return count;
     };
-    form->PasswordDlg().hide();
+    form->PasswordDlg().reject();  // answered: the main window keeps the keyboard now
     form->activateWindow();
     QApplication::processEvents();
     about->clearFocus();

@@ -215,6 +215,56 @@ TEST_F(FileCommands, ClosingTheMainWindowDuringACommand) {
     }
 }
 
+// Yes to the close question: the restore has the keyboard, and the main
+// window, clicked meanwhile, opens no About that the end would wait for.
+TEST_F(FileCommands, YesToTheCloseQuestionGivesTheRestoreTheKeyboard) {
+    dialogs.yes = true;
+    Gate(1);
+    enum { Running, Closing, Restoring, Over } stage = Running;
+    QWidget* activeAfterYes = nullptr;
+    QElapsedTimer waited;
+    EventLoopWatch watch([&] {
+        TProgressWindow* progress = VisibleProgressWindow();
+        switch (stage) {
+            case Running:
+                // The user goes to the main window and clicks its close box.
+                if (!gate->Waiting() || !progress) return;
+                stage = Closing;
+                form->activateWindow();
+                waited.start();
+                return;
+            case Closing:
+                if (!form->isActiveWindow() && waited.elapsed() < test::kHangGuardMs) return;
+                stage = Restoring;
+                form->close();
+                waited.start();
+                return;
+            case Restoring:
+                if (progress && !progress->isActiveWindow() && waited.elapsed() < test::kHangGuardMs) return;
+                stage = Over;
+                activeAfterYes = QApplication::activeWindow();
+                QTest::mouseClick(form->Button3(), Qt::LeftButton);
+                gate->Open();
+                return;
+            case Over:
+                return;
+        }
+    });
+    watch.Start();
+    TProgressWindow* progressShown = nullptr;
+    dialogs.onQuestion = [&] { progressShown = VisibleProgressWindow(); };
+    Encrypt();
+    watch.Stop();
+    QApplication::processEvents();
+    ASSERT_EQ(stage, Over);
+    ASSERT_NE(progressShown, nullptr);
+    EXPECT_EQ(activeAfterYes, progressShown) << "the keyboard stays on the main window";
+    EXPECT_TRUE(dialogs.messages.empty()) << "About opened during the restore";
+    EXPECT_EQ(test::ReadFile(name), original);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(gate->TimedOut());
+}
+
 // SIGTERM at logout, SIGHUP or SIGINT during a command: as closing the
 // window without the question; the file is put back, then the program ends.
 TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {

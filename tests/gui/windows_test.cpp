@@ -43,6 +43,12 @@ protected:
         QApplication::processEvents();
     }
     TPasswordDlg& Dialog() { return form->PasswordDlg(); }
+    // Typed through the window system into whatever window has the keyboard, then Enter.
+    static void TypeIntoTheActiveWindow(const std::string& text) {
+        for (const char c : text)
+            QTest::keyClick(QGuiApplication::focusWindow(), c);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    }
     void TypeAndConfirm(const QString& password) {
         dialogs.passwordAgain = password;
         QTest::keyClicks(Dialog().Password(), password);
@@ -67,6 +73,15 @@ protected:
     std::unique_ptr<TForm1> form;
     test::TempDir dir;
 };
+
+// What Qt does when a minimised window is restored: a change of the window
+// state, then a show event that it marks spontaneous.
+void MinimiseAndRestore(QWidget& window) {
+    window.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    window.setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+}
 
 TEST_F(Windows, StartState) {
     EXPECT_EQ(form->windowTitle(), "NORVANE");
@@ -125,6 +140,10 @@ TEST_F(Windows, EscapeOrTheCloseBoxLeavesANoteAndCtrlPBringsTheDialogBack) {
             QTest::keyClicks(Dialog().Password(), "secret");
             QTest::keyClick(Dialog().Password(), Qt::Key_Escape);
         },
+        [this] {
+            QTest::keyClicks(Dialog().Password(), "secret");
+            QTest::mouseClick(Dialog().CancelBtn(), Qt::LeftButton);  // the button takes the keyboard
+        },
         [this] { Dialog().close(); },
     };
     for (const auto& giveUp : giveUps) {
@@ -150,9 +169,57 @@ TEST_F(Windows, EscapeOrTheCloseBoxLeavesANoteAndCtrlPBringsTheDialogBack) {
         EXPECT_TRUE(Dialog().isVisible());
         EXPECT_FALSE(form->Note()->isVisible());
         EXPECT_EQ(form->height(), height);
-        TypeAndConfirm("late");
+        // Empty, and what is typed now goes into the field: Enter confirms it.
+        EXPECT_EQ(Dialog().Password()->text(), "");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog(), test::kHangGuardMs));
+        EXPECT_EQ(QApplication::focusWidget(), Dialog().Password());
+        TypeIntoTheActiveWindow("late");
         EXPECT_TRUE(form->Button1()->isEnabled());
+        EXPECT_EQ(Dialog().Password()->text().toStdString(),
+                  THash_Snefru::ClassDescriptor().DigestText("late", nullptr, -1));
     }
+}
+
+// Ctrl+P with a password in use: the dialog again, empty, and a new password
+// keys the program as a fresh run would; Escape there keeps the old one.
+TEST_F(Windows, CtrlPEntersANewPassword) {
+    TypeAndConfirm("old");
+    const std::string oldKey(form->Application().Form1().EHashKey.Text().view());
+    for (const bool confirm : {false, true}) {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), test::kHangGuardMs));
+        QTest::keyClick(form->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        ASSERT_TRUE(Dialog().isVisible());
+        EXPECT_EQ(Dialog().Password()->text(), "") << "not the last password's digest";
+        EXPECT_FALSE(form->Button1()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog(), test::kHangGuardMs));
+        if (confirm) {
+            TypeIntoTheActiveWindow("new");
+        } else {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        }
+        EXPECT_FALSE(Dialog().isVisible());
+        EXPECT_TRUE(form->Button1()->isEnabled());
+        EXPECT_FALSE(form->Note()->isVisible());
+    }
+    EXPECT_NE(std::string(form->Application().Form1().EHashKey.Text().view()), oldKey);
+    EXPECT_EQ(form->Application().Form1().EHashKey.Text().view(), TSession("new").Form1().EHashKey.Text().view());
+}
+
+// Minimised and restored while the dialog is open: the restored main window
+// gives the dialog the keyboard, so Enter confirms and does not open About.
+TEST_F(Windows, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog(), test::kHangGuardMs));
+    QTest::keyClicks(Dialog().Password(), "part");
+    MinimiseAndRestore(*form);
+    form->activateWindow();  // the window manager's activation of the restored window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dialog().isActiveWindow(); }, test::kHangGuardMs));
+    EXPECT_EQ(QApplication::focusWidget(), Dialog().Password());
+    EXPECT_EQ(Dialog().Password()->text(), "part") << "what was typed so far stays";
+    TypeIntoTheActiveWindow("ly");
+    EXPECT_TRUE(dialogs.messages.empty()) << "About opened";
+    EXPECT_EQ(Dialog().Password()->text().toStdString(),
+              THash_Snefru::ClassDescriptor().DigestText("partly", nullptr, -1));
 }
 
 TEST_F(Windows, AboutInEveryStateWhileTheMainWindowStaysUsable) {
@@ -212,15 +279,6 @@ TEST_F(Windows, APasswordOutsideWindows1252IsRefusedAndTheDialogStays) {
     QTest::keyClick(Dialog().Password(), Qt::Key_Return);
     EXPECT_EQ(Dialog().Password()->text().toStdString(),
               THash_Snefru::ClassDescriptor().DigestText("K\xE4se", nullptr, -1));
-}
-
-// What Qt does when a minimised window is restored: a change of the window
-// state, then a show event that it marks spontaneous.
-void MinimiseAndRestore(QWidget& window) {
-    window.setWindowState(Qt::WindowMinimized);
-    QApplication::processEvents();
-    window.setWindowState(Qt::WindowNoState);
-    QApplication::processEvents();
 }
 
 TEST_F(Windows, RestoringTheMinimisedWindowRunsNoStartHandler) {

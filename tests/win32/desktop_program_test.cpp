@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -96,6 +97,30 @@ void Press(WORD key) {
     }
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
     ::SendInput(2, keys, sizeof(INPUT));
+}
+
+// A key pressed with Ctrl held.
+void PressWithControl(WORD key) {
+    INPUT keys[4] = {};
+    for (INPUT& input : keys)
+        input.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[3].ki.wVk = VK_CONTROL;
+    keys[1].ki.wVk = keys[2].ki.wVk = key;
+    keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(4, keys, sizeof(INPUT));
+}
+
+// A click of the left mouse button in the middle of a window, as a hand makes it.
+void ClickWithTheMouse(HWND window) {
+    RECT frame{};
+    ::GetWindowRect(window, &frame);
+    ::SetCursorPos((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    INPUT clicks[2] = {};
+    for (INPUT& input : clicks)
+        input.type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, clicks, sizeof(INPUT));
 }
 
 // The desktop program, running; ended when the test is over.
@@ -200,7 +225,13 @@ public:
     // Answers a box with one of its buttons (IDOK, IDYES, ...).
     static void Answer(HWND box, int id) { ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
-    // The password typed into the dialog that has the keyboard at the start, then Enter.
+    // Whether the control has the keyboard in its program.
+    static bool HasKeyboard(HWND control) {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        return ::GetGUIThreadInfo(::GetWindowThreadProcessId(control, nullptr), &info) && info.hwndFocus == control;
+    }
+    // The password typed into the dialog that has the keyboard (shown at the start), then Enter.
     void EnterPassword() const {
         const HWND dialog = WaitForClass(L"PasswordDlg");
         ASSERT_NE(dialog, nullptr);
@@ -308,6 +339,49 @@ TEST_F(DesktopProgram, EncryptsAsTheCliDoesAndDecryptsBack) {
     EXPECT_EQ(program.Wait(), 0);
 }
 
+// Cancel clicked with the mouse takes the keyboard; Ctrl+P brings the dialog
+// back empty with the keyboard in its field all the same, so the password
+// typed then is the whole text and Enter confirms it.
+TEST_F(DesktopProgram, CtrlPAfterCancelGivesTheEmptyFieldTheKeyboard) {
+    TProgram program;
+    const HWND dialog = program.WaitForClass(L"PasswordDlg");
+    ASSERT_NE(dialog, nullptr);
+    const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+    ASSERT_TRUE(TProgram::Eventually([&] { return TProgram::HasKeyboard(field); }));
+    Type(L"given up");
+    ASSERT_TRUE(TProgram::Eventually([&] { return TextOf(field) == L"given up"; }));
+    ClickWithTheMouse(::GetDlgItem(dialog, IDCANCEL));
+    ASSERT_TRUE(TProgram::Eventually([&] { return !::IsWindowVisible(dialog); }));
+    const HWND main = program.Main();
+    ASSERT_TRUE(TProgram::Eventually([&] { return ::GetForegroundWindow() == main; }));
+    PressWithControl('P');
+    ASSERT_TRUE(TProgram::Eventually([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+    EXPECT_EQ(TextOf(field), L"");
+    program.EnterPassword();  // the field has the keyboard, takes the whole password, and Enter confirms
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Minimised and restored while the dialog is open, the main window gives it
+// the keyboard back: Enter confirms the password and opens no About.
+TEST_F(DesktopProgram, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
+    TProgram program;
+    const HWND dialog = program.WaitForClass(L"PasswordDlg");
+    ASSERT_NE(dialog, nullptr);
+    const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+    ASSERT_TRUE(TProgram::Eventually([&] { return TProgram::HasKeyboard(field); }));
+    const HWND main = program.Main();
+    ::ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(TProgram::Eventually([&] { return ::IsIconic(main) != FALSE; }));
+    ::ShowWindow(main, SW_RESTORE);
+    ::SetForegroundWindow(main);  // as the task bar does
+    ASSERT_TRUE(TProgram::Eventually([&] { return !::IsIconic(main); }));
+    program.EnterPassword();
+    EXPECT_TRUE(program.Windows([](HWND w) { return ClassOf(w) == L"#32770"; }).empty()) << "a box opened";
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 TEST_F(DesktopProgram, CancelDuringALongCommandRestoresTheFile) {
     TProgram* program = nullptr;
     std::unique_ptr<TProgram> holder;
@@ -332,6 +406,46 @@ TEST_F(DesktopProgram, ClosingDuringACommandAsksAndYesRestoresBeforeTheEnd) {
     TProgram::Answer(question, IDYES);
     EXPECT_EQ(program->Wait(), 0);
     EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+}
+
+// `taskkill` without /f asks every window of the program to close, the
+// progress window among them: one question, and No lets the command finish.
+TEST_F(DesktopProgram, AskedToCloseEveryWindowDuringACommandItAsksOnceAndNoGoesOn) {
+    TProgram* program = nullptr;
+    std::unique_ptr<TProgram> holder;
+    std::string name, content;
+    ASSERT_NE(LongEncrypt(program, holder, name, content), nullptr);
+    for (const HWND window : program->Windows([](HWND) { return true; }))
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+    // Every question seen until the command has ended, each answered No.
+    const std::string question = "A file command is still running on " + name;
+    std::vector<HWND> questions;
+    HWND done = nullptr;
+    ASSERT_TRUE(TProgram::Eventually([&] {
+        for (const HWND box : program->Windows([&](HWND w) {
+                 return ClassOf(w) == L"#32770" && BoxText(w).rfind(question, 0) == 0;
+             })) {
+            if (std::find(questions.begin(), questions.end(), box) == questions.end()) {
+                questions.push_back(box);
+                TProgram::Answer(box, IDNO);
+            }
+        }
+        const auto over = program->Windows([](HWND w) {
+            return ClassOf(w) == L"#32770" &&
+                   (BoxText(w).rfind("Encrypted - ", 0) == 0 || BoxText(w).rfind("Cancelled - ", 0) == 0);
+        });
+        done = over.empty() ? nullptr : over.front();
+        return done != nullptr || ::WaitForSingleObject(program->Process(), 0) == WAIT_OBJECT_0;
+    }));
+    ASSERT_NE(done, nullptr) << "the program ended";
+    EXPECT_LE(questions.size(), 1u) << "asked more than once";
+    EXPECT_EQ(BoxText(done), "Encrypted - " + name);
+    TProgram::Answer(done, IDOK);
+    EXPECT_TRUE(test::ReadFile(name) == ViaCli(content)) << "the command did not run to its end";
+    // With no command running, the request ends the program.
+    for (const HWND window : program->Windows([](HWND) { return true; }))
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->Wait(), 0);
 }
 
 // Wine shows no log-off: the messages the system sends then are sent here.

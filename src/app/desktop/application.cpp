@@ -72,6 +72,7 @@ std::string UnshownNamesNote(const std::string& folder) {
 TNorvaneApplication::TNorvaneApplication(TUserInterface& ui, std::string startFolder)
     : FUi(ui),
       FStartFolder(std::move(startFolder)),
+      FSession(std::make_unique<TSession>()),
       FTransform([](TSession& session, const std::string& name, TProcessAction action,
                     TFileCommandObserver* observer) { return session.TransformInPlace(name, action, observer); }) {}
 
@@ -109,7 +110,11 @@ void TNorvaneApplication::FormShow() {
     // A file named on the command line that no command could open is said so
     // before the password is asked for, and forgotten.
     if (!FFileToOpen.empty() && !FileCanBeRewritten(FFileToOpen)) FFileToOpen.clear();
-    FUi.ShowPasswordDialog();
+    ShowPasswordDialog();
+}
+
+void TNorvaneApplication::FormActivate() {
+    if (FPasswordDialogOpen && !FEnding) FUi.ShowPasswordDialog();
 }
 
 bool TNorvaneApplication::FileCanBeRewritten(const std::string& name) {
@@ -131,6 +136,7 @@ void TNorvaneApplication::Button2Click() {
 }
 
 void TNorvaneApplication::Button3Click() {
+    if (FEndAfterCommand) return;  // the program ends once the file is back: nothing may hold it
     Message(kAboutText);
 }
 
@@ -168,7 +174,7 @@ void TNorvaneApplication::OpenFile(const std::string& name) {
     if (!AcceptsDrops() || !FileCanBeRewritten(name)) return;
     const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
     TContentReading reading;
-    if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(FSession, firstBytes, *recogniser);
+    if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(*FSession, firstBytes, *recogniser);
     const std::string shown = QuotedName(name);
     switch (firstBytes.empty() ? TContentVerdict::CannotTell : reading.Verdict()) {
         case TContentVerdict::EncryptedUnderThisPassword:
@@ -211,7 +217,7 @@ TContentRecogniser* TNorvaneApplication::Recogniser() {
 bool TNorvaneApplication::GuardAllows(const std::string& name, TProcessAction action) {
     TContentRecogniser* recogniser = Recogniser();
     if (!recogniser) return true;
-    const auto objection = GuardObjection(FSession, name, action, *recogniser);
+    const auto objection = GuardObjection(*FSession, name, action, *recogniser);
     if (!objection) return true;
     return Question(ErrorBoxText(*objection) + "\n" + (action == actEncipher ? "Encrypt" : "Decrypt") + " it anyway?");
 }
@@ -235,7 +241,8 @@ bool TNorvaneApplication::PasswordConfirmedAgain() {
         return false;
     }
     if (!same) {
-        Error(kPasswordMismatch);
+        // Either entry may hold the typing mistake: the user says which.
+        if (Question(kPasswordMismatch)) EnterPasswordClick();
         return false;
     }
     FPasswordConfirmedAgain = true;
@@ -262,7 +269,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
     // The name first: nothing is asked about a file that the command would refuse.
     if (!FileCanBeRewritten(name)) return;
     if (!GuardAllows(name, action)) return;  // No: the file is left as it is
-    if (action == actEncipher && FSession.Keyed() && !PasswordConfirmedAgain()) return;
+    if (action == actEncipher && FSession->Keyed() && !PasswordConfirmedAgain()) return;
 
     TFileCommandResult result;
     {
@@ -286,7 +293,8 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
                 if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
             }
         } busy(*this, run, name);
-        result = run.Exec([&](TFileCommandObserver* observer) { return FTransform(FSession, name, action, observer); });
+        result =
+            run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
     }
     if (result == TFileCommandResult::Completed)
         Message(DoneMessage(action) + QuotedName(name));  // also when the program ends next: the file did change
@@ -297,6 +305,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
 bool TNorvaneApplication::CloseQuery() {
     if (!FBusy) return true;
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
+    if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
     const bool yes = Question("A file command is still running on " + QuotedName(FBusyFile) +
                               ".\nCancel it, put the file back as it was and quit?");
@@ -305,7 +314,13 @@ bool TNorvaneApplication::CloseQuery() {
     if (!yes || !FRun || FRun->Finished()) return false;
     FEndAfterCommand = true;
     FRun->Cancel();
+    // The restore has the keyboard: a key meant for it opens nothing in the main window.
+    FUi.ActivateProgress();
     return false;
+}
+
+void TNorvaneApplication::CloseRequested() {
+    if (CloseQuery()) FUi.EndProgram();
 }
 
 void TNorvaneApplication::EndRequested() {
@@ -322,7 +337,7 @@ void TNorvaneApplication::EndRequested() {
 // --- The password dialog.
 
 std::optional<SecureString> TNorvaneApplication::PasswordEntered(std::u16string_view typed) {
-    if (FBusy || FSession.Keyed() || FEnding) return std::nullopt;
+    if (FBusy || !FPasswordDialogOpen || FEnding) return std::nullopt;
     // The password is digested as the Windows-1252 bytes it always was,
     // converted from the field's own text straight into a secret text.
     std::optional<SecureString> bytes = Utf16ToWindows1252(typed);
@@ -343,7 +358,11 @@ void TNorvaneApplication::OKBtnClick() {
     FState = TApplicationState::Ready;
     FUi.ShowNote({});
     const SecureString password = PasswordDlg().Password.Text();
-    FSession.ConfirmPassword(password);
+    // The key chain runs once per session: a new password, a new session.
+    if (FSession->Keyed()) RenewSession();
+    FSession->ConfirmPassword(password);
+    FPasswordConfirmedAgain = false;  // a new password is typed twice before it encrypts
+    FPasswordDialogOpen = false;
     FUi.HidePasswordDialog();
     FUi.FocusControl("Button1");
     if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
@@ -351,6 +370,14 @@ void TNorvaneApplication::OKBtnClick() {
 
 void TNorvaneApplication::CancelBtnClick() {
     if (FBusy) return;
+    FPasswordDialogOpen = false;
+    if (FSession->Keyed()) {
+        // A new password was not given: the one in use stays.
+        FUi.HidePasswordDialog();
+        FState = TApplicationState::Ready;
+        SetFileCommandsEnabled(true);
+        return;
+    }
     FUi.SetFileCommandsEnabled(false);
     FState = TApplicationState::WithoutPassword;
     // A file named on the command line stays: it is opened once a password is entered.
@@ -359,15 +386,32 @@ void TNorvaneApplication::CancelBtnClick() {
 }
 
 bool TNorvaneApplication::CanEnterPassword() const {
-    // The key chain runs once: only while it has not, and no command runs.
-    return FState == TApplicationState::WithoutPassword && !FSession.Keyed() && !FBusy && !FEnding;
+    return FFormShown && !FPasswordDialogOpen && !FBusy && !FEnding && !FEndAfterCommand;
 }
 
 void TNorvaneApplication::EnterPasswordClick() {
     if (!CanEnterPassword()) return;
+    // As at the start: the file commands wait for the answer.
     FState = TApplicationState::WaitingForPassword;
+    FUi.SetFileCommandsEnabled(false);
     FUi.ShowNote({});
+    ShowPasswordDialog();
+}
+
+void TNorvaneApplication::ShowPasswordDialog() {
+    FPasswordDialogOpen = true;
+    FUi.EmptyPasswordField();
+    // Given before the dialog is shown, so that it has the keyboard as soon as the window does.
+    FUi.FocusPasswordField();
     FUi.ShowPasswordDialog();
+}
+
+void TNorvaneApplication::RenewSession() {
+    auto fresh = std::make_unique<TSession>();
+    fresh->KeepKeyStream(FSession->KeyStreamBudget());
+    fresh->Form1().OpenDialog1.InitialDir = FSession->Form1().OpenDialog1.InitialDir;
+    fresh->Form1().SaveDialog1.InitialDir = FSession->Form1().SaveDialog1.InitialDir;
+    FSession = std::move(fresh);  // the old one wipes its keys and kept key stream
 }
 
 void TNorvaneApplication::ProgressCancelClick() {

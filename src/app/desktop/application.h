@@ -48,13 +48,17 @@ public:
     static constexpr const char* kEmptyPasswordQuestion =
         "The password is empty. A file encrypted under an empty password can be decrypted by anyone.\n"
         "Use the empty password?";
+    // Asked when the second entry differs from the first: Yes brings the
+    // password dialog back for a new password.
     static constexpr const char* kPasswordMismatch =
         "The two passwords differ. Nothing was encrypted.\n"
-        "Encrypt the file again and type the same password as at the start.";
+        "Enter a new password? With No the first one stays: encrypt the file again and type the same password "
+        "as at the start.";
 
-    TSession& Session() { return FSession; }
-    TMainWindowComponents& Form1() { return FSession.Form1(); }
-    TPasswordDialogComponents& PasswordDlg() { return FSession.PasswordDlg(); }
+    // The session of the password in use; a new password starts a new one.
+    TSession& Session() { return *FSession; }
+    TMainWindowComponents& Form1() { return FSession->Form1(); }
+    TPasswordDialogComponents& PasswordDlg() { return FSession->PasswordDlg(); }
     TApplicationState State() const { return FState; }
     // A file command is under way: nothing else touches the session meanwhile.
     bool Busy() const { return FBusy; }
@@ -62,6 +66,10 @@ public:
 
     // --- The main window. FormShow runs once, when the window first becomes visible.
     void FormShow();
+    // The main window became the active window (restored, clicked) while no
+    // box of the program is open: an open password dialog is brought in
+    // front of it, so that the keyboard stays in the dialog.
+    void FormActivate();
     void Button1Click();  // "Encrypt file"
     void Button2Click();  // "Decrypt file"
     void Button3Click();  // "About software"
@@ -93,9 +101,16 @@ public:
     void OpenFile(const std::string& name);
 
     // Whether the main window may close now. During a file command it asks
-    // whether to cancel; if so the file is restored and the program ends then.
-    // The question goes away by itself when the command ends meanwhile.
+    // whether to cancel, once however many requests come while the question
+    // is open; No keeps the command running. Yes cancels it and gives the
+    // progress window the keyboard; the program ends once the file is
+    // restored, and the main window opens nothing meanwhile. The question
+    // goes away by itself when the command ends meanwhile.
     bool CloseQuery();
+    // Another program asks the program to close, each of its windows in
+    // turn (on Windows, a task manager or `taskkill` without /f): as the
+    // main window's close box, the program ends now or CloseQuery asks.
+    void CloseRequested();
     // The system asks the program to end (a signal at logout or shutdown,
     // the session ending): it ends without waiting for anyone. Open boxes are
     // closed, a running command is cancelled and its file put back first, and
@@ -112,12 +127,16 @@ public:
     std::optional<SecureString> PasswordEntered(std::u16string_view typed);
     // The key chain on the password already in PasswordDlg().Password.
     void OKBtnClick();
-    // Cancel, Escape and the close box: the file commands stay off and the
-    // main window says why and how to go on.
+    // Cancel, Escape and the close box. The password in use, if any, stays;
+    // without one the file commands stay off and the main window says why
+    // and how to go on.
     void CancelBtnClick();
     // Whether the password dialog may come back (the context menu entry and
-    // the shortcut): the dialog was cancelled and no key chain has run yet.
+    // the shortcut): it is not shown, and no command runs.
     bool CanEnterPassword() const;
+    // Shows the password dialog again, its field empty and with the keyboard;
+    // the file commands are off until it is answered. OK there runs the key
+    // chain of a new session, as at the start of the program.
     void EnterPasswordClick();
 
     // --- The progress window's Cancel (Escape, a click, the close box).
@@ -147,13 +166,21 @@ private:
     void Error(const std::string& text);
     bool Question(const std::string& text);
     void SetFileCommandsEnabled(bool enabled);
+    // Shows the password dialog afresh: nothing typed before is left in its
+    // field, and what is typed next goes into it.
+    void ShowPasswordDialog();
+    // A session as the layouts load it, for the key chain of a new password,
+    // keeping what the user set: the kept key stream's size and the folders
+    // the file dialogs open in.
+    void RenewSession();
 
     TUserInterface& FUi;
     std::string FStartFolder;
-    TSession FSession;
+    std::unique_ptr<TSession> FSession;
     TFileTransform FTransform;
     TApplicationState FState = TApplicationState::WaitingForPassword;
     bool FFormShown = false;
+    bool FPasswordDialogOpen = false;
     bool FBusy = false;
     std::string FBusyFile;
     TFileCommandRun* FRun = nullptr;   // the command under way

@@ -42,9 +42,14 @@ public:
     virtual void EndProgram() = 0;
 
     // --- The password dialogs.
-    // Shows PasswordDlg without blocking, its field empty and with the keyboard.
+    // Shows PasswordDlg without blocking, or brings it forward when it is
+    // shown: in front of the main window and the active window.
     virtual void ShowPasswordDialog() = 0;
     virtual void HidePasswordDialog() = 0;
+    // Empties PasswordDlg's field, overwriting what it held.
+    virtual void EmptyPasswordField() = 0;
+    // Puts the keyboard focus on PasswordDlg's field.
+    virtual void FocusPasswordField() = 0;
     // Asks for the password a second time in a small modal dialog with one
     // masked field. On OK calls `typed` with the field's text (UTF-16, as the
     // field holds it, so that no copy is left behind) and gives true; false
@@ -87,6 +92,8 @@ public:
     virtual void ShowProgress(const TProgressView& view) = 0;
     // Shows the new state; without Cancel the focus is on the window itself.
     virtual void UpdateProgress(const TProgressView& view) = 0;
+    // Brings the progress window, while it is shown, in front with the keyboard.
+    virtual void ActivateProgress() = 0;
     virtual void HideProgress() = 0;
 };
 

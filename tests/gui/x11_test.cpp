@@ -1,0 +1,195 @@
+// The desktop program on X11 as its users meet it: on a virtual X server
+// (Xvfb) with a window manager (openbox), started as a process of its own and
+// used through the keys and clicks that xdotool makes, each going to the
+// window that has the keyboard. What it leaves in a file is compared with
+// what norvane-cli makes from the same password. Skipped where Xvfb, openbox
+// or xdotool is not installed (scripts/packages.sh lists them).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/gui_support.h"
+#include "support/process.h"
+#include "support/programs.h"
+#include "support/test_support.h"
+
+namespace norvane {
+namespace {
+
+const char* const kTools[] = {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xprop"};
+
+// Waits (as a hang guard only) until `ready` holds; whether it came to hold.
+bool Eventually(const std::function<bool()>& ready) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > test::kHangGuardMs) return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+std::string WithoutLineEnd(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// A virtual X server of its own with openbox on it, and the program started there.
+class X11Desktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : kTools)
+            if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
+        // A display number that no other server holds: Xvfb refuses one that is taken.
+        const int first = 300 + ::getpid() % 500;
+        for (int number = first; !FServer && number < first + 100; ++number) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            FDisplay = ":" + std::to_string(number);
+            FServer = std::make_unique<test::RunningProcess>(
+                std::vector<std::string>{"/usr/bin/Xvfb", FDisplay, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+            if (!Eventually([&] {
+                    return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+                           X({"/usr/bin/xprop", "-root", "-len", "0"}).status == 0;
+                }))
+                FServer.reset();
+        }
+        ASSERT_TRUE(FServer) << "no X server could be started";
+        FManager = std::make_unique<test::RunningProcess>(
+            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "/usr/bin/openbox"});
+        ASSERT_TRUE(Eventually([&] {
+            return X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                   std::string::npos;
+        })) << "openbox did not take the screen";
+        // Under the sanitizers the leak check at exit is left out: Qt's X11
+        // platform leaves allocations of its own at exit.
+        FProgram = std::make_unique<test::RunningProcess>(
+            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
+                                     "HOME=" + dir.Path(""), "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
+            dir.Path("norvane.log"));
+        ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }))
+            << "the password dialog does not have the keyboard at the start";
+    }
+    void TearDown() override {
+        if (FProgram) {
+            FProgram->Signal(SIGTERM);
+            FProgram->Wait();
+        }
+        for (auto* process : {&FManager, &FServer}) {
+            if (!*process) continue;
+            (*process)->Signal(SIGTERM);
+            (*process)->Wait();
+        }
+    }
+
+    // A command of the X tools on this display.
+    test::ProcessResult X(std::vector<std::string> command) const {
+        command.insert(command.begin(), {"/usr/bin/env", "DISPLAY=" + FDisplay});
+        return test::RunProcess(command);
+    }
+    void Xdotool(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), "/usr/bin/xdotool");
+        const test::ProcessResult done = X(arguments);
+        EXPECT_EQ(done.status, 0) << arguments[1] << ": " << done.err;
+    }
+    std::string ActiveWindowName() const {
+        return WithoutLineEnd(X({"/usr/bin/xdotool", "getactivewindow", "getwindowname"}).out);
+    }
+    // The shown windows titled so; each id on a line of its own.
+    std::vector<std::string> Shown(const std::string& title) const {
+        const std::string found = X({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}).out;
+        std::vector<std::string> windows;
+        for (std::size_t at = 0, end; (end = found.find('\n', at)) != std::string::npos; at = end + 1)
+            windows.push_back(found.substr(at, end - at));
+        return windows;
+    }
+    // Keys as a person types them, to the window that has the keyboard.
+    void Type(const std::string& text) const { Xdotool({"type", "--delay", "30", text}); }
+    void Press(const std::string& keys) const { Xdotool({"key", keys}); }
+
+    // "Encrypt file" by its mnemonic on a file typed into its dialog, with the
+    // password typed again; gives the file's content once the command ended.
+    std::string EncryptWithTheKeyboard(const std::string& name, const std::string& password) {
+        const std::string before = test::ReadFile(name);
+        Press("alt+e");
+        EXPECT_TRUE(Eventually([&] { return ActiveWindowName() == "Select file to ENCRYPT"; })) << "no file dialog";
+        Type(name);
+        Press("Return");
+        EXPECT_TRUE(Eventually([&] { return ActiveWindowName() == "Confirm password"; })) << "no second entry";
+        Type(password);
+        Press("Return");
+        EXPECT_TRUE(Eventually([&] { return test::ReadFile(name) != before && Shown("NORVANE").size() == 2; }))
+            << "no \"Encrypted\" box";
+        return test::ReadFile(name);
+    }
+    // What norvane-cli makes of the text under the password.
+    std::string ViaCli(const std::string& text, const std::string& password) {
+        const std::string name = dir.Path("via-cli"), passwordFile = dir.Path("password");
+        test::WriteFile(name, text);
+        test::WriteFile(passwordFile, password);
+        const test::ProcessResult done =
+            test::RunProcess({test::kCliPath, "encrypt", "--password-file", passwordFile, "--force", name});
+        EXPECT_EQ(done.status, 0) << done.err;
+        return test::ReadFile(name);
+    }
+
+    test::TempDir dir;
+    const std::string plain = "A few lines of plain text.\nThe second of them.\n";
+
+private:
+    std::string FDisplay;
+    std::unique_ptr<test::RunningProcess> FServer, FManager, FProgram;
+};
+
+// Cancel clicked with the mouse takes the keyboard; Ctrl+P brings the dialog
+// back empty with the keyboard in its field all the same: the password typed
+// then is the whole of it, and Enter confirms it.
+TEST_F(X11Desktop, CtrlPAfterCancelGivesTheEmptyFieldTheKeyboard) {
+    Type("given up");
+    const std::vector<std::string> dialog = Shown("Enter password");
+    ASSERT_EQ(dialog.size(), 1u);
+    // The middle of Cancel, at 150,56 and 75 x 20 in the dialog's design.
+    Xdotool({"mousemove", "--window", dialog.front(), "187", "66", "click", "1"});
+    ASSERT_TRUE(Eventually([&] { return Shown("Enter password").empty() && ActiveWindowName() == "NORVANE"; }));
+    Press("ctrl+p");
+    ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }));
+    Type("secret");
+    Press("Return");
+    ASSERT_TRUE(Eventually([&] { return Shown("Enter password").empty(); }));
+    const std::string name = dir.Path("notes.txt");
+    test::WriteFile(name, plain);
+    EXPECT_EQ(EncryptWithTheKeyboard(name, "secret"), ViaCli(plain, "secret"));
+}
+
+// Minimised and restored while the dialog is open, the main window gives the
+// dialog the keyboard back: what is typed goes on in its field, and Enter
+// confirms the password instead of opening About.
+TEST_F(X11Desktop, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
+    Type("sec");
+    const std::vector<std::string> main = Shown("NORVANE");
+    ASSERT_EQ(main.size(), 1u);
+    Xdotool({"windowminimize", "--sync", main.front()});
+    ASSERT_TRUE(Eventually([&] { return Shown("NORVANE").empty(); }));
+    X({"/usr/bin/xdotool", "windowactivate", "--sync", main.front()});  // as a task bar restores it
+    ASSERT_TRUE(Eventually([&] { return !Shown("NORVANE").empty(); }));
+    ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }))
+        << "the keyboard is on " << ActiveWindowName();
+    Type("ret");
+    Press("Return");
+    ASSERT_TRUE(Eventually([&] { return Shown("Enter password").empty(); }));
+    EXPECT_EQ(Shown("NORVANE").size(), 1u) << "a box opened";
+    const std::string name = dir.Path("notes.txt");
+    test::WriteFile(name, plain);
+    EXPECT_EQ(EncryptWithTheKeyboard(name, "secret"), ViaCli(plain, "secret"));
+}
+
+}  // namespace
+}  // namespace norvane
