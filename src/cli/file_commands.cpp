@@ -166,8 +166,8 @@ void ReportDone(const TFileCommand& command, const std::string& shown, bool stat
     std::fflush(stderr);
 }
 
-// The progress of one file, which first gives the batch a chance to report
-// the file before it once that one's flush is over.
+// The progress of one file, which first gives the batch a chance to let go
+// of the files before it whose flushes went well.
 class TProgressAndFlushed : public TFileCommandObserver {
 public:
     TProgressAndFlushed(TProgressLine& line, std::function<void()> poll) : FLine(line), FPoll(std::move(poll)) {}
@@ -241,15 +241,16 @@ int RunFileCommand(const TInvocation& invocation) {
     std::size_t done = 0, failed = targets.failures;
     bool unflushed = false;  // a file was put in place, but its folder was not flushed
     TWalkedPlaces walkedPlaces;
-    // Files rewritten in place are flushed while the next ones are
-    // transformed, a few at once, and each is reported as soon as its flush
-    // is done, in order, and always before anything is said of a later file;
-    // a failed flush restores its file then.
-    TProgressLine* drawn = nullptr;  // the progress line on the screen, cleared before a report
+    // Files rewritten in place are reported as soon as their last byte is
+    // written, in order, so that a run ended by SIGKILL has named every file
+    // it transformed whole; each is flushed while the next ones are
+    // transformed, a few at once, and a failed flush restores its file and
+    // says so then.
+    // Reports come between files only, with no progress line on the screen.
     TRewriteQueue flushing(kBatchFlushesAtOnce, [&](const std::string& name, const Exception* failure) {
-        if (drawn) drawn->Clear();
         if (failure) {
             Complain(failure->MessageWithReason());
+            --done;
             ++failed;
             return;
         }
@@ -274,11 +275,7 @@ int RunFileCommand(const TInvocation& invocation) {
             }
         }
         TProgressLine progress(shown, i + 1, files.size(), statusLines, InterruptWord(command));
-        TProgressAndFlushed observer(progress, [&] {
-            drawn = &progress;
-            flushing.ReportFinished();
-            drawn = nullptr;
-        });
+        TProgressAndFlushed observer(progress, [&] { flushing.FinishFlushedWell(); });
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
             outcome = TransformOne(*session, command, files[i], walkedPlaces, observer);
@@ -317,6 +314,12 @@ int RunFileCommand(const TInvocation& invocation) {
     }
     flushing.FinishAll();
     const int status = finish(done, failed);
+    // An interrupt while the last flushes ran found nothing left to stop, but
+    // the run was still asked to end early: it ends as interrupted.
+    if (InterruptSignal() != 0) {
+        Complain("interrupted after the last file; nothing was left to restore");
+        return Interrupted();
+    }
     return unflushed ? kFailure : status;
 }
 

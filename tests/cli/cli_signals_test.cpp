@@ -95,5 +95,41 @@ TEST_F(Signals, AFaultOfTheToolItselfEndsItWithoutARestore) {
     }
 }
 
+// An interrupt while the last file is flushed, its every byte written: there
+// is nothing left to stop or restore, and the file stays done, but the run
+// still ends as interrupted, never as a success.
+TEST_F(Signals, AnInterruptDuringTheLastFlushEndsTheRunAsInterrupted) {
+    for (const std::string mode : {"in place", "--atomic"}) {
+        const std::string name = File("file", kContent);
+        std::vector<std::string> arguments{"encrypt", "-p", passwordFile, name};
+        if (mode == "--atomic") arguments.insert(arguments.begin() + 1, mode);
+        test::HeldRun run(arguments, {test::AtFlush("stop")}, dir.Path("log"));
+        ASSERT_TRUE(run.WaitUntilStopped()) << mode << ReadFile(dir.Path("log"));
+        run.Signal(SIGTERM);
+        run.Continue();
+        EXPECT_EQ(run.Wait(), 128 + SIGTERM) << mode << ReadFile(dir.Path("log"));
+        EXPECT_TRUE(ReadFile(name) == ViaApplication(kContent)) << mode;
+        const std::string log = ReadFile(dir.Path("log"));
+        EXPECT_NE(log.find("Encrypted - " + name + "\n"), std::string::npos) << mode << log;
+        EXPECT_NE(log.find("norvane-cli: interrupted"), std::string::npos) << mode << log;
+    }
+}
+
+// SIGKILL, which nothing catches, while earlier files of a batch still flush:
+// every file that was wholly transformed has been named by then. The flushes
+// never end here, and the run stops itself in the second file.
+TEST_F(Signals, ABatchKilledWhileItFlushesHasNamedEveryFileItTransformedWhole) {
+    const std::string first = File("first", kContent);
+    const std::string second = File("second", kContent);
+    test::HeldRun run({"encrypt", "-p", passwordFile, first, second},
+                      {test::AtFlush("hold"), test::StopAt({kContent.size() + kFirstChunk})}, dir.Path("log"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+    EXPECT_TRUE(ReadFile(first) == ViaApplication(kContent));
+    EXPECT_FALSE(ReadFile(second) == ViaApplication(kContent));
+    EXPECT_EQ(ReadFile(dir.Path("log")), "Encrypted - " + first + "\n");
+}
+
 }  // namespace
 }  // namespace norvane

@@ -22,6 +22,9 @@ inline constexpr std::chrono::seconds kHangGuard{120};
 std::string StopAt(const std::vector<std::uint64_t>& bytes);
 // The environment entry that makes it commit `fault` (see held_cli.cpp) at its first stop instead.
 std::string FaultAt(const std::string& fault);
+// The entry that holds its flushes of regular files: "stop" stops it before
+// the first one, "hold" keeps every one waiting until the process is killed.
+std::string AtFlush(const std::string& hold);
 
 // Waits until the process has stopped itself; `meanwhile` runs between looks
 // (to read its terminal, say). False when it ended instead, or after the hang guard.

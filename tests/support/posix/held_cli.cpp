@@ -14,11 +14,16 @@
 //   trap   a breakpoint instruction
 //   abort  std::abort()
 //   N      raise(N), the signal sent to itself
+// NORVANE_TEST_AT_FLUSH holds the flushes of regular files (fdatasync):
+//   stop   the process stops itself (SIGSTOP) before the first one, then
+//          flushes once the test continues it
+//   hold   every one waits for good, until the test kills the process
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +38,8 @@ ssize_t __real_pwrite64(int descriptor, const void* buffer, size_t count, off64_
 ssize_t __wrap_write(int descriptor, const void* buffer, size_t count);
 ssize_t __wrap_pwrite(int descriptor, const void* buffer, size_t count, off_t offset);
 ssize_t __wrap_pwrite64(int descriptor, const void* buffer, size_t count, off64_t offset);
+int __real_fdatasync(int descriptor);
+int __wrap_fdatasync(int descriptor);
 }
 
 namespace {
@@ -101,7 +108,26 @@ void AfterWrite(int descriptor, ssize_t written) {
     errno = savedErrno;
 }
 
+void BeforeFlush(int descriptor) {
+    static const char* const hold = std::getenv("NORVANE_TEST_AT_FLUSH");
+    static std::atomic<bool> stopped{false};
+    struct stat info {};
+    if (hold == nullptr || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const std::string what = hold;
+    if (what == "stop" && !stopped.exchange(true)) ::raise(SIGSTOP);
+    if (what == "hold")
+        for (;;)
+            ::pause();
+}
+
 }  // namespace
+
+int __wrap_fdatasync(int descriptor) {
+    const int savedErrno = errno;
+    BeforeFlush(descriptor);
+    errno = savedErrno;
+    return __real_fdatasync(descriptor);
+}
 
 ssize_t __wrap_write(int descriptor, const void* buffer, size_t count) {
     const ssize_t written = __real_write(descriptor, buffer, count);

@@ -44,6 +44,10 @@ std::string FaultAt(const std::string& fault) {
     return "NORVANE_TEST_FAULT=" + fault;
 }
 
+std::string AtFlush(const std::string& hold) {
+    return "NORVANE_TEST_AT_FLUSH=" + hold;
+}
+
 bool WaitUntilStopped(pid_t pid, const std::function<void()>& meanwhile) {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < deadline) {
