@@ -46,7 +46,8 @@ bool ReaderWentAway();
 // twice when `confirm`, and gives its Windows-1252 bytes. Raises Exception
 // when there is no terminal, the answers differ, the text holds a character
 // outside Windows-1252, the input ends before Enter, or an interrupt comes;
-// the terminal's echo is back on in every case.
+// the terminal's echo is back on in every case. POSIX: continued after a stop
+// (SIGCONT), the prompt turns echo off again, as a shell turns it on meanwhile.
 SecureString PromptPassword(bool confirm);
 
 }  // namespace norvane::cli

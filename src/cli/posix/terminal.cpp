@@ -79,17 +79,40 @@ void KeepStandardDescriptors() {
     }
 }
 
-// Echo off on the terminal while it lives, and back as it was on every path.
+// The terminal's settings while a prompt has echo off, for the handler of
+// SIGCONT: a shell puts its own settings back when it stops a job (Ctrl-Z)
+// and gives the terminal back as it is on `fg`, with echo on.
+int quietTty = -1;
+termios quietSettings{};
+
+void OnContinue(int) {
+    const int savedErrno = errno;
+    if (quietTty >= 0) ::tcsetattr(quietTty, TCSANOW, &quietSettings);  // async-signal-safe; typed keys stay
+    errno = savedErrno;
+}
+
+// Echo off on the terminal while it lives, again each time the process is
+// continued after a stop, and back as it was on every path.
 class TEchoOff {
 public:
     explicit TEchoOff(int tty) : FTty(tty), FSaved(), FIsTerminal(::tcgetattr(tty, &FSaved) == 0) {
         if (!FIsTerminal) return;
         termios quiet = FSaved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        quietSettings = quiet;
+        quietTty = FTty;
+        struct sigaction action {};
+        action.sa_handler = OnContinue;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        FCatchesContinue = ::sigaction(SIGCONT, &action, &FSavedContinue) == 0;
         ::tcsetattr(FTty, TCSAFLUSH, &quiet);
     }
     ~TEchoOff() {
-        if (FIsTerminal) ::tcsetattr(FTty, TCSAFLUSH, &FSaved);
+        if (!FIsTerminal) return;
+        if (FCatchesContinue) ::sigaction(SIGCONT, &FSavedContinue, nullptr);
+        quietTty = -1;
+        ::tcsetattr(FTty, TCSAFLUSH, &FSaved);
     }
     TEchoOff(const TEchoOff&) = delete;
     TEchoOff& operator=(const TEchoOff&) = delete;
@@ -98,6 +121,8 @@ private:
     int FTty;
     termios FSaved;
     bool FIsTerminal;
+    bool FCatchesContinue = false;
+    struct sigaction FSavedContinue {};
 };
 
 // Reads one line from the terminal without echo. The prompt is shown once
