@@ -22,6 +22,7 @@
 #include "qt/main_window.h"
 
 int main(int argc, char** argv) {
+    norvane::ProtectProcess();
     const norvane::TCommandLine line = norvane::ParseCommandLine(argc, argv);
     if (!line.answer.empty()) {
         std::fputs(line.answer.c_str(), stdout);

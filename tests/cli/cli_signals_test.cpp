@@ -15,6 +15,7 @@
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
+#include "support/process.h"
 
 namespace norvane {
 namespace {
@@ -25,6 +26,11 @@ using test::ReadFile;
 const std::string kContent = test::PatternBytes(2 * kFileCommandChunk, 3);
 constexpr std::uint64_t kFirstChunk = kFileCommandChunk;
 
+// The first number past the classic signals, which glibc keeps for its
+// threads (SIGRTMIN comes after its two): no handler can be set through the
+// C library, but by default it ends the process.
+constexpr int kLibrarySignal = 32;
+
 // Every signal whose default action ends the process, besides SIGKILL and
 // SIGSTOP, which cannot be caught, and SIGXFSZ, which the tool ignores. The
 // real-time signals are one range to the tool: its two ends and its middle.
@@ -32,12 +38,13 @@ std::vector<int> TerminatingSignals() {
     return {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
             SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSYS,
-            SIGRTMIN, (SIGRTMIN + SIGRTMAX) / 2, SIGRTMAX};
+            kLibrarySignal, SIGRTMIN, (SIGRTMIN + SIGRTMAX) / 2, SIGRTMAX};
 }
 
 std::string SignalName(int signal) {
     if (signal >= SIGRTMIN) return "RTMIN" + std::to_string(signal - SIGRTMIN);
-    return ::sigabbrev_np(signal);
+    const char* name = ::sigabbrev_np(signal);
+    return name ? name : "Signal" + std::to_string(signal);
 }
 
 class Signals : public test::CliTest, public ::testing::WithParamInterface<int> {};
@@ -67,6 +74,23 @@ TEST_P(Signals, SentByAnotherProcessMidFileRestore) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, Signals, ::testing::ValuesIn(TerminatingSignals()),
                          [](const auto& signal) { return SignalName(signal.param); });
+
+// The two numbers that glibc keeps (32 and 33) end a process that has no
+// thread yet, as the tool waiting for its password: each is an interrupt
+// there too. (Once a thread runs, glibc's own handler of 33 ignores it.)
+TEST_F(Signals, TheNumbersTheCLibraryKeepsInterruptTheWaitForThePassword) {
+    const std::string name = File("file", kContent);
+    for (const int signal : {kLibrarySignal, kLibrarySignal + 1}) {
+        test::RunningProcess waiting({test::kCliPath, "encrypt", "--password-file", "-", name}, dir.Path("log"), true);
+        ASSERT_TRUE(waiting.WaitUntilCatching(signal, std::chrono::steady_clock::now() + test::kHangGuard)) << signal;
+        waiting.Signal(signal);
+        EXPECT_EQ(waiting.Wait(), 128 + signal) << signal;
+        EXPECT_FALSE(waiting.EndedBySignal()) << signal;
+        EXPECT_EQ(ReadFile(dir.Path("log")), "norvane-cli: interrupted while waiting for the password; nothing was done\n")
+            << signal;
+        EXPECT_TRUE(ReadFile(name) == kContent) << signal;
+    }
+}
 
 // A fault of the tool's own, mid-file: the process that faulted rewrites
 // nothing more and restores nothing; it ends by the signal's default action.
