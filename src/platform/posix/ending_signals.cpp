@@ -77,7 +77,12 @@ bool IsDefault(const TKernelAction& action) {
     return std::all_of(std::begin(action.bytes), std::end(action.bytes), [](unsigned char b) { return b == 0; });
 }
 
+bool operator==(const TKernelAction& a, const TKernelAction& b) {
+    return std::equal(std::begin(a.bytes), std::end(a.bytes), std::begin(b.bytes));
+}
+
 TKernelAction previousKernelActions[NSIG];
+TKernelAction kernelActionSet{};
 bool caughtByKernel[NSIG];
 
 // The signals that the C library refuses to give a handler, caught with the
@@ -97,6 +102,7 @@ void CatchRefusedSignals(int model) {
         TKernelAction previous{};
         if (!KernelAction(signal, nullptr, &previous) || !IsDefault(previous)) continue;
         if (KernelAction(signal, &action, nullptr)) {
+            KernelAction(signal, nullptr, &kernelActionSet);  // as the kernel keeps it
             previousKernelActions[signal] = previous;
             caughtByKernel[signal] = true;
         }
@@ -106,8 +112,11 @@ void CatchRefusedSignals(int model) {
 void ReleaseRefusedSignals() {
     for (int signal = 1; signal < NSIG; ++signal) {
         if (!caughtByKernel[signal]) continue;
-        KernelAction(signal, &previousKernelActions[signal], nullptr);
         caughtByKernel[signal] = false;
+        // Left alone once the C library has set its own handler in its place.
+        TKernelAction current{};
+        if (KernelAction(signal, nullptr, &current) && current == kernelActionSet)
+            KernelAction(signal, &previousKernelActions[signal], nullptr);
     }
 }
 #else
