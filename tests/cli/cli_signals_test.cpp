@@ -82,7 +82,7 @@ TEST_F(Signals, TheNumbersTheCLibraryKeepsInterruptTheWaitForThePassword) {
     const std::string name = File("file", kContent);
     for (const int signal : {kLibrarySignal, kLibrarySignal + 1}) {
         test::RunningProcess waiting({test::kCliPath, "encrypt", "--password-file", "-", name}, dir.Path("log"), true);
-        ASSERT_TRUE(waiting.WaitUntilCatching(signal, std::chrono::steady_clock::now() + test::kHangGuard)) << signal;
+        ASSERT_TRUE(waiting.WaitUntilCatching(test::kCliPath, signal, std::chrono::steady_clock::now() + test::kHangGuard)) << signal;
         waiting.Signal(signal);
         EXPECT_EQ(waiting.Wait(), 128 + signal) << signal;
         EXPECT_FALSE(waiting.EndedBySignal()) << signal;

@@ -67,13 +67,18 @@ TEST(Program, EndedByASignalItExitsWithTheSignalsStatus) {
 
 // Every signal that would end it, sent by another process, ends it in order
 // with 128 + its number, as norvane-cli: Ctrl-\\ in its terminal (SIGQUIT),
-// SIGUSR1, a fault signal from outside, 32 (which glibc keeps for itself),
-// the last real-time one. It holds no core dump limit above zero meanwhile.
+// SIGUSR1, a fault signal from outside, 32 (which glibc keeps for itself), a
+// real-time one (not the last, which valgrind keeps for itself when it runs
+// the tests). It holds no core dump limit above zero meanwhile.
 TEST(Program, EverySignalThatWouldEndItEndsItInOrderWithoutACoreDump) {
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a hang guard only
-    for (const int signal : {SIGQUIT, SIGUSR1, SIGSEGV, 32, SIGRTMAX}) {
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGSEGV, 32, (SIGRTMIN + SIGRTMAX) / 2}) {
         test::RunningProcess program({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", test::kGuiPath});
-        ASSERT_TRUE(program.WaitUntilCatching(signal, guard)) << signal;
+        // 32 is set last, through the kernel: then all are (a sanitizer's own
+        // handler of SIGSEGV is there from the start).
+        ASSERT_TRUE(program.WaitUntilCatching(test::kGuiPath, 32, guard) &&
+                    program.WaitUntilCatching(test::kGuiPath, signal, guard))
+            << signal;
         const std::string limits = test::ReadFile("/proc/" + std::to_string(program.Id()) + "/limits");
         EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos) << limits;
         program.Signal(signal);

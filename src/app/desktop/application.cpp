@@ -81,7 +81,8 @@ void TNorvaneApplication::FormShow() {
     if (FFormShown) return;
     FFormShown = true;
     FUi.SetFileCommandsEnabled(false);
-    FUi.ShowPasswordDialog();
+    // Told to end before the window was first shown (a signal as it starts): no dialog to keep it open.
+    if (!FEnding) FUi.ShowPasswordDialog();
 }
 
 void TNorvaneApplication::Button1Click() {
