@@ -245,8 +245,8 @@ int RunFileCommand(const TInvocation& invocation) {
     // written, in order, so that a run ended by SIGKILL has named every file
     // it transformed whole; each is flushed while the next ones are
     // transformed, a few at once, and a failed flush restores its file and
-    // says so then.
-    // Reports come between files only, with no progress line on the screen.
+    // says so then. Reports come between files only, with no progress line
+    // on the screen.
     TRewriteQueue flushing(kBatchFlushesAtOnce, [&](const std::string& name, const Exception* failure) {
         if (failure) {
             Complain(failure->MessageWithReason());
