@@ -14,10 +14,11 @@ TRewriteQueue::~TRewriteQueue() {
 void TRewriteQueue::Add(std::unique_ptr<TUnflushedRewrite> rewrite, std::string name) {
     while (FRewrites.size() >= FDepth && !FRewrites.empty())
         FinishFirst();
+    FReport(name, nullptr);
     FRewrites.push_back({std::move(rewrite), std::move(name)});
 }
 
-void TRewriteQueue::ReportFinished() {
+void TRewriteQueue::FinishFlushedWell() {
     while (!FRewrites.empty() && FRewrites.front().rewrite->FinishedWell())
         FinishFirst();
 }
@@ -39,9 +40,7 @@ void TRewriteQueue::FinishFirst() {
         entry.rewrite->Finish();
     } catch (const Exception& e) {
         FReport(entry.name, &e);
-        return;
     }
-    FReport(entry.name, nullptr);
 }
 
 }  // namespace norvane

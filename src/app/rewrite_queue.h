@@ -1,6 +1,8 @@
 // The rewrites of a batch whose flushes run while later files are
 // transformed: several at once, so that the disk takes their flushes
-// together, each reported in the batch's order once its bytes are on the disk.
+// together. Each is reported in the batch's order as soon as its every byte
+// is written (a process killed later has named it), and again when its flush
+// fails and the file is restored.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,9 @@ inline constexpr std::size_t kBatchFlushesAtOnce = 4;
 
 class TRewriteQueue {
 public:
-    // Told of each rewrite as it ends, in order: `failure` is null once its
-    // bytes are on the disk, else the failure after which it was restored.
+    // Told of each rewrite as it is taken, in order, with `failure` null: its
+    // every byte is written; and told again of one whose flush or check
+    // failed, with the failure after which it was restored.
     using TReport = std::function<void(const std::string& name, const Exception* failure)>;
 
     // At most `depth` rewrites flush at once.
@@ -29,11 +32,12 @@ public:
     TRewriteQueue(const TRewriteQueue&) = delete;
     TRewriteQueue& operator=(const TRewriteQueue&) = delete;
 
-    // Takes a written rewrite; when the queue is full, the earliest is finished first.
+    // Takes a written rewrite and reports it; when the queue is full, the
+    // earliest is finished first.
     void Add(std::unique_ptr<TUnflushedRewrite> rewrite, std::string name);
-    // While another file is transformed (the key stream is busy): reports the
-    // earliest rewrites whose flushes are over and went well, without waiting.
-    void ReportFinished();
+    // While another file is transformed (the key stream is busy): lets go of
+    // the earliest rewrites whose flushes are over and went well, without waiting.
+    void FinishFlushedWell();
     // Between two files: finishes the earliest rewrites whose flushes are
     // over, restoring those whose flush failed, without waiting for the others.
     void FinishFlushed();

@@ -167,8 +167,8 @@ void ReportDone(const TFileCommand& command, const std::string& shown, bool stat
     std::fflush(stderr);
 }
 
-// The progress of one file, which first gives the batch a chance to report
-// the file before it once that one's flush is over; `opened` is told of the
+// The progress of one file, which first gives the batch a chance to let go
+// of the files before it whose flushes went well; `opened` is told of the
 // file once the command holds it open, before anything is written.
 class TProgressAndFlushed : public TFileCommandObserver {
 public:
@@ -246,15 +246,16 @@ int RunFileCommand(const TInvocation& invocation) {
     std::size_t done = 0, failed = targets.failures;
     bool unflushed = false;  // a file was put in place, but its folder was not flushed
     TWalkedPlaces walkedPlaces;
-    // Files rewritten in place are flushed while the next ones are
-    // transformed, a few at once, and each is reported as soon as its flush
-    // is done, in order, and always before anything is said of a later file;
-    // a failed flush restores its file then.
-    TProgressLine* drawn = nullptr;  // the progress line on the screen, cleared before a report
+    // Files rewritten in place are reported as soon as their last byte is
+    // written, in order, so that a run ended by SIGKILL has named every file
+    // it transformed whole; each is flushed while the next ones are
+    // transformed, a few at once, and a failed flush restores its file and
+    // says so then. Reports come between files only, with no progress line
+    // on the screen.
     TRewriteQueue flushing(kBatchFlushesAtOnce, [&](const std::string& name, const Exception* failure) {
-        if (drawn) drawn->Clear();
         if (failure) {
             Complain(failure->MessageWithReason());
+            --done;
             ++failed;
             return;
         }
@@ -278,14 +279,7 @@ int RunFileCommand(const TInvocation& invocation) {
             if (options.force) return;
             if (const auto refusal = GuardRefusal(*session, opened, file, command.encrypt)) throw Exception(*refusal);
         };
-        TProgressAndFlushed observer(
-            progress,
-            [&] {
-                drawn = &progress;
-                flushing.ReportFinished();
-                drawn = nullptr;
-            },
-            guard);
+        TProgressAndFlushed observer(progress, [&] { flushing.FinishFlushedWell(); }, guard);
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
             outcome = TransformOne(*session, command, files[i], walkedPlaces, observer);
@@ -324,6 +318,12 @@ int RunFileCommand(const TInvocation& invocation) {
     }
     flushing.FinishAll();
     const int status = finish(done, failed);
+    // An interrupt while the last flushes ran found nothing left to stop, but
+    // the run was still asked to end early: it ends as interrupted.
+    if (InterruptSignal() != 0) {
+        Complain("interrupted after the last file; nothing was left to restore");
+        return Interrupted();
+    }
     return unflushed ? kFailure : status;
 }
 

@@ -20,7 +20,8 @@ void PrepareProcess();
 // call it interrupts; the file commands then restore what they were doing and
 // end with 128 + its number. POSIX: every signal whose default action ends
 // the process and that can be caught (SIGXFSZ aside, which is ignored), the
-// real-time signals included. A fault of the process itself is no interrupt:
+// real-time signals included, and those the C library keeps for itself
+// while they would end it (platform/posix/ending_signals.h). A fault of the process itself is no interrupt:
 // SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP or SIGSYS raised by the
 // kernel for its own instruction or call, or sent by the process to itself
 // (abort()), ends it at once by the default action, without a restore. Windows:
@@ -46,7 +47,8 @@ bool ReaderWentAway();
 // twice when `confirm`, and gives its Windows-1252 bytes. Raises Exception
 // when there is no terminal, the answers differ, the text holds a character
 // outside Windows-1252, the input ends before Enter, or an interrupt comes;
-// the terminal's echo is back on in every case.
+// the terminal's echo is back on in every case. POSIX: continued after a stop
+// (SIGCONT), the prompt turns echo off again, as a shell turns it on meanwhile.
 SecureString PromptPassword(bool confirm);
 
 }  // namespace norvane::cli

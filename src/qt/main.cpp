@@ -76,6 +76,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    norvane::ProtectProcess();
     const norvane::TCommandLine line = norvane::ParseCommandLine(argc, argv);
     if (!line.answer.empty()) {
         std::fputs(line.answer.c_str(), stdout);

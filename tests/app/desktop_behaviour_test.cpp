@@ -565,6 +565,16 @@ TEST_F(DesktopBehaviour, TheSystemsRequestEndsTheProgramWithoutWaitingForAnyone)
     EXPECT_FALSE(app.AcceptsDrops());
 }
 
+// A request that comes as the program starts, before its main window has
+// been shown to the user: the password dialog never opens after it, so the
+// program ends.
+TEST_F(DesktopBehaviour, TheSystemsRequestBeforeTheStartIsOverEndsTheProgram) {
+    app.RunHandler([&] { app.EndRequested(); });
+    app.FormShow();
+    EXPECT_FALSE(ui.passwordDialogShown);
+    EXPECT_EQ(ui.programEnds, 1);
+}
+
 TEST_F(DesktopBehaviour, TheSystemsRequestDuringACommandPutsTheFileBackFirst) {
     app.FormShow();
     ASSERT_TRUE(Type("pw"));

@@ -1,6 +1,7 @@
-// The queue of a batch's flushing rewrites: reports in the batch's order, no
-// more than its depth at once, a rewrite reported during another file's pass
-// only when its flush went well, and a failed one restored between passes.
+// The queue of a batch's flushing rewrites: reports in the batch's order as
+// each is taken, no more than its depth at once, a rewrite let go during
+// another file's pass only when its flush went well, and a failed one
+// restored between passes and reported again.
 #include "norvane/app/rewrite_queue.h"
 
 #include <gtest/gtest.h>
@@ -42,33 +43,38 @@ protected:
     }
 };
 
-TEST_F(RewriteQueue, ReportsInOrderAndKeepsNoMoreThanItsDepth) {
+// Each is named as it is taken, whatever the flushes before it are doing: a
+// process killed at any point after has named every file it wrote whole.
+TEST_F(RewriteQueue, ReportsEachAsItIsTakenInOrderAndKeepsNoMoreThanItsDepth) {
     Add("a");
+    EXPECT_EQ(reports, std::vector<std::string>{"a"});
     TFakeRewrite* b = Add("b");
+    EXPECT_EQ(reports, (std::vector<std::string>{"a", "b"}));
     b->flushed = true;
-    queue.ReportFinished();  // b is done, but a comes first
+    queue.FinishFlushedWell();  // b is done, but a comes first
     queue.FinishFlushed();
-    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(finished.empty());
     Add("c");  // full: a is finished first, waiting for its flush
     EXPECT_EQ(finished, std::vector<std::string>{"a"});
-    EXPECT_EQ(reports, (std::vector<std::string>{"a"}));
-    queue.ReportFinished();  // b now leads
-    EXPECT_EQ(reports, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(reports, (std::vector<std::string>{"a", "b", "c"}));
+    queue.FinishFlushedWell();  // b now leads
+    EXPECT_EQ(finished, (std::vector<std::string>{"a", "b"}));
     queue.FinishAll();
+    EXPECT_EQ(finished, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(reports, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(queue.Empty());
 }
 
-TEST_F(RewriteQueue, AFailedFlushIsRestoredBetweenPassesOnly) {
+TEST_F(RewriteQueue, AFailedFlushIsRestoredBetweenPassesOnlyAndSaysSo) {
     TFakeRewrite* a = Add("a");
     a->flushed = true;
     a->well = false;
-    queue.ReportFinished();  // during a pass the key stream is busy: no restore now
+    queue.FinishFlushedWell();  // during a pass the key stream is busy: no restore now
     EXPECT_TRUE(finished.empty());
-    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(reports, std::vector<std::string>{"a"});
     queue.FinishFlushed();
-    EXPECT_EQ(reports,
-              (std::vector<std::string>{"a: Cannot write file: Input/output error. The file was left unchanged."}));
+    EXPECT_EQ(reports, (std::vector<std::string>{
+                           "a", "a: Cannot write file: Input/output error. The file was left unchanged."}));
 }
 
 }  // namespace

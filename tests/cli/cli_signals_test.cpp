@@ -15,6 +15,7 @@
 #include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
+#include "support/process.h"
 
 namespace norvane {
 namespace {
@@ -25,6 +26,11 @@ using test::ReadFile;
 const std::string kContent = test::PatternBytes(2 * kFileCommandChunk, 3);
 constexpr std::uint64_t kFirstChunk = kFileCommandChunk;
 
+// The first number past the classic signals, which glibc keeps for its
+// threads (SIGRTMIN comes after its two): no handler can be set through the
+// C library, but by default it ends the process.
+constexpr int kLibrarySignal = 32;
+
 // Every signal whose default action ends the process, besides SIGKILL and
 // SIGSTOP, which cannot be caught, and SIGXFSZ, which the tool ignores. The
 // real-time signals are one range to the tool: its two ends and its middle.
@@ -32,12 +38,13 @@ std::vector<int> TerminatingSignals() {
     return {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
             SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR, SIGSYS,
-            SIGRTMIN, (SIGRTMIN + SIGRTMAX) / 2, SIGRTMAX};
+            kLibrarySignal, SIGRTMIN, (SIGRTMIN + SIGRTMAX) / 2, SIGRTMAX};
 }
 
 std::string SignalName(int signal) {
     if (signal >= SIGRTMIN) return "RTMIN" + std::to_string(signal - SIGRTMIN);
-    return ::sigabbrev_np(signal);
+    const char* name = ::sigabbrev_np(signal);
+    return name ? name : "Signal" + std::to_string(signal);
 }
 
 class Signals : public test::CliTest, public ::testing::WithParamInterface<int> {};
@@ -68,6 +75,23 @@ TEST_P(Signals, SentByAnotherProcessMidFileRestore) {
 INSTANTIATE_TEST_SUITE_P(Cli, Signals, ::testing::ValuesIn(TerminatingSignals()),
                          [](const auto& signal) { return SignalName(signal.param); });
 
+// The two numbers that glibc keeps (32 and 33) end a process that has no
+// thread yet, as the tool waiting for its password: each is an interrupt
+// there too. (Once a thread runs, glibc's own handler of 33 ignores it.)
+TEST_F(Signals, TheNumbersTheCLibraryKeepsInterruptTheWaitForThePassword) {
+    const std::string name = File("file", kContent);
+    for (const int signal : {kLibrarySignal, kLibrarySignal + 1}) {
+        test::RunningProcess waiting({test::kCliPath, "encrypt", "--password-file", "-", name}, dir.Path("log"), true);
+        ASSERT_TRUE(waiting.WaitUntilCatching(test::kCliPath, signal, std::chrono::steady_clock::now() + test::kHangGuard)) << signal;
+        waiting.Signal(signal);
+        EXPECT_EQ(waiting.Wait(), 128 + signal) << signal;
+        EXPECT_FALSE(waiting.EndedBySignal()) << signal;
+        EXPECT_EQ(ReadFile(dir.Path("log")), "norvane-cli: interrupted while waiting for the password; nothing was done\n")
+            << signal;
+        EXPECT_TRUE(ReadFile(name) == kContent) << signal;
+    }
+}
+
 // A fault of the tool's own, mid-file: the process that faulted rewrites
 // nothing more and restores nothing; it ends by the signal's default action.
 TEST_F(Signals, AFaultOfTheToolItselfEndsItWithoutARestore) {
@@ -93,6 +117,42 @@ TEST_F(Signals, AFaultOfTheToolItselfEndsItWithoutARestore) {
         EXPECT_EQ(ReadFile(dir.Path("log")).find("interrupted"), std::string::npos)
             << fault.name << ReadFile(dir.Path("log"));
     }
+}
+
+// An interrupt while the last file is flushed, its every byte written: there
+// is nothing left to stop or restore, and the file stays done, but the run
+// still ends as interrupted, never as a success.
+TEST_F(Signals, AnInterruptDuringTheLastFlushEndsTheRunAsInterrupted) {
+    for (const std::string mode : {"in place", "--atomic"}) {
+        const std::string name = File("file", kContent);
+        std::vector<std::string> arguments{"encrypt", "-p", passwordFile, name};
+        if (mode == "--atomic") arguments.insert(arguments.begin() + 1, mode);
+        test::HeldRun run(arguments, {test::AtFlush("stop")}, dir.Path("log"));
+        ASSERT_TRUE(run.WaitUntilStopped()) << mode << ReadFile(dir.Path("log"));
+        run.Signal(SIGTERM);
+        run.Continue();
+        EXPECT_EQ(run.Wait(), 128 + SIGTERM) << mode << ReadFile(dir.Path("log"));
+        EXPECT_TRUE(ReadFile(name) == ViaApplication(kContent)) << mode;
+        const std::string log = ReadFile(dir.Path("log"));
+        EXPECT_NE(log.find("Encrypted - " + name + "\n"), std::string::npos) << mode << log;
+        EXPECT_NE(log.find("norvane-cli: interrupted"), std::string::npos) << mode << log;
+    }
+}
+
+// SIGKILL, which nothing catches, while earlier files of a batch still flush:
+// every file that was wholly transformed has been named by then. The flushes
+// never end here, and the run stops itself in the second file.
+TEST_F(Signals, ABatchKilledWhileItFlushesHasNamedEveryFileItTransformedWhole) {
+    const std::string first = File("first", kContent);
+    const std::string second = File("second", kContent);
+    test::HeldRun run({"encrypt", "-p", passwordFile, first, second},
+                      {test::AtFlush("hold"), test::StopAt({kContent.size() + kFirstChunk})}, dir.Path("log"));
+    ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
+    run.Signal(SIGKILL);
+    EXPECT_EQ(run.Wait(), 128 + SIGKILL);
+    EXPECT_TRUE(ReadFile(first) == ViaApplication(kContent));
+    EXPECT_FALSE(ReadFile(second) == ViaApplication(kContent));
+    EXPECT_EQ(ReadFile(dir.Path("log")), "Encrypted - " + first + "\n");
 }
 
 }  // namespace

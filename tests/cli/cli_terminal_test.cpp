@@ -218,5 +218,34 @@ TEST_F(Terminal, NoPasswordAtThePrompt) {
     }
 }
 
+// Stopped at the prompt and continued, as Ctrl-Z and `fg` do: the shell puts
+// echo back on meanwhile, and the prompt turns it off again as it goes on.
+// What was typed before the stop is kept, and nothing typed is shown. (The
+// stop is SIGSTOP: the program leads a session of its own here, whose
+// process group the system shields from SIGTSTP.)
+TEST_F(Terminal, ThePromptKeepsEchoOffAfterAStopAndContinue) {
+    const std::string content = "a letter";
+    const std::string in = File("in", content);
+    TerminalProcess terminal({test::kCliPath, "encrypt", in});
+    ASSERT_TRUE(terminal.WaitFor("Password: "));
+    terminal.Type("sec");
+    ::kill(terminal.Pid(), SIGSTOP);
+    ASSERT_TRUE(terminal.WaitUntilStopped());
+    terminal.SetEchoes(true);
+    terminal.Continue();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (terminal.Echoes() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(terminal.Echoes());
+    terminal.Type("ret\n");
+    ASSERT_TRUE(terminal.WaitFor("Repeat password: ")) << terminal.Output();
+    terminal.Type("secret\n");
+    EXPECT_EQ(terminal.Wait(), 0) << terminal.Output();
+    EXPECT_EQ(terminal.Output().find("sec"), std::string::npos) << terminal.Output();
+    EXPECT_EQ(terminal.Output().find("ret"), std::string::npos) << terminal.Output();
+    EXPECT_TRUE(terminal.Echoes());
+    EXPECT_EQ(ReadFile(in), ViaApplication(content));
+}
+
 }  // namespace
 }  // namespace norvane

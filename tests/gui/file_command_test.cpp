@@ -267,8 +267,15 @@ TEST_F(FileCommands, YesToTheCloseQuestionGivesTheRestoreTheKeyboard) {
 
 // SIGTERM at logout, SIGHUP or SIGINT during a command: as closing the
 // window without the question; the file is put back, then the program ends.
+// SIGTERM at logout, SIGHUP, SIGINT, and every other signal that would end
+// the program (Ctrl-\\ in its terminal, the user's and the real-time ones,
+// 32, which glibc keeps for itself) during a command: as closing the window
+// without the question; the file is put back, then the program ends. A fault
+// signal is no such request when the process sends it to itself, as here:
+// those come from another process in program_test.cpp.
 TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF,
+                             SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT, 32, SIGRTMIN, (SIGRTMIN + SIGRTMAX) / 2}) {
         SetUp();  // a program that ended does not go on: a new one for each signal
         test::WriteFile(name, original);
         dialogs.messages.clear();
@@ -278,7 +285,7 @@ TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
         EventLoopWatch sender([&] {
             if (sent || !gate->Waiting()) return;
             sent = true;
-            ::raise(signal);
+            ::kill(::getpid(), signal);  // raise() refuses 32
             gate->Open();
         });
         sender.Start();

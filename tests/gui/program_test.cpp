@@ -1,9 +1,11 @@
 // The desktop program as a process: --version, --help and a command line it
 // does not take (a --keep-key-stream that is no size among them) answered
 // without a display, and no display said in its own words; a file to open is
-// taken, after a budget.
+// taken, after a budget; the signals that would end it end it in order.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "norvane/version.h"
@@ -107,6 +109,28 @@ TEST(Program, EndedByASignalItExitsWithTheSignalsStatus) {
         test::RunProcess({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "/usr/bin/timeout", "--preserve-status", "-s",
                           "TERM", "2", test::kGuiPath});
     EXPECT_EQ(run.status, 128 + 15) << run.err;
+}
+
+// Every signal that would end it, sent by another process, ends it in order
+// with 128 + its number, as norvane-cli: Ctrl-\\ in its terminal (SIGQUIT),
+// SIGUSR1, a fault signal from outside, 32 (which glibc keeps for itself), a
+// real-time one (not the last, which valgrind keeps for itself when it runs
+// the tests). It holds no core dump limit above zero meanwhile.
+TEST(Program, EverySignalThatWouldEndItEndsItInOrderWithoutACoreDump) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);  // a hang guard only
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGSEGV, 32, (SIGRTMIN + SIGRTMAX) / 2}) {
+        test::RunningProcess program({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", test::kGuiPath});
+        // 32 is set last, through the kernel: then all are (a sanitizer's own
+        // handler of SIGSEGV is there from the start).
+        ASSERT_TRUE(program.WaitUntilCatching(test::kGuiPath, 32, guard) &&
+                    program.WaitUntilCatching(test::kGuiPath, signal, guard))
+            << signal;
+        const std::string limits = test::ReadFile("/proc/" + std::to_string(program.Id()) + "/limits");
+        EXPECT_NE(limits.find("Max core file size        0                    0"), std::string::npos) << limits;
+        program.Signal(signal);
+        EXPECT_EQ(program.Wait(), 128 + signal) << signal;
+        EXPECT_FALSE(program.EndedBySignal()) << signal;
+    }
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ std::string FaultAt(const std::string& fault);
 // file is about to be put in place: written, flushed, and (where it was
 // unnamed) linked to a name of its own.
 std::string StopBeforeRename();
+// The entry that holds its flushes of regular files: "stop" stops it before
+// the first one, "hold" keeps every one waiting until the process is killed.
+std::string AtFlush(const std::string& hold);
 
 // Waits until the process has stopped itself; `meanwhile` runs between looks
 // (to read its terminal, say). False when it ended instead, or after the hang guard.

@@ -1,6 +1,7 @@
 // Running a built program as a separate process, as its users do.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,11 @@ public:
     // The size of the largest new file that the process has open in `folder`
     // and that has no name yet (or a hidden ".norvane-" one); -1 when none.
     std::int64_t NewFileSize(const std::string& folder) const;
+    // Waits until it runs `program` (which a launcher, env say, may execute
+    // in its place) and has a handler for `signal` (/proc: exe, SigCgt); false
+    // when it ended first or `deadline` passed (a hang guard).
+    bool WaitUntilCatching(const std::string& program, int signal,
+                           std::chrono::steady_clock::time_point deadline) const;
 #endif
 
 private:

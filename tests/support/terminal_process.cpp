@@ -133,4 +133,14 @@ bool TerminalProcess::Echoes() const {
     return (settings.c_lflag & ECHO) != 0;
 }
 
+void TerminalProcess::SetEchoes(bool echoes) {
+    termios settings{};
+    ::tcgetattr(FSlave, &settings);
+    if (echoes)
+        settings.c_lflag |= ECHO;
+    else
+        settings.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    ::tcsetattr(FSlave, TCSANOW, &settings);
+}
+
 }  // namespace norvane::test

@@ -37,6 +37,8 @@ public:
     void Continue();
     // Whether the terminal echoes typed keys now.
     bool Echoes() const;
+    // Turns echo on or off, as a shell puts its own settings back when it stops a job.
+    void SetEchoes(bool echoes);
     pid_t Pid() const { return FPid; }
 
 private:

@@ -106,6 +106,9 @@ void TNorvaneApplication::FormShow() {
     if (FFormShown) return;
     FFormShown = true;
     FUi.SetFileCommandsEnabled(false);
+    // Told to end before the window was first shown (a signal as it starts):
+    // no box or dialog to keep it open.
+    if (FEnding) return;
     if (!FStartupProblem.empty()) Error(Sentence(std::exchange(FStartupProblem, {})));
     // A file named on the command line that no command could open is said so
     // before the password is asked for, and forgotten.

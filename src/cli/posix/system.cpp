@@ -26,7 +26,9 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 bool WaitForDescriptor(int descriptor, bool forWriting) {
     pollfd watched{descriptor, static_cast<short>(forWriting ? POLLOUT : POLLIN), 0};
     while (InterruptSignal() == 0) {
-        if (::poll(&watched, 1, 100) != 0) return InterruptSignal() == 0;  // ready, failed, or interrupted
+        // Ready, failed, or interrupted; a signal that is no interrupt (SIGCONT) only ends one poll.
+        const int ready = ::poll(&watched, 1, 100);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return InterruptSignal() == 0;
     }
     return false;
 }

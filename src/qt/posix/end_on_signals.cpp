@@ -1,30 +1,34 @@
-// POSIX: a pipe written by the signal handler and watched by a QSocketNotifier.
+// POSIX: a pipe written by the signal handler and watched by a
+// QSocketNotifier; the signals are those of the platform layer, as for
+// norvane-cli.
 #include "qt/end_on_signals.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QSocketNotifier>
 
 #include "norvane/app/desktop/application.h"
+#include "norvane/platform/posix/ending_signals.h"
 
 namespace norvane {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int wakePipe[2] = {-1, -1};
 
 void OnSignal(int signal) {
+    const int savedErrno = errno;
     const auto number = static_cast<unsigned char>(signal);
     (void)!::write(wakePipe[1], &number, 1);  // async-signal-safe; a full pipe wakes the loop all the same
+    errno = savedErrno;
 }
 
 }  // namespace
 
 struct TEndOnSignals::TCatch {
     QSocketNotifier notifier{wakePipe[0], QSocketNotifier::Read};
-    struct sigaction saved[3]{};
     int signal = 0;
 };
 
@@ -39,18 +43,16 @@ TEndOnSignals::TEndOnSignals(TNorvaneApplication& application) {
             if (caught->signal == 0) caught->signal = drained[0];
         application.RunHandler([&] { application.EndRequested(); });
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &action, &FCatch->saved[i]);
+    posix::CatchEndingSignals(OnSignal, true);
 }
 
 TEndOnSignals::~TEndOnSignals() {
-    if (!FCatch) return;
-    for (int i = 0; i < 3; ++i)
-        ::sigaction(kSignals[i], &FCatch->saved[i], nullptr);
+    if (FCatch) posix::ReleaseEndingSignals();
+}
+
+void ProtectProcess() {
+    posix::ForbidCoreDumps();
+    posix::IgnoreFileSizeSignal();
 }
 
 int TEndOnSignals::Signal() const {

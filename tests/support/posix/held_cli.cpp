@@ -16,11 +16,16 @@
 //   N      raise(N), the signal sent to itself
 // NORVANE_TEST_STOP_BEFORE_RENAME stops it the same way before each rename
 // (renameat, renameat2): a new file about to be put in place.
+// NORVANE_TEST_AT_FLUSH holds the flushes of regular files (fdatasync):
+//   stop   the process stops itself (SIGSTOP) before the first one, then
+//          flushes once the test continues it
+//   hold   every one waits for good, until the test kills the process
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +44,8 @@ int __real_renameat(int fromFolder, const char* from, int toFolder, const char* 
 int __real_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
 int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to);
 int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags);
+int __real_fdatasync(int descriptor);
+int __wrap_fdatasync(int descriptor);
 }
 
 namespace {
@@ -107,7 +114,26 @@ void AfterWrite(int descriptor, ssize_t written) {
     errno = savedErrno;
 }
 
+void BeforeFlush(int descriptor) {
+    static const char* const hold = std::getenv("NORVANE_TEST_AT_FLUSH");
+    static std::atomic<bool> stopped{false};
+    struct stat info {};
+    if (hold == nullptr || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    const std::string what = hold;
+    if (what == "stop" && !stopped.exchange(true)) ::raise(SIGSTOP);
+    if (what == "hold")
+        for (;;)
+            ::pause();
+}
+
 }  // namespace
+
+int __wrap_fdatasync(int descriptor) {
+    const int savedErrno = errno;
+    BeforeFlush(descriptor);
+    errno = savedErrno;
+    return __real_fdatasync(descriptor);
+}
 
 ssize_t __wrap_write(int descriptor, const void* buffer, size_t count) {
     const ssize_t written = __real_write(descriptor, buffer, count);

@@ -48,6 +48,10 @@ std::string StopBeforeRename() {
     return "NORVANE_TEST_STOP_BEFORE_RENAME=1";
 }
 
+std::string AtFlush(const std::string& hold) {
+    return "NORVANE_TEST_AT_FLUSH=" + hold;
+}
+
 bool WaitUntilStopped(pid_t pid, const std::function<void()>& meanwhile) {
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace norvane::test {
 namespace {
@@ -178,6 +180,30 @@ std::int64_t RunningProcess::NewFileSize(const std::string& folder) const {
         if (unnamed || hidden) largest = std::max<std::int64_t>(largest, info.st_size);
     }
     return largest;
+}
+
+bool RunningProcess::WaitUntilCatching(const std::string& program, int signal,
+                                       std::chrono::steady_clock::time_point deadline) const {
+    const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+    const std::string folder = "/proc/" + std::to_string(FId);
+    std::error_code error;
+    const std::filesystem::path expected = std::filesystem::canonical(program, error);
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(FId), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == FId)
+            return false;
+        // Before the program runs, the handlers are those of the process that started it.
+        if (std::filesystem::read_symlink(folder + "/exe", error) != expected) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        std::ifstream status(folder + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 }  // namespace norvane::test
