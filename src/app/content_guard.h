@@ -52,7 +52,9 @@ bool GuardStops(TContentVerdict verdict, TProcessAction action);
 std::string GuardReason(const std::string& name, TProcessAction action);
 
 // The guard for one command on a named file: the reason it stops, or none
-// when the command may go ahead. A file that cannot be read goes ahead (the
+// when the command may go ahead. Beyond the first bytes it surveys the file
+// (content_survey.h): a file partly encrypted under this password, left so
+// by a command stopped part-way, is refused for both commands. A file that cannot be read goes ahead (the
 // command itself then says why it cannot open it).
 std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
                                           TContentRecogniser& recogniser);
