@@ -1,6 +1,7 @@
 // The guard's reading of a file and its rule.
 #include "norvane/app/content_guard.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "norvane/app/content_survey.h"
@@ -70,6 +71,10 @@ std::optional<std::string> Objection(TSession& session, TStream& file, const std
     }
     try {
         survey = SurveyFile(session, file, reading, recogniser);
+        // Decrypting such a file is refused by its start already.
+        if (TFileKeyStream* stream = session.KeyStream(); stream && action == actEncipher)
+            ResolveRandomPart(session, file, survey, recogniser,
+                              std::max(kSurveyKeyStream, std::min(stream->KeepLimit(), kResolveKeyStream)));
     } catch (const Exception&) {
         // A sample that cannot be read: the start alone decides.
         try {

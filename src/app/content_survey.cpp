@@ -134,13 +134,37 @@ TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& 
     } else if (const auto encrypted = First(survey.samples, TSampleLook::Encrypted)) {
         survey.parts = TFileParts::PlainThenEncrypted;
         PlaceBoundary(survey, *encrypted, TSampleLook::Encrypted);
-    } else if (const auto random = First(survey.samples, TSampleLook::Random); random && start.file.text) {
-        // Text does not turn random: encrypted from there, or other data after the text.
-        survey.parts = TFileParts::PlainThenRandom;
-        PlaceBoundary(survey, *random, TSampleLook::Random);
+    } else if (const auto plain = First(survey.samples, TSampleLook::Plain); start.file.text || plain) {
+        // Text does not turn random: encrypted from there, or other data
+        // after the text. A type's data that looks plain and then random may
+        // hold a compressed part as well.
+        if (const auto random = First(survey.samples, TSampleLook::Random, start.file.text ? 0 : *plain)) {
+            survey.parts = start.file.text ? TFileParts::PlainThenRandom : TFileParts::PlainThenRandomData;
+            PlaceBoundary(survey, *random, TSampleLook::Random);
+        }
     }
     file.SetPosition(0);
     return survey;
+}
+
+void ResolveRandomPart(TSession& session, TStream& file, TFileSurvey& survey, TContentRecogniser& recogniser,
+                       std::int64_t limit) {
+    if (survey.start.Verdict() != TContentVerdict::NotEncrypted || survey.Partly()) return;
+    TFileKeyStream* stream = session.KeyStream();
+    const auto random = First(survey.samples, TSampleLook::Random);
+    if (!stream || !random) return;
+    TSample& sample = survey.samples[*random];
+    if (sample.offset + kSampleBytes > limit) return;
+    SecureBytes bytes = BytesAt(file, sample.offset, kSampleBytes);
+    if (static_cast<std::int64_t>(bytes.size()) < kSampleBytes) return;
+    stream->Restart(sample.offset + kSampleBytes);
+    stream->Skip(sample.offset);
+    stream->XorInto(bytes.data(), kSampleBytes);
+    if (!LooksPlain(bytes, recogniser)) return;
+    sample.look = TSampleLook::Encrypted;
+    survey.restJudged = true;
+    survey.parts = TFileParts::PlainThenEncrypted;
+    PlaceBoundary(survey, *random, TSampleLook::Encrypted);
 }
 
 std::string PartlyEncryptedReason(const std::string& name, const TFileSurvey& survey, TProcessAction action) {

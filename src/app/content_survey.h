@@ -33,6 +33,10 @@ inline constexpr int kSpreadSamples = 7;
 // The most key stream a survey generates to decrypt samples: 1 MiB, a few
 // tens of milliseconds at the stream's slowest (a fresh session).
 inline constexpr std::int64_t kSurveyKeyStream = std::int64_t{1} << 20;
+// The most the guard generates before encrypting a file plain at its start
+// whose later bytes look random, to tell whether they are encrypted: 64 MiB,
+// kept for the command where the budget allows.
+inline constexpr std::int64_t kResolveKeyStream = std::int64_t{64} << 20;
 
 // Random bytes: each of the 256 values occurs in n bytes as a binomial count
 // of mean n/256. Bytes count as skewed (not random) when one value occurs at
@@ -70,6 +74,7 @@ enum class TFileParts {
     EncryptedThenPlain, // encrypted under this password from the start up to about a byte, plain after
     PlainThenEncrypted, // plain from the start up to about a byte, encrypted under this password after
     PlainThenRandom,    // text at the start, random from about a byte on: encrypted there, or other data
+    PlainThenRandomData,  // the same of a type, whose data may well turn random (compressed parts)
 };
 
 struct TFileSurvey {
@@ -95,6 +100,14 @@ struct TFileSurvey {
 // or where reaching it generates no more than kSurveyKeyStream in all.
 TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& start,
                        TContentRecogniser& recogniser);
+
+// A file plain at its start with a sample that looks random (text turned
+// random, or any other data): the first such sample is decrypted where the
+// stream up to it is within `limit` bytes, and the survey then says
+// PlainThenEncrypted when the decryption looks plain. Encrypting such a file
+// generates and keeps that much of the stream anyway.
+void ResolveRandomPart(TSession& session, TStream& file, TFileSurvey& survey, TContentRecogniser& recogniser,
+                       std::int64_t limit);
 
 // Reads `count` bytes at `offset` (fewer at the end); raises as reading does.
 SecureBytes BytesAt(TStream& file, std::int64_t offset, std::int64_t count);

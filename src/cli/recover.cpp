@@ -182,6 +182,7 @@ TFound FindBoundary(TSession& session, const std::string& name, TContentRecognis
         case TFileParts::EncryptedThenPlain:
         case TFileParts::PlainThenEncrypted:
         case TFileParts::PlainThenRandom:
+        case TFileParts::PlainThenRandomData:
             return TBoundarySearch(session, file, shown, recogniser).Find(firstBytes, survey);
         case TFileParts::AsTheStart:
             break;
