@@ -60,8 +60,8 @@ namespace {
 
 // The guard's rule on the first bytes, then on the samples beyond them: a
 // file partly encrypted is refused either way.
-std::optional<std::string> Objection(TSession& session, TStream& file, const std::string& name,
-                                     TProcessAction action, TContentRecogniser& recogniser) {
+std::optional<std::string> Objection(TSession& session, TStream& file, const std::string& name, TProcessAction action,
+                                     TContentRecogniser& recogniser) {
     TContentReading reading;
     TFileSurvey survey;
     try {

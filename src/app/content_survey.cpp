@@ -106,8 +106,7 @@ void PlaceBoundary(TFileSurvey& survey, std::size_t index, TSampleLook other) {
 
 }  // namespace
 
-TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& start,
-                       TContentRecogniser& recogniser) {
+TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& start, TContentRecogniser& recogniser) {
     TFileSurvey survey;
     survey.start = start;
     survey.size = file.Size();
@@ -173,8 +172,7 @@ std::string PartlyEncryptedReason(const std::string& name, const TFileSurvey& su
     const std::string reason = shown + " looks partly encrypted under this password, " +
                                (encryptedFirst ? "up to about byte " : "from about byte ") +
                                std::to_string(survey.about) + " (a command on it was stopped part-way); ";
-    if (action == actEncipher)
-        return reason + "encrypting it would decrypt the encrypted part";
+    if (action == actEncipher) return reason + "encrypting it would decrypt the encrypted part";
     return reason + "decrypting it would encrypt the part that is not";
 }
 

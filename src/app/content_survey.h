@@ -70,10 +70,10 @@ struct TSample {
 };
 
 enum class TFileParts {
-    AsTheStart,         // no sample disagrees with the start
-    EncryptedThenPlain, // encrypted under this password from the start up to about a byte, plain after
-    PlainThenEncrypted, // plain from the start up to about a byte, encrypted under this password after
-    PlainThenRandom,    // text at the start, random from about a byte on: encrypted there, or other data
+    AsTheStart,           // no sample disagrees with the start
+    EncryptedThenPlain,   // encrypted under this password from the start up to about a byte, plain after
+    PlainThenEncrypted,   // plain from the start up to about a byte, encrypted under this password after
+    PlainThenRandom,      // text at the start, random from about a byte on: encrypted there, or other data
     PlainThenRandomData,  // the same of a type, whose data may well turn random (compressed parts)
 };
 
@@ -89,17 +89,14 @@ struct TFileSurvey {
     // file whose later samples all look random tells nothing of its rest.
     bool restJudged = false;
     // Whether the parts differ in a way that undoes a command half done.
-    bool Partly() const {
-        return parts == TFileParts::EncryptedThenPlain || parts == TFileParts::PlainThenEncrypted;
-    }
+    bool Partly() const { return parts == TFileParts::EncryptedThenPlain || parts == TFileParts::PlainThenEncrypted; }
 };
 
 // Surveys the file from its first bytes' reading; reads the samples through
 // `file` (leaving its position at 0) and raises as reading does. Decrypts a
 // sample only through the session's key stream, and only where it is kept
 // or where reaching it generates no more than kSurveyKeyStream in all.
-TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& start,
-                       TContentRecogniser& recogniser);
+TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& start, TContentRecogniser& recogniser);
 
 // A file plain at its start with a sample that looks random (text turned
 // random, or any other data): the first such sample is decrypted where the

@@ -13,13 +13,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "norvane/app/content_guard.h"
-#include "norvane/app/content_survey.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/password.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "norvane/app/content_guard.h"
+#include "norvane/app/content_survey.h"
 #include "norvane/core/byte_helpers.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
@@ -88,8 +88,7 @@ public:
             // only when it decrypts to something plain.
             const std::span<const unsigned char> last(decrypted.data() + n - tail, tail);
             if (!LooksPlain(last, FRecogniser))
-                return {kFailure, FShown + ": cannot find a boundary: from about " +
-                                      std::to_string(survey.about) +
+                return {kFailure, FShown + ": cannot find a boundary: from about " + std::to_string(survey.about) +
                                       " on it looks random, and it does not decrypt to anything recognisable under "
                                       "this password there (compressed or random data, or another password)"};
         }
@@ -125,7 +124,8 @@ public:
             }
         }
         if (first == last) return Exact(first, encryptedFirst, "");
-        if (sectors == 1) return Exact(sector, encryptedFirst, " (at the start of a sector, where the writes of a command end)");
+        if (sectors == 1)
+            return Exact(sector, encryptedFirst, " (at the start of a sector, where the writes of a command end)");
         return {kFailure, FShown + ": " + Sides(encryptedFirst) + ", the boundary somewhere between bytes " +
                               std::to_string(first) + " and " + std::to_string(last) +
                               "; the bytes there cannot tell which"};
@@ -138,10 +138,11 @@ private:
     }
     TFound Exact(std::int64_t at, bool encryptedFirst, const std::string& how) {
         const std::string b = std::to_string(at);
-        return {kSuccess, FShown + (encryptedFirst ? ": encrypted under this password up to byte " + b +
-                                                         how + ", not encrypted from there on"
-                                                   : ": not encrypted up to byte " + b + how +
-                                                         ", encrypted under this password from there on")};
+        return {
+            kSuccess,
+            FShown + (encryptedFirst
+                          ? ": encrypted under this password up to byte " + b + how + ", not encrypted from there on"
+                          : ": not encrypted up to byte " + b + how + ", encrypted under this password from there on")};
     }
     TFound Cut() { return {kFailure, FShown + ": it was cut while it was read; try again"}; }
     TFound Interrupted() { return {128 + InterruptSignal(), ""}; }
@@ -172,8 +173,9 @@ private:
 TFound FindBoundary(TSession& session, const std::string& name, TContentRecogniser& recogniser) {
     const std::string shown = QuotedName(name);
     if (!session.KeyStream())
-        return {kFailure, shown + ": cannot find a boundary: a cipher does not run in cmOFB, so the bytes past the "
-                                  "start cannot be decrypted on their own"};
+        return {kFailure, shown +
+                              ": cannot find a boundary: a cipher does not run in cmOFB, so the bytes past the "
+                              "start cannot be decrypted on their own"};
     TFileStream file(name, TFileOpenMode::ReadShared);
     const SecureBytes firstBytes = FirstBytesOf(file);
     const TContentReading start = ReadContent(session, firstBytes, recogniser);
@@ -190,16 +192,18 @@ TFound FindBoundary(TSession& session, const std::string& name, TContentRecognis
     if (firstBytes.empty()) return {kSuccess, shown + ": empty, nothing to find"};
     switch (start.Verdict()) {
         case TContentVerdict::CannotTell:
-            return {kFailure, shown + ": cannot find a boundary: its start is not recognised either way (wrong "
-                                      "password, or a type not known)"};
+            return {kFailure, shown +
+                                  ": cannot find a boundary: its start is not recognised either way (wrong "
+                                  "password, or a type not known)"};
         case TContentVerdict::EncryptedUnderThisPassword:
         case TContentVerdict::NotEncrypted:
             break;
     }
     const bool encrypted = start.Verdict() == TContentVerdict::EncryptedUnderThisPassword;
     if (!survey.restJudged && !survey.samples.empty())
-        return {kFailure, shown + ": cannot find a boundary: past its start it looks random either way (compressed "
-                                  "or random data), so a part " +
+        return {kFailure, shown +
+                              ": cannot find a boundary: past its start it looks random either way (compressed "
+                              "or random data), so a part " +
                               (encrypted ? "not encrypted" : "encrypted") + " would not show"};
     return {kSuccess, shown + ": no boundary found: every part looked at is " +
                           (encrypted ? "encrypted under this password" : "not encrypted") + ", as its start is"};

@@ -2,7 +2,6 @@
 // random bytes that never trip it, real files of several kinds encrypted and
 // decrypted once and twice, and the application asking before it rewrites.
 #include "norvane/app/content_guard.h"
-#include "norvane/app/content_survey.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +10,9 @@
 #include <optional>
 #include <random>
 
-#include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
+#include "norvane/app/content_survey.h"
+#include "norvane/app/desktop/application.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
 
@@ -354,7 +354,8 @@ TEST_F(GuardedApplication, APartlyEncryptedFileAsksBothWays) {
         ui.questions.clear();
         Command(handler);
         ASSERT_EQ(ui.questions.size(), 1u);
-        EXPECT_TRUE(ui.questions[0].starts_with(name + " looks partly encrypted under this password, up to about byte "))
+        EXPECT_TRUE(
+            ui.questions[0].starts_with(name + " looks partly encrypted under this password, up to about byte "))
             << ui.questions[0];
         EXPECT_TRUE(ui.questions[0].ends_with(handler == &TNorvaneApplication::Button2Click ? "\nDecrypt it anyway?"
                                                                                             : "\nEncrypt it anyway?"))

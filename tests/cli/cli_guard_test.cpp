@@ -2,14 +2,13 @@
 // would undo and go on with the others, --force goes ahead, check says what
 // each file is, and --password-list finds the line of the right password.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
+#include "norvane/app/file_command.h"
 #include "support/content_fixtures.h"
 #include "support/held_process.h"
 
@@ -146,14 +145,21 @@ TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
     };
     const std::string text = TextOf(kSize), wave = WaveOf(kSize - 44);
     const Row rows[] = {
-        {"text.txt", text, true, 1},   {"text.txt", text, true, 6},   {"text.txt", text, true, 11},
-        {"sound.wav", wave, true, 1},  {"sound.wav", wave, true, 6},  {"sound.wav", wave, true, 11},
-        {"text.txt", text, false, 1},  {"sound.wav", wave, false, 1},
+        {"text.txt", text, true, 1},
+        {"text.txt", text, true, 6},
+        {"text.txt", text, true, 11},
+        {"sound.wav", wave, true, 1},
+        {"sound.wav", wave, true, 6},
+        {"sound.wav", wave, true, 11},
+        {"text.txt", text, false, 1},
+        {"sound.wav", wave, false, 1},
         // Past the start, where check decrypts no sample: the guard still refuses to encrypt it.
-        {"text.txt", text, false, 6},  {"sound.wav", wave, false, 6},
+        {"text.txt", text, false, 6},
+        {"sound.wav", wave, false, 6},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.label) + (row.encrypting ? " encrypt " : " decrypt ") + std::to_string(row.chunks));
+        SCOPED_TRACE(std::string(row.label) + (row.encrypting ? " encrypt " : " decrypt ") +
+                     std::to_string(row.chunks));
         const std::string encrypted = ViaApplication(row.plain);
         const std::string before = row.encrypting ? row.plain : encrypted;
         const std::string after = row.encrypting ? encrypted : row.plain;
@@ -191,9 +197,10 @@ TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
 
         const auto found = Run({"recover", "--find-boundary", "-p", passwordFile, name});
         EXPECT_EQ(found.status, 0) << found.out << found.err;
-        EXPECT_NE(found.out.find(encryptedFirst ? ": encrypted under this password up to byte " + std::to_string(boundary)
-                                                : ": not encrypted up to byte " + std::to_string(boundary)),
-                  std::string::npos)
+        EXPECT_NE(
+            found.out.find(encryptedFirst ? ": encrypted under this password up to byte " + std::to_string(boundary)
+                                          : ": not encrypted up to byte " + std::to_string(boundary)),
+            std::string::npos)
             << found.out;
         EXPECT_TRUE(ReadFile(name) == killed);  // nothing written
 
@@ -456,8 +463,9 @@ TEST_F(CliGuard, PasswordListsInEveryEncodingOfAPasswordFile) {
                               "without a byte-order mark"),
               0u)
         << result.err;
-    File("list", "\xFF\xFE"
-                 "abc");
+    File("list",
+         "\xFF\xFE"
+         "abc");
     result = Shell("$CLI check --password-list list " + test::Quote(names[1]));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
