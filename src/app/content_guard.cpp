@@ -61,7 +61,7 @@ namespace {
 // The guard's rule on the first bytes, then on the samples beyond them: a
 // file partly encrypted is refused either way.
 std::optional<std::string> Objection(TSession& session, TStream& file, const std::string& name, TProcessAction action,
-                                     TContentRecogniser& recogniser) {
+                                     TContentRecogniser& recogniser, std::int64_t lookAhead) {
     TContentReading reading;
     TFileSurvey survey;
     try {
@@ -74,7 +74,7 @@ std::optional<std::string> Objection(TSession& session, TStream& file, const std
         // Decrypting such a file is refused by its start already.
         if (TFileKeyStream* stream = session.KeyStream(); stream && action == actEncipher)
             ResolveRandomPart(session, file, survey, recogniser,
-                              std::max(kSurveyKeyStream, std::min(stream->KeepLimit(), kResolveKeyStream)));
+                              std::max(kSurveyKeyStream, std::min(stream->KeepLimit(), lookAhead)));
     } catch (const Exception&) {
         // A sample that cannot be read: the start alone decides.
         try {
@@ -90,19 +90,20 @@ std::optional<std::string> Objection(TSession& session, TStream& file, const std
 }  // namespace
 
 std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
-                                          TContentRecogniser& recogniser) {
+                                          TContentRecogniser& recogniser, std::int64_t lookAhead) {
     std::unique_ptr<TFileStream> file;
     try {
         file = std::make_unique<TFileStream>(name, TFileOpenMode::ReadShared);
     } catch (const Exception&) {
         return std::nullopt;
     }
-    return Objection(session, *file, name, action, recogniser);
+    return Objection(session, *file, name, action, recogniser, lookAhead);
 }
 
 std::optional<std::string> GuardObjection(TSession& session, TStream& file, const std::string& name,
-                                          TProcessAction action, TContentRecogniser& recogniser) {
-    return Objection(session, file, name, action, recogniser);
+                                          TProcessAction action, TContentRecogniser& recogniser,
+                                          std::int64_t lookAhead) {
+    return Objection(session, file, name, action, recogniser, lookAhead);
 }
 
 }  // namespace norvane

@@ -104,6 +104,25 @@ void PlaceBoundary(TFileSurvey& survey, std::size_t index, TSampleLook other) {
     survey.high = std::min(survey.size, survey.samples[index].offset + kSampleBytes);
 }
 
+// Halves the span between the two blocks that disagree by the bytes as they
+// are, down to one block: a part that is plain looks plain, an encrypted one
+// random. Reads only, no key stream.
+void NarrowBoundary(TStream& file, TFileSurvey& survey, TContentRecogniser& recogniser) {
+    if (survey.parts == TFileParts::AsTheStart) return;
+    const bool plainFirst = survey.parts != TFileParts::EncryptedThenPlain;
+    std::int64_t low = survey.low, high = survey.high - kSampleBytes;  // a block like the start, one unlike it
+    while (high - low > kSampleBytes) {
+        const std::int64_t middle = std::max(low + kSampleBytes, (low + high) / 2 / kSampleBytes * kSampleBytes);
+        if (middle >= high) break;
+        const SecureBytes bytes = BytesAt(file, middle, kSampleBytes);
+        if (static_cast<std::int64_t>(bytes.size()) < kSampleBytes) break;  // cut meanwhile
+        (LooksPlain(bytes, recogniser) == plainFirst ? low : high) = middle;
+    }
+    survey.low = low;
+    survey.about = low + kSampleBytes;
+    survey.high = std::min(survey.size, high + kSampleBytes);
+}
+
 }  // namespace
 
 TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& start, TContentRecogniser& recogniser) {
@@ -142,6 +161,7 @@ TFileSurvey SurveyFile(TSession& session, TStream& file, const TContentReading& 
             PlaceBoundary(survey, *random, TSampleLook::Random);
         }
     }
+    NarrowBoundary(file, survey, recogniser);
     file.SetPosition(0);
     return survey;
 }
@@ -164,6 +184,7 @@ void ResolveRandomPart(TSession& session, TStream& file, TFileSurvey& survey, TC
     survey.restJudged = true;
     survey.parts = TFileParts::PlainThenEncrypted;
     PlaceBoundary(survey, *random, TSampleLook::Encrypted);
+    NarrowBoundary(file, survey, recogniser);
 }
 
 std::string PartlyEncryptedReason(const std::string& name, const TFileSurvey& survey, TProcessAction action) {

@@ -33,10 +33,12 @@ inline constexpr int kSpreadSamples = 7;
 // The most key stream a survey generates to decrypt samples: 1 MiB, a few
 // tens of milliseconds at the stream's slowest (a fresh session).
 inline constexpr std::int64_t kSurveyKeyStream = std::int64_t{1} << 20;
-// The most the guard generates before encrypting a file plain at its start
-// whose later bytes look random, to tell whether they are encrypted: 64 MiB,
-// kept for the command where the budget allows.
-inline constexpr std::int64_t kResolveKeyStream = std::int64_t{64} << 20;
+// The most norvane-cli's guard generates before encrypting a file plain at
+// its start whose later bytes look random, to tell whether they are
+// encrypted: 16 MiB, about a second at the stream's slowest, kept for the
+// command where the budget allows. The desktop program's guard, which the
+// window waits for, generates no more than a survey does.
+inline constexpr std::int64_t kResolveKeyStream = std::int64_t{16} << 20;
 
 // Random bytes: each of the 256 values occurs in n bytes as a binomial count
 // of mean n/256. Bytes count as skewed (not random) when one value occurs at
@@ -83,7 +85,9 @@ struct TFileSurvey {
     std::vector<TSample> samples;
     TFileParts parts = TFileParts::AsTheStart;
     // Where the start's kind ends, when the parts differ: after byte `low`
-    // and before byte `high`; `about` is where the last sample like the start ends.
+    // and before byte `high`; `about` is where the last block like the start
+    // ends. Between the samples that disagree the span is halved by blocks
+    // read there, as they are, down to one block.
     std::int64_t low = 0, high = 0, about = 0;
     // Some sample past the first bytes was judged (plain or encrypted): a
     // file whose later samples all look random tells nothing of its rest.

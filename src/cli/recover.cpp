@@ -1,10 +1,10 @@
 // recover: a file that a command stopped part-way left transformed up to some
 // byte and as it was after it. --find-boundary finds that byte from what the
-// file holds, and writes nothing: the samples of the survey place it between
-// two of them, a search halves that span by the bytes as they are (a part
-// that is plain looks plain, an encrypted part random), and the bytes around
-// it are then judged one by one both ways, through the key stream generated up
-// to there (as far as putting the file right would generate it anyway).
+// file holds, and writes nothing: the survey places it between two blocks
+// (its samples, then a search that halves the span between them by the bytes
+// as they are), and the bytes of those blocks are then judged one by one both
+// ways, through the key stream generated up to there (as far as putting the
+// file right would generate it anyway).
 //
 // Bringing a file back from the journal of a command goes through
 // RecoverFromJournal; --find-boundary is the way for a file without one.
@@ -65,17 +65,9 @@ public:
 
     TFound Find(const SecureBytes& firstBytes, const TFileSurvey& survey) {
         const bool encryptedFirst = survey.parts == TFileParts::EncryptedThenPlain;
-        // Halve the span between the two samples by the bytes as they are:
-        // the start's side looks plain when the start is plain.
-        std::int64_t low = survey.low, high = survey.high - kSampleBytes;
-        while (high - low > kSampleBytes) {
-            const std::int64_t middle = std::max(low + kSampleBytes, (low + high) / 2 / kSampleBytes * kSampleBytes);
-            if (middle >= high) break;
-            const SecureBytes bytes = BytesAt(FFile, middle, kSampleBytes);
-            const bool plain = LooksPlain(bytes, FRecogniser);
-            (plain != encryptedFirst ? low : high) = middle;
-        }
-        // The bytes from the last sample like the start to the end of the first one unlike it.
+        // The survey narrowed the span to a block on each side.
+        const std::int64_t low = survey.low, high = survey.high - kSampleBytes;
+        // The bytes from the last block like the start to the end of the first one unlike it.
         const std::int64_t end = std::min(survey.size, high + kSampleBytes);
         SecureBytes raw = BytesAt(FFile, low, end - low);
         if (static_cast<std::int64_t>(raw.size()) != end - low) return Cut();

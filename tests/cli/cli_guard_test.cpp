@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/cli_fixture.h"
 #include "norvane/app/file_command.h"
@@ -177,10 +178,12 @@ TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
         const auto check = Run({"check", "-p", passwordFile, name});
         if (encryptedFirst || row.chunks == 1) {
             EXPECT_EQ(check.status, 3) << check.out;
-            EXPECT_NE(check.out.find(name + ": partly encrypted under this password, " +
-                                     (encryptedFirst ? "up to about " : "from about ")),
-                      std::string::npos)
-                << check.out;
+            const std::string said =
+                name + ": partly encrypted under this password, " + (encryptedFirst ? "up to about " : "from about ");
+            ASSERT_EQ(check.out.rfind(said, 0), 0u) << check.out;
+            // Placed within a block of 4096 bytes.
+            const long long about = std::stoll(check.out.substr(said.size()));
+            EXPECT_LE(std::llabs(about - static_cast<long long>(boundary)), 4096) << check.out;
         } else {
             EXPECT_EQ(check.out.find("partly encrypted"), std::string::npos) << check.out;  // no claim it cannot make
         }
