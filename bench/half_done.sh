@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# What recognising a half-done file costs: norvane-cli check on a file of
-# 1 GiB (text, and random bytes), which reads its first bytes, seven samples
-# spread through it and its last block, and decrypts samples within the first
-# MiB; and the same file's check after its page cache was dropped, where the
-# samples are read from the disk. Run from the source folder after a release
-# build:  bash bench/half_done.sh [build/release] [SIZE-IN-MIB]
+# What recognising a half-done file costs, on files of 1 GiB: norvane-cli
+# check on text and on random bytes (its first bytes, seven samples spread
+# through it and its last block, decrypting those within the first MiB),
+# with the file in the page cache and after the cache was dropped; then a text
+# file that an encrypt killed half-way left encrypted up to 512 MiB (the test
+# build of the tool stops itself there and is killed): check (which then
+# halves the span between the samples that disagree) and recover
+# --find-boundary, which generates the key stream up to the boundary, from a
+# fresh session. Run from the source folder after a release build:
+#   bash bench/half_done.sh [build/release] [SIZE-IN-MIB]
 set -euo pipefail
 build=${1:-build/release}
 mib=${2:-1024}
@@ -33,3 +37,14 @@ for kind in text random; do
     timed "check, $kind, $mib MiB, from the disk" "$cli" check -p "$work/pw" "$work/$kind"
   fi
 done
+held=$build/tests/norvane-cli-held
+if [ -x "$held" ]; then
+  NORVANE_TEST_STOP_AT=$((mib / 2 * 1048576)) "$held" encrypt -q -p "$work/pw" "$work/text" &
+  pid=$!
+  while [ "$(ps -o stat= -p "$pid" | cut -c1)" != T ]; do sleep 0.2; done
+  kill -KILL "$pid"; wait "$pid" 2>/dev/null || true
+  timed "check, text half encrypted, cached" "$cli" check -p "$work/pw" "$work/text"
+  "$cli" check -p "$work/pw" "$work/text" || true
+  timed "recover --find-boundary, half encrypted" "$cli" recover --find-boundary -p "$work/pw" "$work/text"
+  "$cli" recover --find-boundary -p "$work/pw" "$work/text" || true
+fi

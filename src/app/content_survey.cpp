@@ -187,12 +187,15 @@ void ResolveRandomPart(TSession& session, TStream& file, TFileSurvey& survey, TC
     NarrowBoundary(file, survey, recogniser);
 }
 
-std::string PartlyEncryptedReason(const std::string& name, const TFileSurvey& survey, TProcessAction action) {
-    const std::string shown = QuotedName(name);
+std::string PartlyEncryptedText(const std::string& name, const TFileSurvey& survey) {
     const bool encryptedFirst = survey.parts == TFileParts::EncryptedThenPlain;
-    const std::string reason = shown + " looks partly encrypted under this password, " +
-                               (encryptedFirst ? "up to about byte " : "from about byte ") +
-                               std::to_string(survey.about) + " (a command on it was stopped part-way); ";
+    return QuotedName(name) + " looks partly encrypted under this password, " +
+           (encryptedFirst ? "up to about byte " : "from about byte ") + std::to_string(survey.about) +
+           " (a command on it was stopped part-way)";
+}
+
+std::string PartlyEncryptedReason(const std::string& name, const TFileSurvey& survey, TProcessAction action) {
+    const std::string reason = PartlyEncryptedText(name, survey) + "; ";
     if (action == actEncipher) return reason + "encrypting it would decrypt the encrypted part";
     return reason + "decrypting it would encrypt the part that is not";
 }

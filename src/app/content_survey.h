@@ -113,6 +113,11 @@ void ResolveRandomPart(TSession& session, TStream& file, TFileSurvey& survey, TC
 // Reads `count` bytes at `offset` (fewer at the end); raises as reading does.
 SecureBytes BytesAt(TStream& file, std::int64_t offset, std::int64_t count);
 
+// What a file that the survey found partly encrypted is: "FILE looks partly
+// encrypted under this password, up to about byte N (a command on it was
+// stopped part-way)", or "from about byte N".
+std::string PartlyEncryptedText(const std::string& name, const TFileSurvey& survey);
+
 // Why the guard stops `action` on a file that the survey found partly
 // encrypted: "FILE looks partly encrypted under this password, up to about
 // byte N (a command on it was stopped part-way); encrypting it would decrypt

@@ -3,9 +3,9 @@
 
 #include <type_traits>
 
+#include "norvane/app/key_stream_budget.h"
 #include "cli/commands.h"
 #include "cli/system_texts.h"
-#include "norvane/app/key_stream_budget.h"
 
 namespace norvane::cli {
 namespace {

@@ -1,9 +1,9 @@
 // The guard as encrypt and decrypt apply it, file by file.
 #include "cli/content.h"
 
-#include "cli/cli.h"
 #include "norvane/app/content_guard.h"
 #include "norvane/app/content_survey.h"
+#include "cli/cli.h"
 
 namespace norvane::cli {
 

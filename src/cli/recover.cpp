@@ -13,14 +13,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "norvane/app/content_guard.h"
+#include "norvane/app/content_survey.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/password.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "norvane/app/content_guard.h"
-#include "norvane/app/content_survey.h"
-#include "norvane/core/byte_helpers.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 

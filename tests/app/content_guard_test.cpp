@@ -10,9 +10,9 @@
 #include <optional>
 #include <random>
 
-#include "app/fake_user_interface.h"
 #include "norvane/app/content_survey.h"
 #include "norvane/app/desktop/application.h"
+#include "app/fake_user_interface.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
 
@@ -179,8 +179,6 @@ TEST(Recogniser, SignaturesThatChanceGivesDoNotCount) {
         EXPECT_EQ(recogniser.Recognise(Bytes(c.bytes)).recognised, c.recognised) << c.label;
 }
 
-// Random files of every size from 0 to 4096 bytes, encrypted and encrypted
-// again (and decrypted) under one password, never trip the guard.
 // The count from which bytes are skewed: random bytes reach it at most once in
 // 2^24 samples. Checked against the exact binomial tail, summed term by term:
 // 256 values, each with P(count >= t) for Binomial(4096, 1/256).
@@ -235,6 +233,8 @@ TEST(ContentSurvey, SamplesSpreadThroughTheFileAndItsEnd) {
     EXPECT_EQ(SampleOffsets(std::int64_t{1} << 30).size(), static_cast<std::size_t>(kSpreadSamples + 1));
 }
 
+// Random files of every size from 0 to 4096 bytes, encrypted and encrypted
+// again (and decrypted) under one password, never trip the guard.
 TEST(ContentGuard, RandomFilesNeverTripIt) {
     TContentRecogniser& recogniser = SystemRecogniser();
     TSession session("correct horse");
@@ -362,6 +362,16 @@ TEST_F(GuardedApplication, APartlyEncryptedFileAsksBothWays) {
             << ui.questions[0];
         EXPECT_TRUE(test::ReadFile(name) == half);
     }
+    // Opened (named at the start, or dropped on the window): it says so, and offers neither command.
+    ui.questions.clear();
+    ui.errors.clear();
+    app.RunHandler([&] { app.OpenFile(name); });
+    EXPECT_TRUE(ui.questions.empty());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.errors[0].starts_with(name + " looks partly encrypted under this password, up to about byte "))
+        << ui.errors[0];
+    EXPECT_TRUE(ui.errors[0].ends_with(". Encrypting or decrypting it would not put it right.")) << ui.errors[0];
+    EXPECT_TRUE(test::ReadFile(name) == half);
 }
 
 TEST_F(GuardedApplication, OpeningAFileOffersTheCommandThatMakesSense) {

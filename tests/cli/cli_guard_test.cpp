@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/cli_fixture.h"
 #include "norvane/app/file_command.h"
+#include "cli/cli_fixture.h"
 #include "support/content_fixtures.h"
 #include "support/held_process.h"
 
@@ -466,9 +466,8 @@ TEST_F(CliGuard, PasswordListsInEveryEncodingOfAPasswordFile) {
                               "without a byte-order mark"),
               0u)
         << result.err;
-    File("list",
-         "\xFF\xFE"
-         "abc");
+    File("list", "\xFF\xFE"
+                 "abc");
     result = Shell("$CLI check --password-list list " + test::Quote(names[1]));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
