@@ -1,8 +1,10 @@
 // The guard's reading of a file and its rule.
 #include "norvane/app/content_guard.h"
 
-#include <functional>
+#include <algorithm>
+#include <memory>
 
+#include "norvane/app/content_survey.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 
@@ -56,30 +58,52 @@ std::string GuardReason(const std::string& name, TProcessAction action) {
 
 namespace {
 
-std::optional<std::string> Objection(TSession& session, const std::function<SecureBytes()>& read,
-                                     const std::string& name, TProcessAction action, TContentRecogniser& recogniser) {
-    SecureBytes firstBytes;
+// The guard's rule on the first bytes, then on the samples beyond them: a
+// file partly encrypted is refused either way.
+std::optional<std::string> Objection(TSession& session, TStream& file, const std::string& name, TProcessAction action,
+                                     TContentRecogniser& recogniser, std::int64_t lookAhead) {
+    TContentReading reading;
+    TFileSurvey survey;
     try {
-        firstBytes = read();
+        reading = ReadContent(session, FirstBytesOf(file), recogniser);
     } catch (const Exception&) {
         return std::nullopt;
     }
-    if (!GuardStops(ReadContent(session, firstBytes, recogniser).Verdict(), action)) return std::nullopt;
+    try {
+        survey = SurveyFile(session, file, reading, recogniser);
+        // Decrypting such a file is refused by its start already.
+        if (TFileKeyStream* stream = session.KeyStream(); stream && action == actEncipher)
+            ResolveRandomPart(session, file, survey, recogniser,
+                              std::max(kSurveyKeyStream, std::min(stream->KeepLimit(), lookAhead)));
+    } catch (const Exception&) {
+        // A sample that cannot be read: the start alone decides.
+        try {
+            file.SetPosition(0);
+        } catch (const Exception&) {
+        }
+    }
+    if (survey.Partly()) return PartlyEncryptedReason(name, survey, action);
+    if (!GuardStops(reading.Verdict(), action)) return std::nullopt;
     return GuardReason(name, action);
 }
 
 }  // namespace
 
 std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
-                                          TContentRecogniser& recogniser) {
-    const auto read = [&] { return FirstBytesOf(name); };
-    return Objection(session, read, name, action, recogniser);
+                                          TContentRecogniser& recogniser, std::int64_t lookAhead) {
+    std::unique_ptr<TFileStream> file;
+    try {
+        file = std::make_unique<TFileStream>(name, TFileOpenMode::ReadShared);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    return Objection(session, *file, name, action, recogniser, lookAhead);
 }
 
 std::optional<std::string> GuardObjection(TSession& session, TStream& file, const std::string& name,
-                                          TProcessAction action, TContentRecogniser& recogniser) {
-    const auto read = [&] { return FirstBytesOf(file); };
-    return Objection(session, read, name, action, recogniser);
+                                          TProcessAction action, TContentRecogniser& recogniser,
+                                          std::int64_t lookAhead) {
+    return Objection(session, file, name, action, recogniser, lookAhead);
 }
 
 }  // namespace norvane

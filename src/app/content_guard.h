@@ -8,6 +8,7 @@
 // never stops.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,14 +53,21 @@ bool GuardStops(TContentVerdict verdict, TProcessAction action);
 std::string GuardReason(const std::string& name, TProcessAction action);
 
 // The guard for one command on a named file: the reason it stops, or none
-// when the command may go ahead. A file that cannot be read goes ahead (the
-// command itself then says why it cannot open it).
+// when the command may go ahead. Beyond the first bytes it surveys the file
+// (content_survey.h): a file partly encrypted under this password, left so
+// by a command stopped part-way, is refused for both commands. Before
+// encrypting a file plain at its start with a sample that looks random, it
+// may generate up to `lookAhead` bytes of the key stream to decrypt that
+// sample (kept for the command where the session's budget allows; 0: no more
+// than the survey's own). A file that cannot be read goes ahead (the command
+// itself then says why it cannot open it).
 std::optional<std::string> GuardObjection(TSession& session, const std::string& name, TProcessAction action,
-                                          TContentRecogniser& recogniser);
+                                          TContentRecogniser& recogniser, std::int64_t lookAhead = 0);
 // The same for a file that the command holds open, judged through the
 // descriptor it rewrites: what is judged is what would be rewritten, whatever
 // the name leads to meanwhile. `name` names it in the reason.
 std::optional<std::string> GuardObjection(TSession& session, TStream& file, const std::string& name,
-                                          TProcessAction action, TContentRecogniser& recogniser);
+                                          TProcessAction action, TContentRecogniser& recogniser,
+                                          std::int64_t lookAhead = 0);
 
 }  // namespace norvane

@@ -26,6 +26,8 @@ struct TContentKind {
     // What the bytes look like ("PNG image data, 1 x 1, ...", "ASCII text");
     // empty when they are not recognised.
     std::string description;
+    // Recognised as text (of a class below, or UTF-16) and not as a type.
+    bool text = false;
 };
 
 class TContentRecogniser {

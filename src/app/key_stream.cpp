@@ -300,4 +300,23 @@ void TFileKeyStream::XorInto(unsigned char* data, std::int64_t count) {
     FPosition += count;
 }
 
+void TFileKeyStream::Skip(std::int64_t count) {
+    if (FPassLength >= 0 && count > FPassLength - FPosition)
+        throw EKeyStreamError("The key stream was read past the length of its pass.");
+    if (FCiphers.empty() || count <= 0) {
+        FPosition += std::max<std::int64_t>(count, 0);
+        return;
+    }
+    const std::int64_t kept = std::clamp<std::int64_t>(FKeptSize - FPosition, 0, count);
+    FPosition += kept;
+    count -= kept;
+    if (count <= 0) return;
+    SecureBytes scratch(static_cast<std::size_t>(std::min(count, TKeyStreamGenerator::kSegment)));
+    while (count > 0) {
+        const std::int64_t n = std::min(count, static_cast<std::int64_t>(scratch.size()));
+        XorInto(scratch.data(), n);
+        count -= n;
+    }
+}
+
 }  // namespace norvane

@@ -45,6 +45,10 @@ public:
     // XORs the next `count` bytes of the stream into `data`; raises
     // EKeyStreamError beyond the length given to Restart.
     void XorInto(unsigned char* data, std::int64_t count);
+    // Passes over the next `count` bytes of the stream: at once over the kept
+    // ones, by generating the others (which are kept while there is room).
+    // Raises as XorInto does.
+    void Skip(std::int64_t count);
     // The number of distinct streams that take part.
     std::size_t StreamCount() const { return FCiphers.size(); }
     // False once a cipher it was made from was keyed again.

@@ -8,7 +8,8 @@ namespace norvane::cli {
 
 struct TCommand;
 
-enum ExitStatus { kSuccess = 0, kFailure = 1, kUsageError = 2 };
+// kPartlyEncrypted: check found a file left partly encrypted by a command stopped part-way.
+enum ExitStatus { kSuccess = 0, kFailure = 1, kUsageError = 2, kPartlyEncrypted = 3 };
 
 // A command line that does not fit the interface; nothing was done. The
 // usage of `command` (of the tool when null) follows the message.

@@ -78,6 +78,24 @@ std::vector<std::pair<const char*, const char*>> CheckExclusions() {
     return exclusions;
 }
 
+// recover: the password as check takes it, and what to do.
+std::vector<TOptionEntry> RecoverOptions() {
+    std::vector<TOptionEntry> options;
+    for (const TOptionEntry& option : FileCommandOptions())
+        if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
+    options.push_back({0, "find-boundary", &TOptions::findBoundary, K::Flag, "",
+                       "Find the byte where a command stopped part-way left FILE transformed before and as it was "
+                       "after, from what FILE holds; nothing is written. Found where the content allows it (text, "
+                       "data that is not compressed); compressed data looks random on both sides."});
+    return options;
+}
+
+std::vector<std::pair<const char*, const char*>> RecoverExclusions() {
+    std::vector<std::pair<const char*, const char*>> exclusions = {{"password-file", "password-fd"}};
+    std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
+    return exclusions;
+}
+
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
 
 std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
@@ -122,12 +140,24 @@ const std::vector<TCommand>& Commands() {
          "Tell whether files are encrypted under a password",
          "Writes nothing. Says for each FILE what it is and what the password would make of it: \"FILE: "
          "encrypted under this password (decrypts to ...)\", \"FILE: not encrypted (...)\" or \"FILE: not "
-         "recognised either way (wrong password, or a type not known)\". Exit status 0 when every answer is "
-         "known.",
+         "recognised either way (wrong password, or a type not known)\". Beyond the first bytes it samples the "
+         "file, and says \"FILE: partly encrypted under this password, up to about N\" of a file that a command "
+         "stopped part-way. Exit status 0 when every answer is known, 3 when a file is partly encrypted.",
          CheckOptions(),
-         {{"FILE", K::Path, 1, true, "The files; only their first 4096 bytes are read."}},
+         {{"FILE", K::Path, 1, true, "The files; their first 4096 bytes, a few more blocks and their last are read."}},
          CheckExclusions(),
          RunCheck},
+        {"recover",
+         "--find-boundary [OPTION]... FILE...",
+         "Find where a command stopped part-way left a file",
+         "With --find-boundary, says for each FILE where a command stopped part-way (killed, a crash, a power "
+         "cut) left it transformed up to a byte and as it was after it: \"FILE: encrypted under this password up "
+         "to byte N, not encrypted from there on\", or why it cannot tell. Writes nothing. The key stream is "
+         "generated up to the boundary.",
+         RecoverOptions(),
+         {{"FILE", K::Path, 1, true, "The files."}},
+         RecoverExclusions(),
+         RunRecover},
         {"digest",
          "--hash NAME [OPTION]... [FILE]...",
          "Digest files with a hash",

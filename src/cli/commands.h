@@ -12,5 +12,6 @@ int RunCipherText(const TInvocation& invocation);  // encipher, decipher
 int RunList(const TInvocation& invocation);
 int RunSelftest(const TInvocation& invocation);
 int RunCheck(const TInvocation& invocation);
+int RunRecover(const TInvocation& invocation);
 
 }  // namespace norvane::cli

@@ -2,6 +2,7 @@
 #include "cli/content.h"
 
 #include "norvane/app/content_guard.h"
+#include "norvane/app/content_survey.h"
 #include "cli/cli.h"
 
 namespace norvane::cli {
@@ -16,7 +17,8 @@ std::optional<std::string> GuardRefusal(TSession& session, TStream& file, const 
             Warn(e.MessageWithReason() + "; files are rewritten without looking at what they hold");
         return std::nullopt;
     }
-    const auto objection = GuardObjection(session, file, name, encrypt ? actEncipher : actDecipher, *recogniser);
+    const auto objection =
+        GuardObjection(session, file, name, encrypt ? actEncipher : actDecipher, *recogniser, kResolveKeyStream);
     if (!objection) return std::nullopt;
     return *objection + " (use --force to do it anyway)";
 }

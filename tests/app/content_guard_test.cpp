@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
 
+#include "norvane/app/content_survey.h"
 #include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
 #include "support/content_fixtures.h"
@@ -177,6 +179,60 @@ TEST(Recogniser, SignaturesThatChanceGivesDoNotCount) {
         EXPECT_EQ(recogniser.Recognise(Bytes(c.bytes)).recognised, c.recognised) << c.label;
 }
 
+// The count from which bytes are skewed: random bytes reach it at most once in
+// 2^24 samples. Checked against the exact binomial tail, summed term by term:
+// 256 values, each with P(count >= t) for Binomial(4096, 1/256).
+TEST(ContentSurvey, RandomBytesAreSkewedAtMostOnceIn2To24Samples) {
+    EXPECT_EQ(SkewedCount(kSampleBytes), kSkewedCountOfASample);
+    const auto tail = [](std::int64_t n, std::int64_t t) {
+        const double p = 1.0 / 256;
+        double sum = 0;
+        for (std::int64_t k = t; k <= n; ++k)
+            sum += std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) +
+                            static_cast<double>(k) * std::log(p) + static_cast<double>(n - k) * std::log1p(-p));
+        return sum;
+    };
+    for (const std::int64_t n : {std::int64_t{512}, kSampleBytes, std::int64_t{65536}}) {
+        SCOPED_TRACE(n);
+        EXPECT_LE(256 * tail(n, SkewedCount(n)), kNegligible);
+        // The bound is not far from the truth: a count half-way to the mean is reached far more often.
+        const std::int64_t looser = (SkewedCount(n) + n / 256) / 2;
+        EXPECT_GT(256 * tail(n, looser), kNegligible);
+    }
+    // Random samples, text and zeros.
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(kSampleBytes));
+        for (unsigned char& byte : bytes)
+            byte = static_cast<unsigned char>(random());
+        ASSERT_FALSE(Skewed(bytes)) << i;
+    }
+    EXPECT_TRUE(Skewed(Bytes(std::string(static_cast<std::size_t>(kSampleBytes), '\0'))));
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(kSampleBytes))
+        text += "Grüße aus Köln: der Dom, der Rhein und ein Kölsch am Abend. ";
+    EXPECT_TRUE(Skewed(Bytes(text.substr(0, static_cast<std::size_t>(kSampleBytes)))));
+}
+
+// The samples lie past the first bytes, within the file, the last one at its end.
+TEST(ContentSurvey, SamplesSpreadThroughTheFileAndItsEnd) {
+    for (const std::int64_t size : {std::int64_t{0}, 2 * kSampleBytes - 1, 2 * kSampleBytes, std::int64_t{1} << 20,
+                                    (std::int64_t{3} << 30) + 17}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::int64_t> offsets = SampleOffsets(size);
+        if (size < 2 * kSampleBytes) {
+            EXPECT_TRUE(offsets.empty());
+            continue;
+        }
+        ASSERT_FALSE(offsets.empty());
+        EXPECT_LE(offsets.size(), static_cast<std::size_t>(kSpreadSamples + 1));
+        EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end()));
+        EXPECT_GE(offsets.front(), kSampleBytes);
+        EXPECT_EQ(offsets.back(), size - kSampleBytes);
+    }
+    EXPECT_EQ(SampleOffsets(std::int64_t{1} << 30).size(), static_cast<std::size_t>(kSpreadSamples + 1));
+}
+
 // Random files of every size from 0 to 4096 bytes, encrypted and encrypted
 // again (and decrypted) under one password, never trip the guard.
 TEST(ContentGuard, RandomFilesNeverTripIt) {
@@ -278,6 +334,44 @@ TEST_F(GuardedApplication, DecryptingAPlainFileAsks) {
         ui.questions[0],
         name + " does not look encrypted under this password; decrypting it would encrypt it.\nDecrypt it anyway?");
     EXPECT_EQ(test::ReadFile(name), pdf);
+}
+
+// A file that a command stopped part-way left encrypted up to a byte and plain
+// after it: the desktop program asks before decrypting it (and encrypting it),
+// as it asks of a file encrypted already, and says it is partly encrypted.
+TEST_F(GuardedApplication, APartlyEncryptedFileAsksBothWays) {
+    std::string text;
+    for (int line = 0; text.size() < 256 * 1024; ++line)
+        text += "Line " + std::to_string(line) + " of a letter that was being encrypted when the power went.\n";
+    test::WriteFile(name, text);
+    Command(&TNorvaneApplication::Button1Click);
+    ASSERT_TRUE(ui.questions.empty());
+    const std::string half = test::ReadFile(name).substr(0, text.size() / 2) + text.substr(text.size() / 2);
+    test::WriteFile(name, half);
+    ui.yes = false;
+    using THandler = void (TNorvaneApplication::*)();
+    for (const THandler handler : {&TNorvaneApplication::Button2Click, &TNorvaneApplication::Button1Click}) {
+        ui.questions.clear();
+        Command(handler);
+        ASSERT_EQ(ui.questions.size(), 1u);
+        EXPECT_TRUE(
+            ui.questions[0].starts_with(name + " looks partly encrypted under this password, up to about byte "))
+            << ui.questions[0];
+        EXPECT_TRUE(ui.questions[0].ends_with(handler == &TNorvaneApplication::Button2Click ? "\nDecrypt it anyway?"
+                                                                                            : "\nEncrypt it anyway?"))
+            << ui.questions[0];
+        EXPECT_TRUE(test::ReadFile(name) == half);
+    }
+    // Opened (named at the start, or dropped on the window): it says so, and offers neither command.
+    ui.questions.clear();
+    ui.errors.clear();
+    app.RunHandler([&] { app.OpenFile(name); });
+    EXPECT_TRUE(ui.questions.empty());
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.errors[0].starts_with(name + " looks partly encrypted under this password, up to about byte "))
+        << ui.errors[0];
+    EXPECT_TRUE(ui.errors[0].ends_with(". Encrypting or decrypting it would not put it right.")) << ui.errors[0];
+    EXPECT_TRUE(test::ReadFile(name) == half);
 }
 
 TEST_F(GuardedApplication, OpeningAFileOffersTheCommandThatMakesSense) {

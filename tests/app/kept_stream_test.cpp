@@ -120,6 +120,33 @@ TEST(KeptKeyStream, EveryBudgetGivesTheSameBytesAndZeroKeepsNothing) {
     EXPECT_EQ(none.KeyStream()->Kept(), 0);
 }
 
+// Passing over the stream and reading on gives the bytes that reading it
+// from the start gives at that offset: within the kept part, across its end
+// and past it, with a budget and with none.
+TEST(KeptKeyStream, SkippingGivesTheBytesAtTheOffset) {
+    const std::int64_t budget = 2 * kChunk + 11;
+    const std::int64_t length = 5 * kChunk;
+    const std::string zeros(static_cast<std::size_t>(length), '\0');
+    TSession reference("skipping");
+    reference.KeepKeyStream(0);
+    const std::string whole = EncryptedIn(reference, zeros);  // the key stream itself
+    for (const std::int64_t keep : {std::int64_t{0}, budget}) {
+        TSession session("skipping");
+        session.KeepKeyStream(keep);
+        TFileKeyStream& stream = *session.KeyStream();
+        for (const std::int64_t offset : {std::int64_t{0}, std::int64_t{5}, budget - 3, budget, 3 * kChunk + 1,
+                                          budget - 3, std::int64_t{7}}) {
+            SCOPED_TRACE(std::to_string(keep) + " " + std::to_string(offset));
+            std::string bytes(1000, '\0');
+            stream.Restart(offset + 1000);
+            stream.Skip(offset);
+            stream.XorInto(reinterpret_cast<unsigned char*>(bytes.data()), 1000);
+            EXPECT_TRUE(bytes == whole.substr(static_cast<std::size_t>(offset), 1000));
+            EXPECT_THROW(stream.Skip(1), EKeyStreamError);  // past the pass, as reading
+        }
+    }
+}
+
 TEST(KeptKeyStream, TheBudgetIsNeverAboveTheDefault) {
     const std::int64_t fallback = DefaultKeyStreamBudget();
     EXPECT_LE(fallback, kKeyStreamBudgetCeiling);

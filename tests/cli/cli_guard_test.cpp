@@ -2,11 +2,16 @@
 // would undo and go on with the others, --force goes ahead, check says what
 // each file is, and --password-list finds the line of the right password.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "norvane/app/file_command.h"
 #include "cli/cli_fixture.h"
 #include "support/content_fixtures.h"
+#include "support/held_process.h"
 
 namespace norvane {
 namespace {
@@ -94,6 +99,154 @@ TEST_F(CliGuard, DecryptingAPlainFileIsRefusedWhereItCanTell) {
     result = Run({"decrypt", "-f", "-p", passwordFile, pdf});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadFile(pdf), ViaApplication(fixtures[1].content));
+}
+
+// A WAVE file as the format defines it (the 44-byte header of one PCM chunk):
+// a tone of 440 Hz, 16-bit mono at 8000 samples a second, `bytes` of sound.
+std::string WaveOf(std::size_t bytes) {
+    const auto le = [](std::uint32_t value, int width) {
+        std::string out;
+        for (int i = 0; i < width; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    std::string wave = "RIFF" + le(static_cast<std::uint32_t>(36 + bytes), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) +
+                       le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2) + "data" +
+                       le(static_cast<std::uint32_t>(bytes), 4);
+    for (std::size_t i = 0; i < bytes / 2; ++i) {
+        const double at = 2 * 3.14159265358979 * 440 * static_cast<double>(i) / 8000;
+        wave += le(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(3000 * std::sin(at)))), 2);
+    }
+    return wave;
+}
+
+// Words in lines, as a long text file holds them.
+std::string TextOf(std::size_t bytes) {
+    static const char* const words[] = {"the", "file", "was", "left", "half", "done", "when", "power", "went", "out"};
+    std::string text;
+    for (std::size_t i = 0; text.size() < bytes; ++i)
+        text += std::string(words[(i * 7 + i / 3) % 10]) + (i % 12 == 11 ? "\n" : " ");
+    text.resize(bytes);
+    return text;
+}
+
+// A command killed outright (SIGKILL where the held tool stopped itself after
+// a chunk) leaves the file transformed up to that chunk's end and as it was
+// after it. check says it is partly encrypted (status 3), encrypt and decrypt
+// refuse it, --force goes ahead, and recover --find-boundary finds the byte.
+// Encrypting a plain file and decrypting an encrypted one, text and a WAVE
+// file, killed early, in the middle and near the end.
+TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
+    constexpr std::size_t kSize = 12 * kFileCommandChunk;
+    struct Row {
+        const char* label;
+        std::string plain;
+        bool encrypting;  // the command killed: encrypt of the plain file, or decrypt of its encryption
+        std::uint64_t chunks;
+    };
+    const std::string text = TextOf(kSize), wave = WaveOf(kSize - 44);
+    const Row rows[] = {
+        {"text.txt", text, true, 1},
+        {"text.txt", text, true, 6},
+        {"text.txt", text, true, 11},
+        {"sound.wav", wave, true, 1},
+        {"sound.wav", wave, true, 6},
+        {"sound.wav", wave, true, 11},
+        {"text.txt", text, false, 1},
+        {"sound.wav", wave, false, 1},
+        // Past the start, where check decrypts no sample: the guard still refuses to encrypt it.
+        {"text.txt", text, false, 6},
+        {"sound.wav", wave, false, 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.label) + (row.encrypting ? " encrypt " : " decrypt ") +
+                     std::to_string(row.chunks));
+        const std::string encrypted = ViaApplication(row.plain);
+        const std::string before = row.encrypting ? row.plain : encrypted;
+        const std::string after = row.encrypting ? encrypted : row.plain;
+        const std::string name = File(row.label, before);
+        test::HeldRun run({row.encrypting ? "encrypt" : "decrypt", "-q", "-p", passwordFile, name},
+                          {test::StopAt({row.chunks * kFileCommandChunk})}, "/dev/null");
+        ASSERT_TRUE(run.WaitUntilStopped());
+        run.Signal(SIGKILL);
+        ASSERT_EQ(run.Wait(), 128 + SIGKILL);
+        const std::string killed = ReadFile(name);
+        const std::size_t boundary = row.chunks * kFileCommandChunk;
+        ASSERT_TRUE(killed == after.substr(0, boundary) + before.substr(boundary));
+
+        const bool encryptedFirst = row.encrypting;
+        const auto check = Run({"check", "-p", passwordFile, name});
+        if (encryptedFirst || row.chunks == 1) {
+            EXPECT_EQ(check.status, 3) << check.out;
+            const std::string said =
+                name + ": partly encrypted under this password, " + (encryptedFirst ? "up to about " : "from about ");
+            ASSERT_EQ(check.out.rfind(said, 0), 0u) << check.out;
+            // Placed within a block of 4096 bytes.
+            const long long about = std::stoll(check.out.substr(said.size()));
+            EXPECT_LE(std::llabs(about - static_cast<long long>(boundary)), 4096) << check.out;
+        } else {
+            EXPECT_EQ(check.out.find("partly encrypted"), std::string::npos) << check.out;  // no claim it cannot make
+        }
+        for (const char* command : {"encrypt", "decrypt"}) {
+            // Decrypting a file plain at its start is refused by its start already.
+            if (!encryptedFirst && std::string(command) == "decrypt") continue;
+            const auto refused = Run({command, "-p", passwordFile, name});
+            EXPECT_EQ(refused.status, 1) << command;
+            EXPECT_NE(refused.err.find(name + " looks partly encrypted under this password, "), std::string::npos)
+                << refused.err;
+            EXPECT_NE(refused.err.find("(use --force to do it anyway)"), std::string::npos) << refused.err;
+            EXPECT_TRUE(ReadFile(name) == killed) << command;
+        }
+
+        const auto found = Run({"recover", "--find-boundary", "-p", passwordFile, name});
+        EXPECT_EQ(found.status, 0) << found.out << found.err;
+        EXPECT_NE(
+            found.out.find(encryptedFirst ? ": encrypted under this password up to byte " + std::to_string(boundary)
+                                          : ": not encrypted up to byte " + std::to_string(boundary)),
+            std::string::npos)
+            << found.out;
+        EXPECT_TRUE(ReadFile(name) == killed);  // nothing written
+
+        const auto forced = Run({"decrypt", "--force", "-q", "-p", passwordFile, name});
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_TRUE(ReadFile(name) == ViaApplication(killed));
+        std::filesystem::remove(name);
+    }
+}
+
+// Data that looks random everywhere cannot show where a command stopped:
+// random bytes and a gzip file killed part-way are never called partly
+// encrypted, check says what its start tells and that the rest cannot tell,
+// and recover --find-boundary says it cannot find the boundary.
+TEST_F(CliGuard, RandomAndCompressedFilesKilledPartWayGiveNoFalseClaim) {
+    const std::string random = test::PatternBytes(8 * kFileCommandChunk, 77);
+    const std::string gzip = test::GzipOf(random);
+    struct Row {
+        const char* label;
+        std::string content;
+        std::string check;  // what check says, after the name
+        int status;
+    };
+    const Row rows[] = {
+        {"random.bin", random, ": not recognised either way (wrong password, or a type not known)", 1},
+        {"archive.gz", gzip, "; the rest looks random either way, so a part not encrypted would not show)", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string name = File(row.label, row.content);
+        test::HeldRun run({"encrypt", "-q", "-p", passwordFile, name}, {test::StopAt({3 * kFileCommandChunk})},
+                          "/dev/null");
+        ASSERT_TRUE(run.WaitUntilStopped());
+        run.Signal(SIGKILL);
+        ASSERT_EQ(run.Wait(), 128 + SIGKILL);
+        const auto check = Run({"check", "-p", passwordFile, name});
+        EXPECT_EQ(check.status, row.status) << check.out;
+        EXPECT_NE(check.out.find(row.check), std::string::npos) << check.out;
+        EXPECT_EQ(check.out.find("partly"), std::string::npos) << check.out;
+        const auto found = Run({"recover", "--find-boundary", "-p", passwordFile, name});
+        EXPECT_EQ(found.status, 1) << found.out;
+        EXPECT_NE(found.out.find(name + ": cannot find a boundary: "), std::string::npos) << found.out;
+    }
 }
 
 // Files of every type the guard counts, each made by the program that makes

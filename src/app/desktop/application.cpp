@@ -11,6 +11,7 @@
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/core/windows1252.h"
+#include "norvane/platform/file_stream.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
 
@@ -179,6 +180,11 @@ void TNorvaneApplication::OpenFile(const std::string& name) {
     TContentReading reading;
     if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(*FSession, firstBytes, *recogniser);
     const std::string shown = QuotedName(name);
+    if (const std::optional<TFileSurvey> survey = Survey(name, reading); survey && survey->Partly()) {
+        // Neither command puts such a file right: say so, and offer none.
+        Error(PartlyEncryptedText(name, *survey) + ". Encrypting or decrypting it would not put it right.");
+        return;
+    }
     switch (firstBytes.empty() ? TContentVerdict::CannotTell : reading.Verdict()) {
         case TContentVerdict::EncryptedUnderThisPassword:
             if (Question(shown + " looks encrypted under this password (it decrypts to " + reading.result.description +
@@ -206,6 +212,17 @@ void TNorvaneApplication::OpenFile(const std::string& name) {
             break;
         case TCommandChoice::Neither:
             break;
+    }
+}
+
+std::optional<TFileSurvey> TNorvaneApplication::Survey(const std::string& name, const TContentReading& reading) {
+    TContentRecogniser* recogniser = Recogniser();
+    if (!recogniser) return std::nullopt;
+    try {
+        TFileStream file(name, TFileOpenMode::ReadShared);
+        return SurveyFile(FSession, file, reading, *recogniser);
+    } catch (const Exception&) {
+        return std::nullopt;  // the start alone decides
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "norvane/app/content_guard.h"
+#include "norvane/app/content_survey.h"
 #include "norvane/app/desktop/file_command_run.h"
 #include "norvane/app/desktop/user_interface.h"
 #include "norvane/app/session.h"
@@ -161,6 +162,9 @@ private:
     bool GuardAllows(const std::string& name, TProcessAction action);
     // The system's recogniser, or null when it cannot work (nothing is then stopped).
     TContentRecogniser* Recogniser();
+    // The survey of the named file beyond its first bytes' reading; none when
+    // nothing can be recognised or the file cannot be read.
+    std::optional<TFileSurvey> Survey(const std::string& name, const TContentReading& reading);
     // The boxes, none once the program is ending.
     void Message(const std::string& text);
     void Error(const std::string& text);

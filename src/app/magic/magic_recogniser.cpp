@@ -41,10 +41,10 @@ public:
         const std::string type = mime.substr(0, separator);
         const std::string encoding = separator == std::string::npos ? "" : mime.substr(separator + 10);
         const TTextClass* text = TextClassOf(encoding);
-        const bool counts =
-            CountsAsType(type, bytes) || (text && bytes.size() >= text->minimum) || CountsAsUtf16Text(bytes);
+        const bool asType = CountsAsType(type, bytes);
+        const bool counts = asType || (text && bytes.size() >= text->minimum) || CountsAsUtf16Text(bytes);
         if (!counts) return {};
-        return {true, Ask(0, bytes)};
+        return {true, Ask(0, bytes), !asType};
     }
 
 private:

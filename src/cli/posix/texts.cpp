@@ -17,6 +17,8 @@ const char* const kExitStatusText =
     "  0      success\n"
     "  1      a file or an input failed; the other files were still processed\n"
     "  2      usage error; nothing was done\n"
+    "  3      check or recover found a file partly encrypted (a command on it was stopped\n"
+    "         part-way)\n"
     "  128+N  interrupted by signal N, after restoring the file in progress; 141 (SIGPIPE)\n"
     "         when the reader of standard output went away\n";
 

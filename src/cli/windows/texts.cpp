@@ -19,6 +19,8 @@ const char* const kExitStatusText =
     "  0      success\n"
     "  1      a file or an input failed; the other files were still processed\n"
     "  2      usage error; nothing was done\n"
+    "  3      check or recover found a file partly encrypted (a command on it was stopped\n"
+    "         part-way)\n"
     "  130    Ctrl-C, after restoring the file in progress; 149 for Ctrl-Break, 129 when the\n"
     "         console was closed, 143 at log-off or shut-down\n"
     "  141    the reader of standard output went away\n";
