@@ -220,7 +220,7 @@ std::optional<TFileSurvey> TNorvaneApplication::Survey(const std::string& name, 
     if (!recogniser) return std::nullopt;
     try {
         TFileStream file(name, TFileOpenMode::ReadShared);
-        return SurveyFile(FSession, file, reading, *recogniser);
+        return SurveyFile(*FSession, file, reading, *recogniser);
     } catch (const Exception&) {
         return std::nullopt;  // the start alone decides
     }
