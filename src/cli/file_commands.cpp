@@ -226,13 +226,8 @@ int RunFileCommand(const TInvocation& invocation) {
     if (targets.files.empty()) return finish(0, targets.failures);
 
     CatchInterrupts();
-    std::optional<TSession> session;
-    try {
-        session.emplace(ObtainPassword(options, command.encrypt));
-    } catch (const Exception& e) {
-        if (InterruptSignal() != 0) return InterruptedBeforeTheFiles(" while waiting for the password");
-        throw;
-    }
+    std::optional<TSession> session = SessionUnlessInterrupted(options, command.encrypt);
+    if (!session) return InterruptedBeforeTheFiles(" while waiting for the password");
     if (InterruptSignal() != 0) return InterruptedBeforeTheFiles("");
 
     // Every file is XORed with the same key stream from offset 0: its first

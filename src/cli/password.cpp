@@ -76,4 +76,13 @@ SecureString ObtainPassword(const TOptions& options, bool confirm) {
     return bytes;
 }
 
+std::optional<TSession> SessionUnlessInterrupted(const TOptions& options, bool confirm) {
+    try {
+        return std::optional<TSession>(std::in_place, ObtainPassword(options, confirm));
+    } catch (const Exception&) {
+        if (InterruptSignal() != 0) return std::nullopt;
+        throw;
+    }
+}
+
 }  // namespace norvane::cli

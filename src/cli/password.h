@@ -4,9 +4,11 @@
 // --raw-password takes its bytes as they stand.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cli/command_table.h"
+#include "norvane/app/session.h"
 #include "norvane/core/password_text.h"
 #include "norvane/platform/secure_memory.h"
 
@@ -23,5 +25,9 @@ bool PasswordFromStandardInput(const TOptions& options);
 // read or converted. An empty typed password is taken, with a warning; an
 // empty one from a file or descriptor only with --empty-password.
 SecureString ObtainPassword(const TOptions& options, bool confirm);
+
+// A session keyed with that password, or none when an interrupt ended the
+// wait for it (the caller ends as interrupted); other failures raise.
+std::optional<TSession> SessionUnlessInterrupted(const TOptions& options, bool confirm);
 
 }  // namespace norvane::cli

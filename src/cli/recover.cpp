@@ -211,13 +211,8 @@ int RunRecover(const TInvocation& invocation) {
     if (!invocation.Options().findBoundary) return RecoverFromJournal(invocation);
     TContentRecogniser& recogniser = SystemRecogniser();
     CatchInterrupts();
-    std::optional<TSession> session;
-    try {
-        session.emplace(ObtainPassword(invocation.Options(), false));
-    } catch (const Exception&) {
-        if (InterruptSignal() != 0) return 128 + InterruptSignal();
-        throw;
-    }
+    std::optional<TSession> session = SessionUnlessInterrupted(invocation.Options(), false);
+    if (!session) return 128 + InterruptSignal();
     int status = kSuccess;
     for (const std::string& name : invocation.Operands()) {
         TFound found;

@@ -1,4 +1,4 @@
-// The gate, the stepped stream, the event-loop watch and finding the progress window.
+// The gate, the wait for another process, the stepped stream, the event-loop watch and finding the progress window.
 #include "gui/gui_support.h"
 
 #include <valgrind/valgrind.h>
@@ -49,6 +49,16 @@ TFileTransform SteppedTransform(std::int64_t step, std::function<void()> pace) {
 }
 
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& ready) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > kHangGuardMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 TFileTransform SlowTransform(std::int64_t step, std::chrono::milliseconds pause) {
     return SteppedTransform(step, [pause] { std::this_thread::sleep_for(pause); });

@@ -32,6 +32,11 @@ namespace norvane::test {
 // how fast the machine is.
 inline constexpr int kHangGuardMs = 120000;
 
+// Waits, looking every 50 ms, until `ready` holds, or the hang guard has
+// passed (for what runs in another process: no event loop is turned);
+// whether it came to hold.
+bool WaitUntil(const std::function<bool()>& ready);
+
 // The file command's pass over the real file in steps, each after `pause`
 // (the benchmark of the event loop's waits).
 TFileTransform SlowTransform(std::int64_t step, std::chrono::milliseconds pause);

@@ -34,17 +34,6 @@ std::string FileText(const std::string& name) {
     return text.str();
 }
 
-// Waits (as a hang guard only) until `ready` holds; whether it came to hold.
-bool WaitFor(const std::function<bool()>& ready) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > test::kHangGuardMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 // The objects of an interface named in the lines of a Wayland conversation
 // that send `request` ("wl_surface", "attach" gives the surfaces given a picture).
 std::set<std::string> ObjectsThatSent(const std::string& conversation, const std::string& interface,
@@ -86,7 +75,7 @@ TEST(Wayland, UnderAHeadlessCompositorTheProgramStartsShowsBothWindowsAndEnds) {
     test::RunningProcess compositor({"/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime, weston,
                                      "--backend=headless-backend.so", "--socket=" + socket, "--idle-time=0"},
                                     dir.Path("weston.log"));
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(runtime + "/" + socket); }))
+    ASSERT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(runtime + "/" + socket); }))
         << FileText(dir.Path("weston.log"));
 
     const std::string log = dir.Path("norvane.log");
@@ -99,7 +88,7 @@ TEST(Wayland, UnderAHeadlessCompositorTheProgramStartsShowsBothWindowsAndEnds) {
         log);
     // Both windows titled, configured and drawn: two surfaces acknowledged
     // their configuration and were given a picture.
-    const bool shown = WaitFor([&] {
+    const bool shown = test::WaitUntil([&] {
         const std::string conversation = FileText(log);
         return conversation.find("set_title(\"NORVANE\")") != std::string::npos &&
                conversation.find("set_title(\"Enter password\")") != std::string::npos &&

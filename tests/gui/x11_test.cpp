@@ -26,17 +26,6 @@ namespace {
 
 const char* const kTools[] = {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xprop"};
 
-// Waits (as a hang guard only) until `ready` holds; whether it came to hold.
-bool Eventually(const std::function<bool()>& ready) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!ready()) {
-        if (clock.elapsed() > test::kHangGuardMs) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 std::string WithoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
@@ -56,7 +45,7 @@ protected:
             FDisplay = ":" + std::to_string(number);
             FServer = std::make_unique<test::RunningProcess>(
                 std::vector<std::string>{"/usr/bin/Xvfb", FDisplay, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            if (!Eventually([&] {
+            if (!test::WaitUntil([&] {
                     return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
                            X({"/usr/bin/xprop", "-root", "-len", "0"}).status == 0;
                 }))
@@ -65,7 +54,7 @@ protected:
         ASSERT_TRUE(FServer) << "no X server could be started";
         FManager = std::make_unique<test::RunningProcess>(
             std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "/usr/bin/openbox"});
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(test::WaitUntil([&] {
             return X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
                    std::string::npos;
         })) << "openbox did not take the screen";
@@ -75,7 +64,7 @@ protected:
             std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
                                      "HOME=" + dir.Path(""), "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
             dir.Path("norvane.log"));
-        ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }))
+        ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
     }
     void TearDown() override {
@@ -120,13 +109,13 @@ protected:
     std::string EncryptWithTheKeyboard(const std::string& name, const std::string& password) {
         const std::string before = test::ReadFile(name);
         Press("alt+e");
-        EXPECT_TRUE(Eventually([&] { return ActiveWindowName() == "Select file to ENCRYPT"; })) << "no file dialog";
+        EXPECT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Select file to ENCRYPT"; })) << "no file dialog";
         Type(name);
         Press("Return");
-        EXPECT_TRUE(Eventually([&] { return ActiveWindowName() == "Confirm password"; })) << "no second entry";
+        EXPECT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Confirm password"; })) << "no second entry";
         Type(password);
         Press("Return");
-        EXPECT_TRUE(Eventually([&] { return test::ReadFile(name) != before && Shown("NORVANE").size() == 2; }))
+        EXPECT_TRUE(test::WaitUntil([&] { return test::ReadFile(name) != before && Shown("NORVANE").size() == 2; }))
             << "no \"Encrypted\" box";
         return test::ReadFile(name);
     }
@@ -158,12 +147,12 @@ TEST_F(X11Desktop, CtrlPAfterCancelGivesTheEmptyFieldTheKeyboard) {
     ASSERT_EQ(dialog.size(), 1u);
     // The middle of Cancel, at 150,56 and 75 x 20 in the dialog's design.
     Xdotool({"mousemove", "--window", dialog.front(), "187", "66", "click", "1"});
-    ASSERT_TRUE(Eventually([&] { return Shown("Enter password").empty() && ActiveWindowName() == "NORVANE"; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && ActiveWindowName() == "NORVANE"; }));
     Press("ctrl+p");
-    ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }));
     Type("secret");
     Press("Return");
-    ASSERT_TRUE(Eventually([&] { return Shown("Enter password").empty(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty(); }));
     const std::string name = dir.Path("notes.txt");
     test::WriteFile(name, plain);
     EXPECT_EQ(EncryptWithTheKeyboard(name, "secret"), ViaCli(plain, "secret"));
@@ -177,14 +166,14 @@ TEST_F(X11Desktop, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
     const std::vector<std::string> main = Shown("NORVANE");
     ASSERT_EQ(main.size(), 1u);
     Xdotool({"windowminimize", "--sync", main.front()});
-    ASSERT_TRUE(Eventually([&] { return Shown("NORVANE").empty(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").empty(); }));
     X({"/usr/bin/xdotool", "windowactivate", "--sync", main.front()});  // as a task bar restores it
-    ASSERT_TRUE(Eventually([&] { return !Shown("NORVANE").empty(); }));
-    ASSERT_TRUE(Eventually([&] { return ActiveWindowName() == "Enter password"; }))
+    ASSERT_TRUE(test::WaitUntil([&] { return !Shown("NORVANE").empty(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
         << "the keyboard is on " << ActiveWindowName();
     Type("ret");
     Press("Return");
-    ASSERT_TRUE(Eventually([&] { return Shown("Enter password").empty(); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty(); }));
     EXPECT_EQ(Shown("NORVANE").size(), 1u) << "a box opened";
     const std::string name = dir.Path("notes.txt");
     test::WriteFile(name, plain);
