@@ -6,11 +6,15 @@ if(MSVC)
   message(FATAL_ERROR "NORVANE builds with GCC or Clang; on Windows use MinGW-w64 (Qt's MinGW kit has it)")
 endif()
 
-# Warnings as errors on every target of the project (the library, the
-# programs, tests, benchmarks and fuzz targets), set once here; third-party
-# headers come in as system headers.
+# Warnings on every target of the project (the library, the programs,
+# tests, benchmarks and fuzz targets), set once here, and as errors unless
+# NORVANE_WERROR is off: a distribution's later compiler may warn of what
+# ours does not; third-party headers come in as system headers.
+if(NORVANE_WERROR)
+  add_compile_options(-Werror)
+endif()
 add_compile_options(
-  -Wall -Wextra -Werror
+  -Wall -Wextra
   -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wformat=2
   -Wimplicit-fallthrough -Wnull-dereference)
 
@@ -44,4 +48,11 @@ endif()
 # The sanitizer build also checks the standard library's preconditions.
 if(NORVANE_SANITIZE)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
+endif()
+
+# The source folder is ".", as dpkg-buildflags maps it, and the build folder
+# "./build" wherever it is; the build folder's map comes last, for it may lie
+# inside the source folder and the compiler takes the last map that matches.
+if(NORVANE_FIXED_PATHS)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=./build)
 endif()
