@@ -50,9 +50,23 @@ if(NORVANE_SANITIZE)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endif()
 
-# The source folder is ".", as dpkg-buildflags maps it, and the build folder
-# "./build" wherever it is; the build folder's map comes last, for it may lie
-# inside the source folder and the compiler takes the last map that matches.
-if(NORVANE_FIXED_PATHS)
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=./build)
+# Names in the debug information and in __FILE__ relative to the build
+# folder, as the compiler cache gives them to the compiler when it compiles
+# (it makes the paths under its base folder relative): the sources as
+# ../../src/..., the build's own files as src/..., the build folder itself as
+# dpkg-buildflags names it (./build/release). A build through the cache and
+# one without it then write the same bytes, from any clone. The compiler
+# takes the last map that matches, and the build folder may lie in the source
+# folder: the build folder's maps come last.
+if(NORVANE_RELATIVE_PATHS)
+  file(RELATIVE_PATH to_source ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH to_build ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  string(REGEX REPLACE "/$" "" to_source "${to_source}")
+  string(REGEX REPLACE "/$" "" to_build "${to_build}")
+  if(to_source STREQUAL "")
+    set(to_source .)
+  endif()
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=${to_source}/
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=./${to_build}
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 endif()

@@ -19,9 +19,10 @@ unity_build=(-DCMAKE_UNITY_BUILD=ON)
 # debhelper configures the packages' own build, for /usr with the multiarch
 # library folder, build type None, and the compiler and linker flags that
 # dpkg-buildflags gives with the options that debian/rules sets (their
-# optimisation, debug information and hardening), and the fixed paths that
-# make its binaries the same as the packages' own build, compiled through the
-# compiler cache or not. Run from the source folder.
+# optimisation, debug information and hardening), with the paths in the
+# debug information relative to the build folder, so that build/release gives
+# the same binaries as the packages' own build, compiled through the compiler
+# cache or not. Run from the source folder.
 configure_release() {  # configure_release FOLDER [CMAKE-OPTION...]
   local folder=$1 flags multiarch cxxflags ldflags; shift
   # The variables that debian/rules exports for dpkg-buildflags.
@@ -34,7 +35,7 @@ configure_release() {  # configure_release FOLDER [CMAKE-OPTION...]
   ldflags=$(env "${flags[@]}" dpkg-buildflags --get LDFLAGS)
   cmake -S . -B "$folder" -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
     "-DCMAKE_INSTALL_LIBDIR=lib/$multiarch" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
-    -DNORVANE_FIXED_PATHS=ON "$@"
+    -DNORVANE_RELATIVE_PATHS=ON "$@"
 }
 
 # Builds a folder that configure_release configured, dated as dpkg-buildpackage
