@@ -246,8 +246,8 @@ trap 'rm -f "$untracked"; rm -rf "$work"' EXIT
 env "${prebuilt[@]}" NORVANE_PACKAGE_DIR=build/package bash scripts/package.sh -Pnocheck -j"$jobs" >"$work/package.log" 2>&1 \
   || { tail -30 "$work/package.log"; fail "building the packages"; }
 rm -f "$untracked"
-name=$(dpkg-parsechangelog -S Source)
-tar -tJf build/package/"${name}_$version".orig.tar.xz | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$work/tarball.txt"
+source_name=$(dpkg-parsechangelog -S Source)
+tar -tJf build/package/"${source_name}_$version".orig.tar.xz | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$work/tarball.txt"
 git ls-files | grep -v '^debian/' | while IFS= read -r file; do [ -e "$file" ] && echo "$file"; done \
   | LC_ALL=C sort >"$work/tracked.txt"
 diff -u "$work/tracked.txt" "$work/tarball.txt" || fail "the original tarball holds other files than git tracks"
@@ -280,7 +280,7 @@ for program in norvane norvane-cli; do
   id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
   debug=$work/unpacked/$program/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
   [ -f "$debug" ] || fail "$program-dbgsym holds no debug file for the build-id $id"
-  readelf --debug-dump=info "$debug" | grep 'DW_AT_producer' >"$work/producers.txt"
+  readelf --debug-dump=info "$debug" 2>/dev/null | grep 'DW_AT_producer' >"$work/producers.txt"
   [ -s "$work/producers.txt" ] || fail "$program: no compiled units in its debug information"
   for flag in -fstack-clash-protection -fcf-protection; do
     if grep -v -- "$flag" "$work/producers.txt"; then fail "$program has units compiled without $flag"; fi
@@ -357,9 +357,9 @@ g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-system" examples/digest_a
   $(pkg-config --cflags --libs norvane)
 check_example "$work/example-system" /usr/bin/norvane-cli
 step "autopkgtest against the installed packages (null virtualisation)"
-autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" "build/package/$name-$version/" -- null \
+autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" "build/package/$source_name-$version/" -- null \
   >"$work/autopkgtest.txt" 2>&1 || { tail -40 "$work/autopkgtest.txt"; fail "autopkgtest"; }
-sed -n '/^@@@@* summary/,$p' "$work/autopkgtest.txt"
+sed -n '/@@@@ summary$/,$p' "$work/autopkgtest.txt" | tail -n +2
 purge || { cat "$work/purge.txt"; fail "apt-get purge"; }
 for deb in "${packages[@]}"; do
   dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\.||; s|/$||' >>"$work/package-paths.txt"
