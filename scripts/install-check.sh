@@ -291,12 +291,12 @@ done
 if [ "${1:-}" = "--reproducible" ]; then
 step "a build from nothing, without the compiler cache and in another folder, gives the same packages"
 # The release build went through the compiler cache; the packages' own build must not.
-grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:.*ccache' build/release/CMakeCache.txt \
+grep -q 'CCACHE_BASEDIR=.*ccache' build/release/CMakeFiles/rules.ninja \
   || fail "the release build did not use the compiler cache: the comparison would prove nothing"
 elsewhere=$work/another/folder
 NORVANE_PACKAGE_DIR=$elsewhere bash scripts/package.sh -Pnocheck -b -j"$jobs" >"$work/package-2.log" 2>&1 \
   || { tail -30 "$work/package-2.log"; fail "building the packages a second time"; }
-if grep -q 'ccache' "$elsewhere"/*/build/release/build.ninja; then fail "the packages' own build used the compiler cache"; fi
+if grep -q 'ccache' "$elsewhere"/*/build/release/CMakeFiles/rules.ninja; then fail "the packages' own build used the compiler cache"; fi
 for deb in build/package/*.deb; do
   cmp "$deb" "$elsewhere/$(basename "$deb")" || fail "$(basename "$deb") differs between the two builds"
 done
