@@ -69,14 +69,18 @@ if [ ! -f "$base/.made" ]; then
   mv "$base.new" "$base"
 fi
 
-# A throwaway overlay of the chroot, with the kernel's file systems in it.
+# A throwaway overlay of the chroot, with the kernel's file systems in it;
+# removed only once nothing is mounted below it (never through the host's
+# /dev), and a run that was killed is cleared by the next one.
+unmount_and_remove() {  # unmount_and_remove RUN-FOLDER
+  umount -R "$1/root" 2>/dev/null || umount -lR "$1/root" 2>/dev/null || true
+  if grep -qF " $1/" /proc/mounts; then echo "still mounted below $1: left in place" >&2; return; fi
+  rm -rf --one-file-system "$1"
+}
+for stale in "$cache"/run.*; do [ -d "$stale" ] && unmount_and_remove "$stale"; done
 run=$(mktemp -d "$cache/run.XXXXXX")
 root=$run/root
-cleanup() {
-  umount -R "$root" 2>/dev/null || umount -lR "$root" 2>/dev/null || true
-  rm -rf "$run"
-}
-trap cleanup EXIT
+trap 'unmount_and_remove "$run"' EXIT
 mkdir -p "$run"/{upper,work,root}
 mount -t overlay overlay -o "lowerdir=$base,upperdir=$run/upper,workdir=$run/work" "$root"
 mount -t proc proc "$root/proc"
