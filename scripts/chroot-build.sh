@@ -121,6 +121,8 @@ build() {
     >"$out/$name.log" 2>&1 \
     || { tail -40 "$out/$name.log"; fail "the build in the clean chroot ($name); its log: $out/$name.log"; }
   ls "$root/home/builder"/*.deb >/dev/null || fail "the build ($name) made no packages"
+  # A distribution's build: a new warning of its compiler stays a warning.
+  if grep -E -- '(^| )-Werror( |$)' "$out/$name.log" | head -3; then fail "the build ($name) compiled with -Werror"; fi
   rm -f "$root/home/builder"/*.deb "$root/home/builder"/*.ddeb
   times+="$name: $((SECONDS - start)) s; "
 }
