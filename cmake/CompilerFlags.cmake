@@ -53,20 +53,23 @@ endif()
 # Names in the debug information and in __FILE__ relative to the build
 # folder, as the compiler cache gives them to the compiler when it compiles
 # (it makes the paths under its base folder relative): the sources as
-# ../../src/..., the build's own files as src/..., the build folder itself as
-# dpkg-buildflags names it (./build/release). A build through the cache and
-# one without it then write the same bytes, from any clone. The compiler
-# takes the last map that matches, and the build folder may lie in the source
-# folder: the build folder's maps come last.
+# ../../src/..., the build's own files as src/.... The build folder itself is
+# named by its depth alone, each step up from it to the sources a "build"
+# (build/release and build/cli-only are ./build/build), so that the relative
+# names resolve from the source folder and an object is the same in every
+# build folder at that depth, as the cache, which leaves the folder out of
+# its key, takes it to be. A build through the cache and one without it then
+# write the same bytes, from any clone. The compiler takes the last map that
+# matches, and the build folder may lie in the source folder: the build
+# folder's maps come last.
 if(NORVANE_RELATIVE_PATHS)
   file(RELATIVE_PATH to_source ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
-  file(RELATIVE_PATH to_build ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   string(REGEX REPLACE "/$" "" to_source "${to_source}")
-  string(REGEX REPLACE "/$" "" to_build "${to_build}")
   if(to_source STREQUAL "")
     set(to_source .)
   endif()
+  string(REPLACE ".." "build" build_name "${to_source}")
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=${to_source}/
-                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=./${to_build}
+                      -ffile-prefix-map=${PROJECT_BINARY_DIR}=./${build_name}
                       -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 endif()
