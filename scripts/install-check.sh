@@ -270,8 +270,9 @@ dpkg-deb -f "${packages[0]}" Depends | grep -q libqt6widgets6 || fail "norvane d
 if dpkg-deb -f "${packages[1]}" Depends | grep -i qt; then fail "norvane-cli depends on Qt"; fi
 
 step "the packaged programs: stack clash and control-flow protection"
-# Every unit compiled into the programs says so in its debug information, and
-# the code carries the marks of indirect branch targets.
+# Every unit compiled into the programs says so in its debug information;
+# the count of endbr64, the mark that control-flow protection puts where an
+# indirect branch may land, is shown.
 for program in norvane norvane-cli; do
   mkdir -p "$work/unpacked/$program"
   dpkg-deb -x build/package/"${program}_${debian_version}_$arch".deb "$work/unpacked/$program"
