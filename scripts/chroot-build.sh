@@ -88,6 +88,8 @@ mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
 mount -t tmpfs tmpfs "$root/tmp"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The overlay is thrown away after the build: dpkg need not sync what it unpacks.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/norvane-unsafe-io"
 
 out=build/chroot-build
 rm -rf "$out"
