@@ -61,7 +61,9 @@ endif()
 # its key, takes it to be. A build through the cache and one without it then
 # write the same bytes, from any clone. The compiler takes the last map that
 # matches, and the build folder may lie in the source folder: the build
-# folder's maps come last.
+# folder's maps come last. ccache leaves these maps out of its key: whoever
+# changes them builds once with CCACHE_RECACHE=1, or the cache hands back
+# objects with the old names.
 if(NORVANE_RELATIVE_PATHS)
   file(RELATIVE_PATH to_source ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
   string(REGEX REPLACE "/$" "" to_source "${to_source}")
