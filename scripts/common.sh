@@ -19,17 +19,23 @@ unity_build=(-DCMAKE_UNITY_BUILD=ON)
 # debhelper configures the packages' own build, for /usr with the multiarch
 # library folder, build type None, and the compiler and linker flags that
 # dpkg-buildflags gives with the options that debian/rules sets (their
-# optimisation, debug information and hardening). Run from the source folder.
+# optimisation, debug information and hardening), with the paths in the
+# debug information relative to the build folder, so that build/release gives
+# the same binaries as the packages' own build, compiled through the compiler
+# cache or not. Run from the source folder.
 configure_release() {  # configure_release FOLDER [CMAKE-OPTION...]
-  local folder=$1 maintainer multiarch cxxflags ldflags; shift
-  maintainer=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
+  local folder=$1 flags multiarch cxxflags ldflags; shift
+  # The variables that debian/rules exports for dpkg-buildflags.
+  flags=()
+  while IFS= read -r line; do flags+=("$line"); done \
+    < <(sed -n 's/^export \(DEB_[A-Z_]*\) = \(.*\)$/\1=\2/p' debian/rules)
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   # As debhelper does, the preprocessor's flags go with the compiler's: CMake has none of its own.
-  cxxflags="$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CXXFLAGS) \
-$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get CPPFLAGS)"
-  ldflags=$(DEB_BUILD_MAINT_OPTIONS=$maintainer dpkg-buildflags --get LDFLAGS)
+  cxxflags="$(env "${flags[@]}" dpkg-buildflags --get CXXFLAGS) $(env "${flags[@]}" dpkg-buildflags --get CPPFLAGS)"
+  ldflags=$(env "${flags[@]}" dpkg-buildflags --get LDFLAGS)
   cmake -S . -B "$folder" -G Ninja "${unity_build[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    "-DCMAKE_INSTALL_LIBDIR=lib/$multiarch" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "$@"
+    "-DCMAKE_INSTALL_LIBDIR=lib/$multiarch" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
+    -DNORVANE_RELATIVE_PATHS=ON "$@"
 }
 
 # Builds a folder that configure_release configured, dated as dpkg-buildpackage

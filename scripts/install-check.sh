@@ -6,12 +6,14 @@
 # compiles every installed header alone and a program with its own core/ and
 # platform/ headers against the prefix (pkg-config in both flag orders and
 # find_package), then builds the Debian source and binary packages of the
-# release build (scripts/package.sh), runs lintian on them, installs them on
-# this machine, uses them, and purges them without leftovers.
+# release build (scripts/package.sh), runs lintian on them, checks their
+# hardening, installs them on this machine, uses them, runs their autopkgtest
+# against them, and purges them without leftovers.
 #   --update-list   rewrites packaging/installed-files.txt from this build (review the diff)
-#   --reproducible  builds the packages from nothing, twice, in two folders, and compares
-#                   them bit for bit (two cold builds of the packages: left out of the
-#                   test command for their time, run before a release)
+#   --reproducible  builds the packages a second time, from nothing, without the compiler
+#                   cache and in another folder, and compares them bit for bit with those of
+#                   the release build, which the cache compiled (a cold build of the
+#                   packages: left out of the test command for its time, run before a release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -23,6 +25,20 @@ version=$norvane_version app_id=$norvane_app_id
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+
+# An ordinary user is told that a missing package needs root, and is not
+# stopped when everything is there.
+step "an ordinary user: told that missing packages need root, not stopped when all are there"
+if command -v setpriv >/dev/null; then
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"; }
+  as_nobody bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" \
+    || fail "ensure-packages.sh stops an ordinary user although every package is installed"
+  status=0
+  as_nobody bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" norvane-not-a-package >"$work/hint.txt" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && grep -q "needs root" "$work/hint.txt" && grep -qF "sudo apt-get install" "$work/hint.txt" \
+    && ! grep -qi "permission denied" "$work/hint.txt" \
+    || { cat "$work/hint.txt"; fail "ensure-packages.sh does not tell an ordinary user that installing needs root"; }
+fi
 
 # The files under a tree, relative to it, one a line, in a fixed order.
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
@@ -68,6 +84,18 @@ done
 grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "the metainfo has no content rating"
 grep -qF "$app_id" "$prefix/bin/norvane" || fail "the program does not name its desktop file $app_id"
 
+step "zsh finds the completion under /usr/local and, with its fpath, under another prefix"
+zsh_finds() {  # zsh_finds FOLDER: zsh with FOLDER first on its fpath completes norvane-cli with _norvane-cli
+  [ "$(zsh -fc 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -D; print -r -- ${_comps[norvane-cli]}' \
+         zsh "$1")" = _norvane-cli ]
+}
+zsh_finds "$share/zsh/site-functions" || fail "zsh does not complete norvane-cli from $share/zsh/site-functions"
+DESTDIR=$work/local cmake --install build/release --component cli --prefix /usr/local >/dev/null
+[ -f "$work/local/usr/local/share/zsh/site-functions/_norvane-cli" ] \
+  || fail "the zsh completion under /usr/local is not in share/zsh/site-functions"
+zsh -fc 'print -l $fpath' | grep -qx /usr/local/share/zsh/site-functions \
+  || fail "zsh does not look in /usr/local/share/zsh/site-functions"
+
 step "desktop entry, metainfo and icons"
 desktop-file-validate "$desktop"
 appstreamcli validate --no-net "$metainfo"
@@ -100,6 +128,21 @@ done
 for option in "-h, --help" "-V, --version"; do
   grep -qF -- "$option" <<<"$cli_page" || fail "norvane-cli(1) does not describe $option"
 done
+
+step "norvane(1) names the files that the desktop program writes"
+# A run with a home and a runtime folder of its own, until it is ended: each
+# file it left there is named in the page's FILES, its number as N.
+mkdir -p "$work/home" && mkdir -m 700 "$work/run"
+status=0
+(cd "$work/home" && env -u XDG_CONFIG_HOME HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+   timeout 3 "$prefix/bin/norvane" >/dev/null 2>&1) || status=$?
+[ "$status" -eq 124 ] || fail "norvane under $prefix ended by itself with status $status"
+gui_files=$(zcat "$share/man/man1/norvane.1.gz" | groff -man -Tutf8 2>/dev/null | col -b | sed -n '/^FILES$/,/^[A-Z]/p')
+written=$(find "$work/home" "$work/run" -type f | sed "s|^$work/home/|~/|; s|^$work/run/|\$XDG_RUNTIME_DIR/|")
+grep -q 'XDG_RUNTIME_DIR' <<<"$written" || fail "norvane wrote no lock file in its runtime folder"
+while read -r file; do
+  grep -qF -- "$(sed -E 's/-[0-9]+\.lock$/-N.lock/' <<<"$file")" <<<"$gui_files" || fail "norvane(1) does not name $file"
+done <<<"$written"
 
 step "the example against the prefix"
 example_input=$work/input.txt
@@ -195,15 +238,19 @@ if grep -q rsvg build/cli-only/CMakeCache.txt build/cli-only/build.ninja; then f
 build/cli-only/src/norvane-cli selftest >/dev/null || fail "the CLI-only norvane-cli"
 
 jobs=${NORVANE_JOBS:-$(nproc)}
-if [ "${1:-}" = "--reproducible" ]; then
-  step "Debian packages: source and binaries with dpkg-buildpackage, built from nothing"
-  prebuilt=()
-else
-  step "Debian packages: source and binaries with dpkg-buildpackage, of the release build (its tests ran on it)"
-  prebuilt=(NORVANE_PREBUILT="$PWD/build/release")
-fi
+step "Debian packages: source and binaries with dpkg-buildpackage, of the release build (its tests ran on it)"
+prebuilt=(NORVANE_PREBUILT="$PWD/build/release")
+# A file that git does not track (a password, say) stays out of the original tarball.
+untracked=$(mktemp ./untracked-XXXXXX)
+trap 'rm -f "$untracked"; rm -rf "$work"' EXIT
 env "${prebuilt[@]}" NORVANE_PACKAGE_DIR=build/package bash scripts/package.sh -Pnocheck -j"$jobs" >"$work/package.log" 2>&1 \
   || { tail -30 "$work/package.log"; fail "building the packages"; }
+rm -f "$untracked"
+source_name=$(dpkg-parsechangelog -S Source)
+tar -tJf build/package/"${source_name}_$version".orig.tar.xz | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$work/tarball.txt"
+git ls-files | grep -v '^debian/' | while IFS= read -r file; do [ -e "$file" ] && echo "$file"; done \
+  | LC_ALL=C sort >"$work/tracked.txt"
+diff -u "$work/tracked.txt" "$work/tarball.txt" || fail "the original tarball holds other files than git tracks"
 debian_version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 packages=(build/package/{norvane,norvane-cli,libnorvane-dev}_"${debian_version}_$arch".deb)
@@ -222,13 +269,37 @@ grep -v 'running with root privileges' "$work/lintian.txt" || true
 dpkg-deb -f "${packages[0]}" Depends | grep -q libqt6widgets6 || fail "norvane does not depend on Qt 6 Widgets"
 if dpkg-deb -f "${packages[1]}" Depends | grep -i qt; then fail "norvane-cli depends on Qt"; fi
 
+step "the packaged programs: stack clash and control-flow protection"
+# Every unit compiled into the programs says so in its debug information;
+# the count of endbr64, the mark that control-flow protection puts where an
+# indirect branch may land, is shown.
+for program in norvane norvane-cli; do
+  mkdir -p "$work/unpacked/$program"
+  dpkg-deb -x build/package/"${program}_${debian_version}_$arch".deb "$work/unpacked/$program"
+  dpkg-deb -x build/package/"${program}-dbgsym_${debian_version}_$arch".deb "$work/unpacked/$program"
+  binary=$work/unpacked/$program/usr/bin/$program
+  id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
+  debug=$work/unpacked/$program/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+  [ -f "$debug" ] || fail "$program-dbgsym holds no debug file for the build-id $id"
+  readelf --debug-dump=info "$debug" 2>/dev/null | grep 'DW_AT_producer' >"$work/producers.txt"
+  [ -s "$work/producers.txt" ] || fail "$program: no compiled units in its debug information"
+  for flag in -fstack-clash-protection -fcf-protection; do
+    if grep -v -- "$flag" "$work/producers.txt"; then fail "$program has units compiled without $flag"; fi
+  done
+  echo "$program: $(wc -l <"$work/producers.txt") units with both, $(objdump -d "$binary" | grep -c endbr64) endbr64"
+done
+
 if [ "${1:-}" = "--reproducible" ]; then
-step "a second build in another folder gives the same packages"
+step "a build from nothing, without the compiler cache and in another folder, gives the same packages"
+# The release build went through the compiler cache; the packages' own build must not.
+grep -q 'CCACHE_BASEDIR=.*ccache' build/release/CMakeFiles/rules.ninja \
+  || fail "the release build did not use the compiler cache: the comparison would prove nothing"
 elsewhere=$work/another/folder
 NORVANE_PACKAGE_DIR=$elsewhere bash scripts/package.sh -Pnocheck -b -j"$jobs" >"$work/package-2.log" 2>&1 \
   || { tail -30 "$work/package-2.log"; fail "building the packages a second time"; }
+if grep -q 'ccache' "$elsewhere"/*/build/release/CMakeFiles/rules.ninja; then fail "the packages' own build used the compiler cache"; fi
 for deb in build/package/*.deb; do
-  cmp "$deb" "$elsewhere/$(basename "$deb")" || fail "$(basename "$deb") differs between two builds"
+  cmp "$deb" "$elsewhere/$(basename "$deb")" || fail "$(basename "$deb") differs between the two builds"
 done
 echo "$(find build/package -maxdepth 1 -name '*.deb' | wc -l) packages bit-identical"
 rm -rf "$work/another"
@@ -251,8 +322,10 @@ done
 dev_contents=$(dpkg-deb -c "${packages[2]}")
 grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' <<<"$dev_contents" \
   || fail "libnorvane-dev lacks the example"
+# Under /usr the zsh completion goes to vendor-completions, elsewhere to site-functions.
 diff -u <(grep -v "^share/doc/" "$work/installed.txt") \
-        <(sed "s|^$libdir/|lib/|" "$work/packaged.txt" | LC_ALL=C sort) \
+        <(sed "s|^$libdir/|lib/|; s|^share/zsh/vendor-completions/|share/zsh/site-functions/|" "$work/packaged.txt" \
+            | LC_ALL=C sort) \
   || fail "the packages do not hold the files that cmake --install writes"
 
 step "install the packages, use them, purge them"
@@ -269,6 +342,8 @@ trap 'purge || true; rm -rf "$work"' EXIT
 [ "$(norvane-cli --version)" = "norvane-cli $version" ] || fail "the installed norvane-cli --version"
 if ldd /usr/bin/norvane | grep 'not found'; then fail "norvane misses a library"; fi
 man -w norvane-cli >/dev/null || fail "man finds no norvane-cli(1)"
+[ "$(zsh -fc 'autoload -Uz compinit; compinit -u -D; print -r -- ${_comps[norvane-cli]}')" = _norvane-cli ] \
+  || fail "zsh does not complete the installed norvane-cli"
 # The desktop program runs until it is closed: still running after three seconds is the pass.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 /usr/bin/norvane || status=$?
@@ -282,6 +357,10 @@ check_example "$work/example-package/digest_and_encipher" /usr/bin/norvane-cli
 g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-system" examples/digest_and_encipher.cpp \
   $(pkg-config --cflags --libs norvane)
 check_example "$work/example-system" /usr/bin/norvane-cli
+step "autopkgtest against the installed packages (null virtualisation)"
+autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" "build/package/$source_name-$version/" -- null \
+  >"$work/autopkgtest.txt" 2>&1 || { tail -40 "$work/autopkgtest.txt"; fail "autopkgtest"; }
+sed -n '/@@@@ summary$/,$p' "$work/autopkgtest.txt" | tail -n +2
 purge || { cat "$work/purge.txt"; fail "apt-get purge"; }
 for deb in "${packages[@]}"; do
   dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\.||; s|/$||' >>"$work/package-paths.txt"

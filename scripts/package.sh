@@ -7,8 +7,10 @@
 #                                as the packages' own build (scripts/common.sh's
 #                                configure_release), instead of building again
 # Extra arguments go to dpkg-buildpackage (say -Pnocheck to skip the tests).
-# The sources are the repository's files as they stand in the working tree
-# (tracked and new, not ignored ones), so uncommitted changes are packaged.
+# The sources are the files that git tracks (its index names them), as they
+# stand in the working tree, so that changes not yet committed are packaged
+# as the release build compiled them; a file that git does not track, new or
+# ignored, never goes in (git add it first to package it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -32,7 +34,7 @@ tree=$out/$name-$upstream_version
 
 # The original tarball: the program's files without debian/, in a fixed order
 # with fixed owners and times, so that it is the same from every clone.
-git ls-files -z --cached --others --exclude-standard \
+git ls-files -z --cached \
   | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
   | grep -zv '^debian/' \
   | tar --null -T - --transform "s|^|$name-$upstream_version/|" --sort=name --mtime="@$epoch" \
@@ -45,8 +47,5 @@ cp -a debian "$tree/"
 for argument in "$@"; do
   if [ "$argument" = -Pnocheck ]; then export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }nocheck"; fi
 done
-# debhelper gives the build a home of its own; the compiler cache stays the
-# user's, so that a second package build compiles only what changed.
-if command -v ccache >/dev/null; then export CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}; fi
 (cd "$tree" && dpkg-buildpackage -us -uc "$@")
 find "$out" -maxdepth 1 -type f | LC_ALL=C sort

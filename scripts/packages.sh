@@ -20,4 +20,6 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest ico
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).
 REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)
 # Building the Debian packages, and checking them and the installed files.
-PACKAGE_PACKAGES=(dpkg-dev debhelper xz-utils git file lintian desktop-file-utils appstream groff)
+PACKAGE_PACKAGES=(dpkg-dev debhelper xz-utils git file lintian desktop-file-utils appstream groff autopkgtest)
+# The source package's build in a clean chroot (scripts/chroot-build.sh).
+CHROOT_PACKAGES=(debootstrap)

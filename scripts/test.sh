@@ -3,14 +3,16 @@
 # built, then under AddressSanitizer and UndefinedBehaviorSanitizer; checks
 # the installed files and the Debian packages, made of that first build; then
 # runs the GUI tests under valgrind and the fuzz targets for a bounded time;
-# last, cross-builds the tool and the tests for Windows and runs them under
-# Wine. Exits non-zero when anything fails.
+# then cross-builds the tool and the tests for Windows and runs them under
+# Wine; last, builds the source package in a clean chroot when what that
+# proves can have changed (scripts/chroot-build.sh). Exits non-zero when
+# anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 source scripts/common.sh
 bash scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" \
-  "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+  "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${CHROOT_PACKAGES[@]}"
 
 jobs=$(nproc)
 passed=0
@@ -64,6 +66,7 @@ record "sanitizer tests" run_ctest sanitize
 record "GUI tests under valgrind" valgrind_gui
 record "fuzzing" bash scripts/fuzz.sh
 record "Windows build and tests under Wine" bash scripts/windows.sh
+record "the source package in a clean chroot" bash scripts/chroot-build.sh
 
 echo "stages: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

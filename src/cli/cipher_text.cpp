@@ -1,6 +1,7 @@
 // encipher, decipher and list: the framework's ciphers and text formats
 // found by name, over standard input.
 #include <cstdio>
+#include <string>
 
 #include "cli/cli.h"
 #include "cli/commands.h"
@@ -66,21 +67,29 @@ int RunCipherText(const TInvocation& invocation) {
     return kSuccess;
 }
 
-// One registry's classes under a title, each with what its manager says of it.
-template <class TManager, class TRegistry>
-void PrintClasses(const char* title, const TRegistry& registry) {
+// One registry's classes under a title, each with its manager's name for it
+// and what `describe` says of it.
+template <class TManager, class TRegistry, class TDescribe>
+void PrintClasses(const char* title, const TRegistry& registry, TDescribe describe) {
     std::printf("%s:\n", title);
     for (const auto& entry : registry.Entries()) {
         TManager manager;
         manager.SetAlgorithmClass(entry.algorithmClass);
         std::printf("  %-20s %-26s %s\n", entry.algorithmClass->Name, manager.Algorithm().c_str(),
-                    manager.Description().c_str());
+                    describe(manager, *entry.algorithmClass).c_str());
     }
 }
 
 int RunList(const TInvocation&) {
-    PrintClasses<THashManager>("Hash classes", HashRegistry());
-    PrintClasses<TCipherManager>("Cipher classes", CipherRegistry());
+    PrintClasses<THashManager>("Hash classes", HashRegistry(),
+                               [](THashManager& manager, const THashClass&) { return manager.Description(); });
+    // A cipher by its key size alone: the terms that the registry gives IDEA
+    // ("free for non-commercial") date from its patents, which have expired.
+    PrintClasses<TCipherManager>("Cipher classes", CipherRegistry(), [](TCipherManager&, const TCipherClass& cipher) {
+        return std::to_string(cipher.MaxKeyLength() * 8) + "bit Key";
+    });
+    std::printf("  Both ciphers are free to use for any purpose: IDEA's patents have expired, and\n"
+                "  NORVANE, its ciphers included, is under the MIT licence.\n");
     std::printf("Text formats:\n");
     for (const TStringFormat* format : StringFormatRegistry())
         std::printf("  %-6d %-7s %s\n", format->FormatCode(), FormatShortName(format->FormatCode()),

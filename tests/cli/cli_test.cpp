@@ -228,9 +228,12 @@ TEST_F(Cli, InputThatIsNeverReadLeavesTheTestRunning) {
 TEST_F(Cli, ListSelftestHelpAndVersion) {
     const auto list = Run({"list"});
     EXPECT_EQ(list.status, 0);
-    for (const char* line : {"Snefru-256", "Hash, 320bit Digestsize", "free for non-commercial, 128bit Key",
-                             "448bit Key", "MIME Base 64", "22616"})
+    for (const char* line : {"Snefru-256", "Hash, 320bit Digestsize", "IDEA                       128bit Key\n",
+                             "448bit Key", "IDEA's patents have expired", "under the MIT licence", "MIME Base 64",
+                             "22616"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line;
+    // The package's copyright file puts all of NORVANE under the MIT licence.
+    EXPECT_EQ(list.out.find("non-commercial"), std::string::npos) << list.out;
     const auto selftest = Run({"selftest"});
     EXPECT_EQ(selftest.status, 0);
     EXPECT_NE(selftest.out.find("\n13 passed, 0 failed\n"), std::string::npos) << selftest.out;
