@@ -75,6 +75,21 @@ TEST_P(Signals, SentByAnotherProcessMidFileRestore) {
 INSTANTIATE_TEST_SUITE_P(Cli, Signals, ::testing::ValuesIn(TerminatingSignals()),
                          [](const auto& signal) { return SignalName(signal.param); });
 
+// A signal ignored by whoever started the run cannot end it, and stays
+// ignored: a hangup of a run under nohup lets it go on to its end.
+TEST_F(Signals, ASignalIgnoredWhenTheRunStartedLeavesItGoingOn) {
+    const std::string name = File("file", kContent);
+    const std::string expected = File("expected", kContent);
+    ASSERT_EQ(Run({"encrypt", "--quiet", "-p", passwordFile, expected}).status, 0);
+    test::HeldRun run({"encrypt", "--quiet", "-p", passwordFile, name}, {test::StopAt({kFirstChunk})}, dir.Path("log"),
+                      {"nohup"});
+    ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
+    run.Signal(SIGHUP);
+    run.Continue();
+    EXPECT_EQ(run.Wait(), 0) << ReadFile(dir.Path("log"));
+    EXPECT_TRUE(ReadFile(name) == ReadFile(expected));
+}
+
 // The two numbers that glibc keeps (32 and 33) end a process that has no
 // thread yet, as the tool waiting for its password: each is an interrupt
 // there too. (Once a thread runs, glibc's own handler of 33 ignores it.)

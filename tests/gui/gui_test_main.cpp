@@ -6,6 +6,7 @@
 #include "norvane/app/desktop/application.h"
 #include "norvane/app/startup.h"
 #include "gui/gui_support.h"
+#include "support/process.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void Messages(QtMsgType type, const QMessageLogContext& context, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    norvane::test::StartFromDefaultSignals();
     // Offscreen, with the screens of a configuration file when one is given.
     if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Code that the regular expressions compile at run time is beyond what

@@ -9,6 +9,13 @@
 
 namespace norvane::test {
 
+// Every signal that the process that started the tests ignored (a build
+// machine's runner may ignore some, and an ignored signal is inherited) is
+// given its default action, so that the tests and the programs they start
+// see the signals as a user's shell gives them. Called first by the test
+// programs' entries. Nothing to do on Windows.
+void StartFromDefaultSignals();
+
 struct ProcessResult {
     int status;  // the exit status, or 128 + the signal that ended it
     std::string out, err;

@@ -53,6 +53,9 @@ std::size_t WriteSome(int descriptor, const void* buffer, std::size_t count, con
         }
         if (n < 0 && error == EINTR && InterruptSignal() == 0) continue;
         if (n > 0) return static_cast<std::size_t>(n);
+        // A reader that went away, with SIGPIPE ignored by whoever started
+        // the tool: the run ends as the signal would have ended it.
+        if (n < 0 && error == EPIPE) NoteReaderGone();
         throw EWriteError("Cannot write " + name, n == 0           ? std::strerror(EIO)
                                                   : error == EINTR ? "interrupted"
                                                                    : std::strerror(error));

@@ -137,6 +137,9 @@ void CatchEndingSignals(TSignalNote note, bool restart) {
         struct sigaction current {};
         if (!EndsTheProcess(signal) || ::sigaction(signal, nullptr, &current) != 0) continue;
         const bool ours = (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnSignal;
+        // A signal ignored when the program started cannot end it, and the
+        // one who started it meant that (nohup ignores hangups): left so.
+        if (!ours && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
         if (!ours) previousActions[signal] = current;  // kept from the first time only
         if (::sigaction(signal, &action, nullptr) != 0) continue;
         caught[signal] = true;

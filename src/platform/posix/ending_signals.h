@@ -11,7 +11,9 @@ using TSignalNote = void (*)(int signal);
 
 // Catches every signal whose default action ends the process and that a
 // handler can catch, the real-time signals included, for `note`; SIGXFSZ
-// aside, which IgnoreFileSizeSignal leaves to the write it fails. The numbers
+// aside, which IgnoreFileSizeSignal leaves to the write it fails, and any
+// signal ignored when the process started (a hangup under nohup), which
+// cannot end it. The numbers
 // that the C library keeps for its threads and gives no handler (glibc: 32
 // and 33) are caught through the kernel while they still have the default
 // action, which would end the process; the library's own handler, once it

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,29 @@
 #include <thread>
 
 namespace norvane::test {
+
+void StartFromDefaultSignals() {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0) {
+            if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) ::signal(signal, SIG_DFL);
+            continue;
+        }
+#ifdef __linux__
+        // A number that the C library keeps for itself (32, 33): through the
+        // kernel, whose record of the default action is all zero bytes. Its
+        // own handler, set before its first use, is never ignoring.
+        struct {
+            alignas(16) unsigned char bytes[128];
+        } kernelAction{}, defaultAction{};
+        const unsigned long setSize = (NSIG - 1) / 8;
+        if (::syscall(SYS_rt_sigaction, signal, nullptr, &kernelAction, setSize) == 0 &&
+            reinterpret_cast<void*>(*reinterpret_cast<void**>(kernelAction.bytes)) == SIG_IGN)
+            ::syscall(SYS_rt_sigaction, signal, &defaultAction, nullptr, setSize);
+#endif
+    }
+}
+
 namespace {
 
 std::vector<char*> Argv(const std::vector<std::string>& command) {

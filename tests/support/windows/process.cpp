@@ -12,6 +12,8 @@
 #include "norvane/platform/windows/system.h"
 
 namespace norvane::test {
+
+void StartFromDefaultSignals() {}
 namespace {
 
 // One argument quoted so that CommandLineToArgvW and the C runtime give it
