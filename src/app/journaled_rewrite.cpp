@@ -1,0 +1,122 @@
+// The journaled pass: read a region, hash its cipher-text side, journal it,
+// transform and write it, and let its flush run while the next one is read.
+#include "norvane/app/journaled_rewrite.h"
+
+#include <algorithm>
+#include <random>
+
+#include "norvane/app/file_command.h"
+#include "norvane/core/quoted_name.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/secure_memory.h"
+
+namespace norvane {
+
+void TKeyStreamReader::XorAt(std::int64_t offset, unsigned char* data, std::int64_t count) {
+    if (FPosition < 0 || offset < FPosition) {
+        FStream.Restart();
+        FPosition = 0;
+    }
+    if (offset > FPosition) {
+        SecureBytes skip(static_cast<std::size_t>(std::min<std::int64_t>(offset - FPosition, kFileCommandChunk)));
+        while (FPosition < offset) {
+            const std::int64_t n = std::min<std::int64_t>(offset - FPosition, static_cast<std::int64_t>(skip.size()));
+            FStream.XorInto(skip.data(), n);
+            FPosition += n;
+        }
+    }
+    FStream.XorInto(data, count);
+    FPosition += count;
+}
+
+bool SourceIsCipherText(TJournalAction action, TJournalDirection direction) {
+    const bool originalIsCipher = action == TJournalAction::Decipher;
+    return direction == TJournalDirection::TowardsResult ? originalIsCipher : !originalIsCipher;
+}
+
+std::int64_t JournalRegionSizeFor(std::int64_t fileSize, std::int64_t regionSize) {
+    const std::int64_t sectors = std::max<std::int64_t>(1, (fileSize + kJournalSector - 1) / kJournalSector);
+    return std::min(regionSize, sectors * kJournalSector);
+}
+
+TJournalKey JournalKeyOf(const TJournalSalt& salt, TKeyStreamReader& keys) {
+    SecureBytes start(kJournalKeySource);
+    keys.XorAt(0, start.data(), kJournalKeySource);
+    return TJournalKey(salt, start);
+}
+
+TJournalHeader NewJournalHeader(TJournalAction action, const TFileIdentity& identity, std::int64_t fileSize,
+                                std::int64_t regionSize, TKeyStreamReader& keys, const std::string& fileName) {
+    TJournalHeader header;
+    header.action = action;
+    header.identity = identity;
+    header.fileSize = fileSize;
+    header.regionSize = regionSize;
+    header.fileName = fileName;
+    std::random_device random;
+    for (std::size_t i = 0; i < header.salt.size(); i += 4) {
+        const unsigned value = random();
+        for (std::size_t j = 0; j < 4; ++j)
+            header.salt[i + j] = static_cast<unsigned char>(value >> (8 * j));
+    }
+    header.check = JournalKeyOf(header.salt, keys).Check();
+    return header;
+}
+
+namespace {
+
+void ReadFully(TStream& file, std::int64_t offset, unsigned char* data, std::int64_t count) {
+    file.SetPosition(offset);
+    std::int64_t got = 0;
+    while (got < count) {
+        const std::int64_t n = file.Read(data + got, count - got);
+        if (n <= 0) throw EReadError("Cannot read file: it is shorter than its journal says");
+        got += n;
+    }
+}
+
+void WriteFully(TStream& file, std::int64_t offset, const unsigned char* data, std::int64_t count) {
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t n = std::min(count - done, kFileCommandChunk);
+        file.SetPosition(offset + done);
+        if (file.Write(data + done, n) != n) throw EWriteError("Cannot write file: not every byte was written");
+        file.StartWriteback(offset + done, n);
+        done += n;
+    }
+}
+
+}  // namespace
+
+std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWriter& writer, std::int64_t end) {
+    const bool sourceIsCipher = SourceIsCipherText(writer.Header().action, writer.State().direction);
+    const std::int64_t regionSize = writer.Header().regionSize;
+    SecureBytes buffer(static_cast<std::size_t>(std::min(regionSize, std::max<std::int64_t>(end - writer.NextOffset(), 0))));
+    std::int64_t written = 0;
+    while (writer.NextOffset() < end) {
+        const std::int64_t offset = writer.NextOffset();
+        const std::int64_t length = std::min(regionSize, end - offset);
+        const std::span<const unsigned char> region(buffer.data(), static_cast<std::size_t>(length));
+        ReadFully(file, offset, buffer.data(), length);
+        if (sourceIsCipher) writer.BeginRegion(offset, region);
+        keys.XorAt(offset, buffer.data(), length);
+        if (!sourceIsCipher) writer.BeginRegion(offset, region);
+        WriteFully(file, offset, buffer.data(), length);
+        writer.RegionWritten(offset);
+        written += length;
+    }
+    return written;
+}
+
+void JournaledTransform(TStream& file, TJournalStore& store, TFileKeyStream& keyStream, TJournalAction action,
+                        const TFileIdentity& identity, const std::string& fileName, std::int64_t regionSize,
+                        int hashThreads) {
+    const std::int64_t size = file.Size();
+    TKeyStreamReader keys(keyStream);
+    const TJournalHeader header =
+        NewJournalHeader(action, identity, size, JournalRegionSizeFor(size, regionSize), keys, fileName);
+    TJournalWriter writer(file, store, header, JournalKeyOf(header.salt, keys), hashThreads);
+    RewriteRegions(file, keys, writer, size);
+    writer.Finish();
+}
+
+}  // namespace norvane
