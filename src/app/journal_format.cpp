@@ -209,6 +209,12 @@ TJournalContents ReadJournal(TStream& journal) {
     bytes.resize(static_cast<std::size_t>(got));
     const std::span<const unsigned char> all(bytes);
 
+    // The layout is sized, and so zeros, before the header is written.
+    if (std::all_of(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(all.size(), 8)),
+                    [](unsigned char byte) { return byte == 0; })) {
+        contents.status = TStatus::Unwritten;
+        return contents;
+    }
     const std::optional<TJournalHeader> header = DecodeJournalHeader(all, &contents.status);
     if (!header) return contents;
     contents.header = *header;

@@ -85,6 +85,7 @@ std::vector<unsigned char> EncodeJournalName(const std::string& name, const TJou
 struct TJournalContents {
     enum class TStatus {
         Valid,
+        Unwritten,     // empty or zeros: torn while it was made, before any byte of the file was touched
         NotAJournal,   // no journal's mark at its start
         NewerVersion,  // made by a later version of the program
         Damaged,       // a torn or damaged header, or a state naming an area that is not whole

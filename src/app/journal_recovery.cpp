@@ -4,6 +4,7 @@
 #include "norvane/app/journal_recovery.h"
 
 #include <cstring>
+#include <optional>
 
 #include "norvane/app/journal_writer.h"
 #include "norvane/app/journaled_rewrite.h"
@@ -13,8 +14,9 @@
 namespace norvane {
 namespace {
 
-TJournalContents ReadChecked(TStream& file, const TFileIdentity& identity, const std::string& name,
-                             TJournalStore& store) {
+// None for a journal torn while it was made.
+std::optional<TJournalContents> ReadChecked(TStream& file, const TFileIdentity& identity, const std::string& name,
+                                            TJournalStore& store) {
     using TStatus = TJournalContents::TStatus;
     TStream* journal = store.Open();
     if (!journal) throw EJournalError("No journal of " + QuotedName(name) + " is there");
@@ -23,6 +25,8 @@ TJournalContents ReadChecked(TStream& file, const TFileIdentity& identity, const
     switch (contents.status) {
         case TStatus::Valid:
             break;
+        case TStatus::Unwritten:
+            return std::nullopt;
         case TStatus::NoState:
             // Torn while it was made: no byte of the file was touched yet.
             contents.state = TJournalState{};
@@ -139,8 +143,16 @@ private:
 TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity, const std::string& name,
                                    TJournalStore& store, TFileKeyStream& keyStream, TRecoveryGoal goal,
                                    int hashThreads) {
-    const TJournalContents contents = ReadChecked(file, identity, name, store);
-    TKeyStreamReader keys(keyStream);
+    const std::optional<TJournalContents> read = ReadChecked(file, identity, name, store);
+    if (!read) {
+        store.Remove();
+        TRecoveryResult result;
+        result.untouched = true;
+        result.complete = goal == TRecoveryGoal::Undo;
+        return result;
+    }
+    const TJournalContents& contents = *read;
+    TKeyStreamReader keys(keyStream, contents.header.fileSize);
     const TJournalKey key = JournalKeyOf(contents.header.salt, keys);
     if (key.Check() != contents.header.check)
         throw EJournalError("This is not the password that " + QuotedName(name) +

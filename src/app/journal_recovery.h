@@ -27,6 +27,9 @@ enum class TRecoveryGoal { Finish, Undo };
 struct TRecoveryResult {
     // True once every byte is where the goal wants it, durable, and the journal removed.
     bool complete = false;
+    // True when the journal was torn while it was made: no byte of the file
+    // had been touched, and the journal is removed (a finish has nothing to go on from).
+    bool untouched = false;
     std::int64_t bytesRewritten = 0;
     // The offsets of sectors that matched neither side (the journal is kept for them).
     std::vector<std::int64_t> tornSectors;

@@ -12,9 +12,12 @@
 
 namespace norvane {
 
+TKeyStreamReader::TKeyStreamReader(TFileKeyStream& stream, std::int64_t end)
+    : FStream(stream), FEnd(std::max(end, kJournalKeySource)) {}
+
 void TKeyStreamReader::XorAt(std::int64_t offset, unsigned char* data, std::int64_t count) {
     if (FPosition < 0 || offset < FPosition) {
-        FStream.Restart();
+        FStream.Restart(FEnd);
         FPosition = 0;
     }
     if (offset > FPosition) {
@@ -111,7 +114,7 @@ void JournaledTransform(TStream& file, TJournalStore& store, TFileKeyStream& key
                         const TFileIdentity& identity, const std::string& fileName, std::int64_t regionSize,
                         int hashThreads) {
     const std::int64_t size = file.Size();
-    TKeyStreamReader keys(keyStream);
+    TKeyStreamReader keys(keyStream, size);
     const TJournalHeader header =
         NewJournalHeader(action, identity, size, JournalRegionSizeFor(size, regionSize), keys, fileName);
     TJournalWriter writer(file, store, header, JournalKeyOf(header.salt, keys), hashThreads);

@@ -16,12 +16,15 @@ namespace norvane {
 // from offset 0 again when asked for an earlier one.
 class TKeyStreamReader {
 public:
-    explicit TKeyStreamReader(TFileKeyStream& stream) : FStream(stream) {}
+    // No read goes beyond `end`, so that no more of the stream is generated
+    // (at least the bytes the journal's key is made from).
+    TKeyStreamReader(TFileKeyStream& stream, std::int64_t end);
     // XORs the stream's bytes at [offset, offset + count) into `data`.
     void XorAt(std::int64_t offset, unsigned char* data, std::int64_t count);
 
 private:
     TFileKeyStream& FStream;
+    std::int64_t FEnd;
     std::int64_t FPosition = -1;  // -1: not started
 };
 
