@@ -160,9 +160,7 @@ std::vector<unsigned char> EncodeJournalArea(const TJournalArea& area, const TJo
     Put64(at + 16, area.begunAt);
     for (std::size_t i = 0; i < area.hashes.size(); ++i)
         Put32(at + kJournalAreaHeaderSize + kJournalHashSize * static_cast<std::int64_t>(i), area.hashes[i]);
-    std::uint32_t crc = SaltedCrc(salt, std::span(bytes).first(24));
-    crc = Crc32(std::span(bytes).subspan(kJournalAreaHeaderSize), crc);
-    Put32(at + 24, crc);
+    Put32(at + 24, SaltedCrc(salt, bytes));  // over every byte, the check's own as zeros
     return bytes;
 }
 
@@ -178,9 +176,9 @@ std::optional<TJournalArea> DecodeJournalArea(std::span<const unsigned char> byt
     const std::int64_t sectors = SectorsOf(area.length);
     const std::size_t end = static_cast<std::size_t>(kJournalAreaHeaderSize + sectors * kJournalHashSize);
     if (bytes.size() < end) return std::nullopt;
-    std::uint32_t crc = SaltedCrc(salt, bytes.first(24));
-    crc = Crc32(bytes.subspan(kJournalAreaHeaderSize, end - kJournalAreaHeaderSize), crc);
-    if (Get32(at + 24) != crc) return std::nullopt;
+    std::vector<unsigned char> checked(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(end));
+    Put32(checked.data() + 24, 0);
+    if (Get32(at + 24) != SaltedCrc(salt, checked)) return std::nullopt;
     for (std::int64_t i = 0; i < sectors; ++i)
         area.hashes.push_back(Get32(at + kJournalAreaHeaderSize + kJournalHashSize * i));
     return area;
