@@ -409,7 +409,8 @@ TCrashed CrashPartWay(TSession& session, std::int64_t size) {
     const auto events = log.Events();
     // Just after the second region's data was written, nothing of it flushed.
     std::size_t writes = 0, step = 0;
-    while (step < events.size() && !(events[step].file == 0 && ++writes == 2))
+    while (step < events.size() &&
+           !(events[step].file == 0 && events[step].kind == test::TDiskEvent::TKind::Write && ++writes == 2))
         ++step;
     crashed.disk = test::DiskAfter({crashed.original, std::nullopt}, events, step + 1, {});
     return crashed;
