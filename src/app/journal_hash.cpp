@@ -56,23 +56,36 @@ TJournalCheck TJournalKey::Check() const {
     return check;
 }
 
+// One MD5 object for many sectors: a hash object is registered while it
+// lives, which would cost more than the sector.
+class TJournalKey::THasher {
+public:
+    explicit THasher(const TJournalKey& key) {
+        // One block of prefix: the domain, the key, the salt, then the offset and the length.
+        FPrefix[0] = kSectorDomain;
+        std::memcpy(FPrefix + 1, key.FKey.data(), 16);
+        std::memcpy(FPrefix + 17, key.FSalt.data(), 16);
+    }
+    ~THasher() { SecureZero(FPrefix, sizeof FPrefix); }
+    std::uint32_t Hash(std::int64_t offset, std::span<const unsigned char> bytes) {
+        PutLittle64(FPrefix + 33, static_cast<std::uint64_t>(offset));
+        FPrefix[41] = static_cast<unsigned char>(bytes.size());
+        FPrefix[42] = static_cast<unsigned char>(bytes.size() >> 8);
+        FMd5.Start();
+        FMd5.Update(FPrefix, sizeof FPrefix);
+        FMd5.Update(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        const std::array<unsigned char, 16> digest = Digest(FMd5);
+        return static_cast<std::uint32_t>(digest[0]) | (static_cast<std::uint32_t>(digest[1]) << 8) |
+               (static_cast<std::uint32_t>(digest[2]) << 16) | (static_cast<std::uint32_t>(digest[3]) << 24);
+    }
+
+private:
+    THash_MD5 FMd5;
+    unsigned char FPrefix[1 + 16 + 16 + 8 + 2];
+};
+
 std::uint32_t TJournalKey::SectorHash(std::int64_t offset, std::span<const unsigned char> bytes) const {
-    // One block of prefix: the domain, the key, the salt, the offset, the length.
-    unsigned char prefix[1 + 16 + 16 + 8 + 2];
-    prefix[0] = kSectorDomain;
-    std::memcpy(prefix + 1, FKey.data(), 16);
-    std::memcpy(prefix + 17, FSalt.data(), 16);
-    PutLittle64(prefix + 33, static_cast<std::uint64_t>(offset));
-    prefix[41] = static_cast<unsigned char>(bytes.size());
-    prefix[42] = static_cast<unsigned char>(bytes.size() >> 8);
-    THash_MD5 md5;
-    md5.Start();
-    md5.Update(prefix, sizeof prefix);
-    md5.Update(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    const std::array<unsigned char, 16> digest = Digest(md5);
-    SecureZero(prefix, sizeof prefix);
-    return static_cast<std::uint32_t>(digest[0]) | (static_cast<std::uint32_t>(digest[1]) << 8) |
-           (static_cast<std::uint32_t>(digest[2]) << 16) | (static_cast<std::uint32_t>(digest[3]) << 24);
+    return THasher(*this).Hash(offset, bytes);
 }
 
 std::vector<std::uint32_t> TJournalKey::RegionHashes(std::int64_t offset, std::span<const unsigned char> bytes,
@@ -80,10 +93,11 @@ std::vector<std::uint32_t> TJournalKey::RegionHashes(std::int64_t offset, std::s
     const auto sectors = static_cast<std::int64_t>((bytes.size() + kJournalSector - 1) / kJournalSector);
     std::vector<std::uint32_t> hashes(static_cast<std::size_t>(sectors));
     auto hashRange = [&](std::int64_t first, std::int64_t last) {
+        THasher hasher(*this);
         for (std::int64_t i = first; i < last; ++i) {
             const std::int64_t at = i * kJournalSector;
             const std::int64_t length = std::min<std::int64_t>(kJournalSector, static_cast<std::int64_t>(bytes.size()) - at);
-            hashes[static_cast<std::size_t>(i)] = SectorHash(offset + at, bytes.subspan(static_cast<std::size_t>(at),
+            hashes[static_cast<std::size_t>(i)] = hasher.Hash(offset + at, bytes.subspan(static_cast<std::size_t>(at),
                                                                                         static_cast<std::size_t>(length)));
         }
     };
@@ -108,7 +122,7 @@ std::vector<std::uint32_t> TJournalKey::RegionHashes(std::int64_t offset, std::s
 
 int JournalHashThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, 4));
+    return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, 8));
 }
 
 }  // namespace norvane

@@ -37,6 +37,7 @@ public:
                                             int threads = 1) const;
 
 private:
+    class THasher;
     TJournalSalt FSalt;
     std::array<unsigned char, 16> FKey;
 };

@@ -124,11 +124,15 @@ void TJournalWriter::Retire() {
 }
 
 void TJournalWriter::BeginRegion(std::int64_t offset, std::span<const unsigned char> cipherSide) {
-    const auto length = static_cast<std::int64_t>(cipherSide.size());
-    if (offset != FNextOffset || length <= 0 || length > FHeader.regionSize || offset + length > FHeader.fileSize)
-        throw Exception("A journaled region must follow the last one and fit its area");
     // The hashes first: the older region's flush goes on meanwhile.
-    TJournalArea area{offset, length, 0, FKey.RegionHashes(offset, cipherSide, FHashThreads)};
+    BeginRegion(offset, static_cast<std::int64_t>(cipherSide.size()), FKey.RegionHashes(offset, cipherSide, FHashThreads));
+}
+
+void TJournalWriter::BeginRegion(std::int64_t offset, std::int64_t length, std::vector<std::uint32_t> hashes) {
+    if (offset != FNextOffset || length <= 0 || length > FHeader.regionSize || offset + length > FHeader.fileSize ||
+        static_cast<std::int64_t>(hashes.size()) != (length + kJournalSector - 1) / kJournalSector)
+        throw Exception("A journaled region must follow the last one and fit its area");
+    TJournalArea area{offset, length, 0, std::move(hashes)};
     Retire();
     if (FRegions.size() == kJournalAreas) {
         if (FRegions.front().flushTicket == 0) throw Exception("A journaled region was begun before the one two back was written");

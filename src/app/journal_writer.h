@@ -12,6 +12,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "norvane/app/journal_format.h"
 #include "norvane/app/journal_hash.h"
@@ -44,6 +45,11 @@ public:
     // are in flight, for the older region's flush. Raises what a write or a
     // flush of either file raised.
     void BeginRegion(std::int64_t offset, std::span<const unsigned char> cipherSide);
+    // The same with the hashes made already (by the key's RegionHashes, on
+    // another thread while the rewrite went on).
+    void BeginRegion(std::int64_t offset, std::int64_t length, std::vector<std::uint32_t> hashes);
+    const TJournalKey& Key() const { return FKey; }
+    int HashThreads() const { return FHashThreads; }
     // After every byte of the region at `offset` was written: its flush starts.
     void RegionWritten(std::int64_t offset);
     // Waits for every written region's flush and lets the journal move on.

@@ -3,7 +3,11 @@
 #include "norvane/app/journaled_rewrite.h"
 
 #include <algorithm>
+#include <exception>
 #include <random>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "norvane/app/file_command.h"
 #include "norvane/core/quoted_name.h"
@@ -90,24 +94,77 @@ void WriteFully(TStream& file, std::int64_t offset, const unsigned char* data, s
 
 }  // namespace
 
+namespace {
+
+// A region read (and transformed, when its hashes are of the new bytes) whose
+// hashes are being made on a thread of their own.
+struct TPrepared {
+    std::int64_t offset = 0, length = 0;
+    unsigned char* bytes = nullptr;
+    std::vector<std::uint32_t> hashes;
+    std::exception_ptr failure;
+    std::thread hashing;
+    ~TPrepared() {
+        if (hashing.joinable()) hashing.join();
+    }
+};
+
+}  // namespace
+
 std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWriter& writer, std::int64_t end) {
     const bool sourceIsCipher = SourceIsCipherText(writer.Header().action, writer.State().direction);
     const std::int64_t regionSize = writer.Header().regionSize;
-    SecureBytes buffer(static_cast<std::size_t>(std::min(regionSize, std::max<std::int64_t>(end - writer.NextOffset(), 0))));
-    std::int64_t written = 0;
-    while (writer.NextOffset() < end) {
-        const std::int64_t offset = writer.NextOffset();
-        const std::int64_t length = std::min(regionSize, end - offset);
-        const std::span<const unsigned char> region(buffer.data(), static_cast<std::size_t>(length));
-        ReadFully(file, offset, buffer.data(), length);
-        if (sourceIsCipher) writer.BeginRegion(offset, region);
-        keys.XorAt(offset, buffer.data(), length);
-        if (!sourceIsCipher) writer.BeginRegion(offset, region);
-        WriteFully(file, offset, buffer.data(), length);
-        writer.RegionWritten(offset);
-        written += length;
+    std::int64_t offset = writer.NextOffset();
+    if (offset >= end) return 0;
+    const auto room = static_cast<std::size_t>(std::min(regionSize, end - offset));
+    SecureBytes buffers[2] = {SecureBytes(room), SecureBytes(room)};
+
+    // Read, and hash on a thread of its own: the cipher-text side, which is
+    // what is there or what is about to be written.
+    auto prepare = [&](TPrepared& region, SecureBytes& buffer) {
+        region.offset = offset;
+        region.length = std::min(regionSize, end - offset);
+        region.bytes = buffer.data();
+        region.failure = nullptr;
+        offset += region.length;
+        ReadFully(file, region.offset, region.bytes, region.length);
+        if (!sourceIsCipher) keys.XorAt(region.offset, region.bytes, region.length);
+        auto hash = [&region, &writer] {
+            try {
+                region.hashes = writer.Key().RegionHashes(
+                    region.offset, {region.bytes, static_cast<std::size_t>(region.length)}, writer.HashThreads());
+            } catch (...) {
+                region.failure = std::current_exception();
+            }
+        };
+        try {
+            region.hashing = std::thread(hash);
+        } catch (const std::system_error&) {
+            hash();  // no thread to be had: hashed here
+        }
+    };
+    // Journaled, then written; its flush starts.
+    auto commit = [&](TPrepared& region) {
+        if (region.hashing.joinable()) region.hashing.join();
+        if (region.failure) std::rethrow_exception(region.failure);
+        if (sourceIsCipher) keys.XorAt(region.offset, region.bytes, region.length);
+        writer.BeginRegion(region.offset, region.length, std::move(region.hashes));
+        WriteFully(file, region.offset, region.bytes, region.length);
+        writer.RegionWritten(region.offset);
+    };
+
+    // Each region's hashes are made while the one before it is written and the one after it read.
+    TPrepared regions[2];
+    const std::int64_t first = offset;
+    int current = 0;
+    prepare(regions[0], buffers[0]);
+    while (offset < end) {
+        prepare(regions[1 - current], buffers[1 - current]);
+        commit(regions[current]);
+        current = 1 - current;
     }
-    return written;
+    commit(regions[current]);
+    return end - first;
 }
 
 void JournaledTransform(TStream& file, TJournalStore& store, TFileKeyStream& keyStream, TJournalAction action,
