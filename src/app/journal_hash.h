@@ -42,8 +42,8 @@ private:
     std::array<unsigned char, 16> FKey;
 };
 
-// The threads that hashing a region may use on this machine: besides the
-// rewrite's own, up to four.
+// The threads that hashing a region may use on this machine: one fewer than
+// its cores (the rewrite's own goes on meanwhile), at least one, at most eight.
 int JournalHashThreads();
 
 }  // namespace norvane

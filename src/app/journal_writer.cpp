@@ -13,8 +13,10 @@ TJournalWriter::TJournalWriter(TStream& file, TJournalStore& store, const TJourn
                                const TJournalKey& key, int hashThreads)
     : FFile(file), FStore(store), FHeader(header), FKey(key), FHashThreads(hashThreads) {
     FJournal = &FStore.Create();
-    // The whole layout at once, zeros where nothing is yet, then the first state.
-    FJournal->SetSize(JournalFileSize(FHeader));
+    // The whole layout at once, zeros where nothing is yet, written rather
+    // than left as a hole: a later write then only overwrites, and its flush
+    // has no allocation to wait for. Then the first state.
+    WriteAt(0, std::vector<unsigned char>(static_cast<std::size_t>(JournalFileSize(FHeader)), 0));
     WriteAt(0, EncodeJournalHeader(FHeader));
     WriteAt(JournalNameOffset(FHeader), EncodeJournalName(FHeader.fileName, FHeader.salt));
     FState.direction = TJournalDirection::TowardsResult;

@@ -121,14 +121,22 @@ std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWrite
 
     // Read, and hash on a thread of its own: the cipher-text side, which is
     // what is there or what is about to be written.
+    // The first regions are short, so that the first write waits for little
+    // hashing; each one after is twice as long, up to the region size.
+    std::int64_t ramp = std::max<std::int64_t>(kJournalSector, regionSize / 4 / kJournalSector * kJournalSector);
     auto prepare = [&](TPrepared& region, SecureBytes& buffer) {
         region.offset = offset;
-        region.length = std::min(regionSize, end - offset);
+        region.length = std::min({regionSize, end - offset, ramp});
+        ramp = std::min(regionSize, 2 * ramp);
         region.bytes = buffer.data();
         region.failure = nullptr;
         offset += region.length;
-        ReadFully(file, region.offset, region.bytes, region.length);
-        if (!sourceIsCipher) keys.XorAt(region.offset, region.bytes, region.length);
+        // A chunk at a time, transformed while it is in the cache.
+        for (std::int64_t at = 0; at < region.length; at += kFileCommandChunk) {
+            const std::int64_t n = std::min(kFileCommandChunk, region.length - at);
+            ReadFully(file, region.offset + at, region.bytes + at, n);
+            if (!sourceIsCipher) keys.XorAt(region.offset + at, region.bytes + at, n);
+        }
         auto hash = [&region, &writer] {
             try {
                 region.hashes = writer.Key().RegionHashes(
