@@ -395,6 +395,7 @@ TEST(JournalPlace, AFolderThatTakesNoFilesSendsTheJournalToTheStateFolder) {
 struct TCrashed {
     std::string original, result;
     test::TDiskState disk;
+    std::int64_t secondRegion = 0;  // where the region whose data was just written starts
 };
 
 TCrashed CrashPartWay(TSession& session, std::int64_t size) {
@@ -413,6 +414,7 @@ TCrashed CrashPartWay(TSession& session, std::int64_t size) {
            !(events[step].file == 0 && events[step].kind == test::TDiskEvent::TKind::Write && ++writes == 2))
         ++step;
     crashed.disk = test::DiskAfter({crashed.original, std::nullopt}, events, step + 1, {});
+    crashed.secondRegion = events[step].offset;
     return crashed;
 }
 
@@ -453,9 +455,10 @@ TEST(JournalRecovery, ASectorThatMatchesNeitherSideIsReportedByItsOffsetAndKept)
     TSession session("torn");
     const TCrashed crashed = CrashPartWay(session, 6000);
     ASSERT_TRUE(crashed.disk.journal);
-    // The second region starts at 2048: its third sector, torn inside by the device.
+    // The second region's first sector, torn inside by the device.
     std::string disk = crashed.disk.file;
-    const std::int64_t torn = 2048 + 2 * kJournalSector;
+    const std::int64_t torn = crashed.secondRegion;
+    ASSERT_GT(torn, 0);
     for (std::int64_t i = torn + 100; i < torn + 300; ++i)
         disk[static_cast<std::size_t>(i)] = crashed.original[static_cast<std::size_t>(i)];
     for (const TRecoveryGoal goal : {TRecoveryGoal::Finish, TRecoveryGoal::Undo}) {
