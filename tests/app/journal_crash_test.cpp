@@ -236,7 +236,7 @@ std::vector<TCrashCase> Cases() {
             cases.push_back({size, action, true});
     // The stream generated again at each restart gives the same bytes: checked on two sizes.
     cases.push_back({kRegion + 1, TJournalAction::Encipher, false});
-    cases.push_back({3 * kRegion + 7, TJournalAction::Decipher, false});
+    cases.push_back({2 * kRegion + 7, TJournalAction::Decipher, false});
     return cases;
 }
 
