@@ -143,6 +143,7 @@ void Journaled(benchmark::State& state) {
     const bool journaled = state.range(0) == 1, kept = state.range(1) == 1;
     const std::string name = MakeFile(std::string("norvane-bench-journal-") + (journaled ? "on" : "off"));
     std::unique_ptr<TSession> session;
+    TRegionBuffers buffers;  // kept across commands, as a session would keep them
     if (kept) {
         session = std::make_unique<TSession>("benchmark password");
         session->TransformInPlace(name, actEncipher);  // keeps the stream
@@ -159,7 +160,8 @@ void Journaled(benchmark::State& state) {
             TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
             const TFileIdentity identity = file.Identity();
             TFileJournalStore store(ChooseJournalPlace(name, identity));
-            JournaledTransform(file, store, *session->KeyStream(), TJournalAction::Encipher, identity, name);
+            JournaledTransform(file, store, *session->KeyStream(), TJournalAction::Encipher, identity, name,
+                               kJournalRegionSize, JournalHashThreads(), kept ? &buffers : nullptr);
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));

@@ -111,13 +111,17 @@ struct TPrepared {
 
 }  // namespace
 
-std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWriter& writer, std::int64_t end) {
+std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWriter& writer, std::int64_t end,
+                            TRegionBuffers* kept) {
     const bool sourceIsCipher = SourceIsCipherText(writer.Header().action, writer.State().direction);
     const std::int64_t regionSize = writer.Header().regionSize;
     std::int64_t offset = writer.NextOffset();
     if (offset >= end) return 0;
     const auto room = static_cast<std::size_t>(std::min(regionSize, end - offset));
-    SecureBytes buffers[2] = {SecureBytes(room), SecureBytes(room)};
+    TRegionBuffers own;
+    SecureBytes* buffers = (kept ? kept : &own)->bytes;
+    for (int i = 0; i < 2; ++i)
+        if (buffers[i].size() < room) buffers[i] = SecureBytes(room);
 
     // Read, and hash on a thread of its own: the cipher-text side, which is
     // what is there or what is about to be written.
@@ -177,13 +181,13 @@ std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWrite
 
 void JournaledTransform(TStream& file, TJournalStore& store, TFileKeyStream& keyStream, TJournalAction action,
                         const TFileIdentity& identity, const std::string& fileName, std::int64_t regionSize,
-                        int hashThreads) {
+                        int hashThreads, TRegionBuffers* buffers) {
     const std::int64_t size = file.Size();
     TKeyStreamReader keys(keyStream, size);
     const TJournalHeader header =
         NewJournalHeader(action, identity, size, JournalRegionSizeFor(size, regionSize), keys, fileName);
     TJournalWriter writer(file, store, header, JournalKeyOf(header.salt, keys), hashThreads);
-    RewriteRegions(file, keys, writer, size);
+    RewriteRegions(file, keys, writer, size, buffers);
     writer.Finish();
 }
 

@@ -9,6 +9,7 @@
 
 #include "norvane/app/journal_writer.h"
 #include "norvane/app/key_stream.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 
@@ -43,15 +44,27 @@ TJournalHeader NewJournalHeader(TJournalAction action, const TFileIdentity& iden
 // The key the journal's hashes are made with, from the key stream.
 TJournalKey JournalKeyOf(const TJournalSalt& salt, TKeyStreamReader& keys);
 
+// The two region buffers of a journaled pass (a region being written, the
+// next one being read), which a session may keep from one command to the
+// next: making and wiping 16 MiB costs as much as a fifth of a 64 MiB
+// command from the kept stream. Wiped when they go, as every buffer of a
+// file's bytes is.
+struct TRegionBuffers {
+    SecureBytes bytes[2];
+};
+
 // Rewrites [writer.NextOffset(), end) of `file` region by region, each from
 // the source side to the target side; returns the bytes written. Leaves the
-// last flushes to the writer's Finish or Settle.
-std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWriter& writer, std::int64_t end);
+// last flushes to the writer's Finish or Settle. `buffers`, when given, are
+// used (and grown when they are too small) in place of buffers of its own.
+std::int64_t RewriteRegions(TStream& file, TKeyStreamReader& keys, TJournalWriter& writer, std::int64_t end,
+                            TRegionBuffers* buffers = nullptr);
 
 // The whole command on a file in place, journaled in `store`: made, every
 // region rewritten, then removed once everything is durable.
 void JournaledTransform(TStream& file, TJournalStore& store, TFileKeyStream& keyStream, TJournalAction action,
                         const TFileIdentity& identity, const std::string& fileName,
-                        std::int64_t regionSize = kJournalRegionSize, int hashThreads = JournalHashThreads());
+                        std::int64_t regionSize = kJournalRegionSize, int hashThreads = JournalHashThreads(),
+                        TRegionBuffers* buffers = nullptr);
 
 }  // namespace norvane

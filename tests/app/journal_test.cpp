@@ -491,6 +491,17 @@ TEST(JournalRecovery, AJournaledRewriteOfARealFileLeavesTheResultAndNoJournal) {
     expected.Write(original.data(), static_cast<std::int64_t>(original.size()));
     TransformStreamInPlace(expected, "memory", session.CommandOrder(), actEncipher, nullptr, session.KeyStream());
     EXPECT_TRUE(test::ReadFile(name) == std::string(reinterpret_cast<const char*>(expected.Memory()), original.size()));
+    // Again, with buffers kept from an earlier, smaller command: they grow, and it comes back.
+    TRegionBuffers kept;
+    kept.bytes[0].resize(10);
+    {
+        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+        TFileJournalStore store(place);
+        JournaledTransform(file, store, *session.KeyStream(), TJournalAction::Decipher, identity, name, 4096,
+                           JournalHashThreads(), &kept);
+    }
+    EXPECT_TRUE(test::ReadFile(name) == original);
+    EXPECT_FALSE(FindJournal(name, identity));
 }
 
 }  // namespace
