@@ -29,7 +29,7 @@ TNativeHandle CreatePrivateFile(const std::string& name, bool hidden) {
     } catch (const Exception& e) {
         throw EFCreateError(name, e.Reason());
     }
-    // Written through: the name and the data last once a write returns.
+    // No folder to flush here: the system keeps a new name in its own journal.
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                       hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
