@@ -53,7 +53,7 @@ public:
     // and that has no name yet (or a hidden ".norvane-" one); -1 when none.
     std::int64_t NewFileSize(const std::string& folder) const;
     // Waits until it runs `program` (which a launcher, env say, may execute
-    // in its place) and has a handler for `signal` (/proc: exe, SigCgt); false
+    // in its place) and has a handler for `signal` (/proc: the process's name and SigCgt); false
     // when it ended first or `deadline` passed (a hang guard).
     bool WaitUntilCatching(const std::string& program, int signal,
                            std::chrono::steady_clock::time_point deadline) const;

@@ -210,21 +210,23 @@ bool RunningProcess::WaitUntilCatching(const std::string& program, int signal,
                                        std::chrono::steady_clock::time_point deadline) const {
     const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
     const std::string folder = "/proc/" + std::to_string(FId);
-    std::error_code error;
-    const std::filesystem::path expected = std::filesystem::canonical(program, error);
+    // The program is known by the name the system gives its process (15
+    // bytes at most): a program that makes itself not dumpable hides its
+    // executable's link from an ordinary user, never its status.
+    const std::string expected = std::filesystem::path(program).filename().string().substr(0, 15);
     while (std::chrono::steady_clock::now() < deadline) {
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(FId), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == FId)
             return false;
-        // Before the program runs, the handlers are those of the process that started it.
-        if (std::filesystem::read_symlink(folder + "/exe", error) != expected) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
         std::ifstream status(folder + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+        std::string line, name;
+        std::uint64_t caught = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+            if (line.rfind("SigCgt:", 0) == 0) caught = std::stoull(line.substr(7), nullptr, 16);
+        }
+        // Before the program runs, the handlers are those of the process that started it.
+        if (name == expected && (caught & bit) != 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
