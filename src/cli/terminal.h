@@ -48,7 +48,8 @@ bool ReaderWentAway();
 // when there is no terminal, the answers differ, the text holds a character
 // outside Windows-1252, the input ends before Enter, or an interrupt comes;
 // the terminal's echo is back on in every case. POSIX: continued after a stop
-// (SIGCONT), the prompt turns echo off again, as a shell turns it on meanwhile.
+// (SIGCONT), the prompt turns echo off again, as a shell turns it on meanwhile,
+// and starts its line again, shown anew (Ctrl-Z discards what was typed).
 SecureString PromptPassword(bool confirm);
 
 }  // namespace norvane::cli

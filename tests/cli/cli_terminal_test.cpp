@@ -220,9 +220,10 @@ TEST_F(Terminal, NoPasswordAtThePrompt) {
 
 // Stopped at the prompt and continued, as Ctrl-Z and `fg` do: the shell puts
 // echo back on meanwhile, and the prompt turns it off again as it goes on.
-// What was typed before the stop is kept, and nothing typed is shown. (The
-// stop is SIGSTOP: the program leads a session of its own here, whose
-// process group the system shields from SIGTSTP.)
+// Ctrl-Z makes the terminal discard the part of the line typed before it, so
+// the prompt is shown again and the line starts anew, whatever stopped it;
+// nothing typed is shown. (The stop is SIGSTOP: the program leads a session
+// of its own here, whose process group the system shields from SIGTSTP.)
 TEST_F(Terminal, ThePromptKeepsEchoOffAfterAStopAndContinue) {
     const std::string content = "a letter";
     const std::string in = File("in", content);
@@ -237,12 +238,12 @@ TEST_F(Terminal, ThePromptKeepsEchoOffAfterAStopAndContinue) {
     while (terminal.Echoes() && std::chrono::steady_clock::now() < guard)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(terminal.Echoes());
-    terminal.Type("ret\n");
+    ASSERT_TRUE(terminal.WaitFor("\nPassword: ")) << terminal.Output();
+    terminal.Type("secret\n");
     ASSERT_TRUE(terminal.WaitFor("Repeat password: ")) << terminal.Output();
     terminal.Type("secret\n");
     EXPECT_EQ(terminal.Wait(), 0) << terminal.Output();
     EXPECT_EQ(terminal.Output().find("sec"), std::string::npos) << terminal.Output();
-    EXPECT_EQ(terminal.Output().find("ret"), std::string::npos) << terminal.Output();
     EXPECT_TRUE(terminal.Echoes());
     EXPECT_EQ(ReadFile(in), ViaApplication(content));
 }

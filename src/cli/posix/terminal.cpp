@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "cli/system.h"
@@ -36,10 +37,23 @@ void KeepStandardDescriptors() {
 // and gives the terminal back as it is on `fg`, with echo on.
 int quietTty = -1;
 termios quietSettings{};
+// The prompt being answered, shown again after a stop.
+const char* quietPrompt = "";
+std::size_t quietPromptLength = 0;
+volatile std::sig_atomic_t continued = 0;
 
+// Ctrl-Z discards the part of the line typed so far (the terminal flushes its
+// input on the stop character), a stop sent from elsewhere does not: so that
+// both go on alike, and the user sees that the line starts again, what is
+// left of it is discarded and the prompt is shown anew. Async-signal-safe.
 void OnContinue(int) {
     const int savedErrno = errno;
-    if (quietTty >= 0) ::tcsetattr(quietTty, TCSANOW, &quietSettings);  // async-signal-safe; typed keys stay
+    if (quietTty >= 0) {
+        ::tcsetattr(quietTty, TCSAFLUSH, &quietSettings);
+        (void)!::write(quietTty, "\n", 1);
+        (void)!::write(quietTty, quietPrompt, quietPromptLength);
+        continued = 1;
+    }
     errno = savedErrno;
 }
 
@@ -83,11 +97,18 @@ SecureString ReadHidden(int tty, const char* prompt) {
     SecureString line;  // wiped as it grows
     char byte = 0;
     int failure = 0;  // errno of a failed read, or -1 for the end of the input
+    quietPrompt = prompt;
+    quietPromptLength = std::strlen(prompt);
+    continued = 0;
     {
         TEchoOff echoOff(tty);
-        (void)!::write(tty, prompt, std::strlen(prompt));
+        (void)!::write(tty, prompt, quietPromptLength);
         for (;;) {
             if (!WaitForDescriptor(tty)) break;
+            if (continued) {  // the line starts again after a stop
+                continued = 0;
+                line.clear();
+            }
             const ssize_t n = ::read(tty, &byte, 1);
             if (n < 0 && errno == EINTR && InterruptSignal() == 0) continue;
             if (n <= 0) {
