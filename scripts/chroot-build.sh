@@ -56,7 +56,7 @@ flock 9
 # every CMake file, and each distinct #include <...> line of the tree.
 tree_key() {
   {
-    git ls-files -z debian/control debian/rules debian/with-default-signals scripts/chroot-build.sh '*CMakeLists.txt' 'cmake/*' \
+    git ls-files -z debian/control debian/rules scripts/chroot-build.sh '*CMakeLists.txt' 'cmake/*' \
       | LC_ALL=C sort -z | xargs -0 sha256sum
     git grep -h -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*<' -- ':(exclude)debian' \
       | sed -E 's/[[:space:]]+/ /g; s/ $//' | LC_ALL=C sort -u
