@@ -168,9 +168,9 @@ TCommandChoice TQtDialogs::AskCommand(QWidget* parent, const QString& question) 
 TRecoveryChoice TQtDialogs::AskRecovery(QWidget* parent, const QString& question) {
     QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, MessageText(parent, question),
                     QMessageBox::NoButton, parent);
-    QPushButton* finish = box.addButton("Finish", QMessageBox::AcceptRole);
-    QPushButton* putBack = box.addButton("Put back as it was", QMessageBox::AcceptRole);
-    QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);
+    QPushButton* finish = box.addButton("&Finish", QMessageBox::AcceptRole);
+    QPushButton* putBack = box.addButton("&Put back as it was", QMessageBox::AcceptRole);
+    QPushButton* later = box.addButton("&Later", QMessageBox::RejectRole);
     box.setDefaultButton(later);
     box.setEscapeButton(later);
     QWidget* none = nullptr;

@@ -107,7 +107,7 @@ TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question) {
 TRecoveryChoice AskFinishOrPutBack(HWND owner, const std::string& question) {
     const std::wstring text = Wide(question);
     const TASKDIALOG_BUTTON buttons[] = {
-        {kFinishId, L"Finish"}, {kPutBackId, L"Put back as it was"}, {kLaterId, L"Later"}};
+        {kFinishId, L"&Finish"}, {kPutBackId, L"&Put back as it was"}, {kLaterId, L"&Later"}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof(config);
     config.hwndParent = owner;

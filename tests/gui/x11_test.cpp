@@ -17,6 +17,11 @@
 #include <vector>
 
 #include "gui/gui_support.h"
+#include "norvane/app/journal_place.h"
+#include "norvane/app/journal_store.h"
+#include "norvane/app/journaled_rewrite.h"
+#include "norvane/app/session.h"
+#include "norvane/platform/journal_files.h"
 #include "support/process.h"
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -62,7 +67,8 @@ protected:
         // platform leaves allocations of its own at exit.
         FProgram = std::make_unique<test::RunningProcess>(
             std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
-                                     "HOME=" + dir.Path(""), "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
+                                     "HOME=" + dir.Path(""), "XDG_STATE_HOME=" + StateHome(),
+                                     "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
             dir.Path("norvane.log"));
         ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
@@ -130,6 +136,15 @@ protected:
         return test::ReadFile(name);
     }
 
+    // The user's state folder, where a journal goes when the file's folder takes no new files.
+    std::string StateHome() const { return dir.Path("state"); }
+    // The whole screen into the folder that NORVANE_TEST_SCREENSHOTS names, when it names one.
+    void Screenshot(const std::string& name) const {
+        const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        X({"/usr/bin/import", "-window", "root", std::string(folder) + "/" + name + ".png"});
+    }
+
     test::TempDir dir;
     const std::string plain = "A few lines of plain text.\nThe second of them.\n";
 
@@ -178,6 +193,81 @@ TEST_F(X11Desktop, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
     const std::string name = dir.Path("notes.txt");
     test::WriteFile(name, plain);
     EXPECT_EQ(EncryptWithTheKeyboard(name, "secret"), ViaCli(plain, "secret"));
+}
+
+// The rewrite stopped as a kill stops it: the file takes the first `limit`
+// bytes written, then nothing more, and the journal is left as it was.
+struct TKilledHere {};
+class TKilledStream : public TStream {
+public:
+    TKilledStream(TStream& file, std::int64_t limit) : FFile(file), FLeft(limit) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override { return FFile.Read(buffer, count); }
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        const std::int64_t taken = std::min(count, FLeft);
+        if (taken > 0) FFile.Write(buffer, taken);
+        FLeft -= taken;
+        if (taken < count) throw TKilledHere{};
+        return count;
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FFile.Seek(offset, origin); }
+    void SetSize(std::int64_t size) override { FFile.SetSize(size); }
+    std::int64_t Size() override { return FFile.Size(); }
+    void Flush() override { FFile.Flush(); }
+
+private:
+    TStream& FFile;
+    std::int64_t FLeft;
+};
+
+// A file left half encrypted by a stopped rewrite, its journal in the user's
+// state folder: the program offers it once the password is confirmed, and
+// Finish gives what norvane-cli makes of the whole file, Put back the original.
+TEST_F(X11Desktop, AHalfEncryptedFileIsFinishedOrPutBackFromItsOffer) {
+    constexpr std::int64_t kRegion = 4096;
+    const std::string original = test::PatternBytes(16 * kRegion);
+    const std::string complete = ViaCli(original, "secret");
+    struct Case {
+        const char* label;
+        const char* key;
+        const char* box;  // the box that says it is done
+    };
+    int round = 0;
+    for (const Case c : {Case{"finish", "alt+f", "Finished"}, Case{"put-back", "alt+p", "Put back"}}) {
+        const std::string name = dir.Path(std::string("half-") + c.label);
+        test::WriteFile(name, original);
+        {
+            TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+            const std::string stateFolder = StateHome() + "/norvane";
+            ASSERT_TRUE(MakeFolders(stateFolder));
+            TFileJournalStore store(JournalPlacesFor(name, file.Identity(), stateFolder).inStateFolder);
+            TSession session("secret");
+            TKilledStream killed(file, 5 * kRegion);
+            EXPECT_THROW(JournaledTransform(killed, store, *session.KeyStream(), TJournalAction::Encipher,
+                                            file.Identity(), name, kRegion, 1),
+                         TKilledHere);
+        }
+        const std::string halfDone = test::ReadFile(name);
+        ASSERT_NE(halfDone, original);
+        ASSERT_NE(halfDone, complete);
+        if (round++ > 0) {
+            Press("ctrl+p");  // a new password brings the offer again
+            ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }));
+        }
+        Type("secret");
+        Press("Return");
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; }))
+            << c.label << ": no offer";
+        Screenshot(std::string("recovery-offer-") + c.label);
+        EXPECT_EQ(test::ReadFile(name), halfDone) << c.label << ": nothing before the answer";
+        Press(c.key);
+        const std::string wanted = c.key == std::string("alt+f") ? complete : original;
+        ASSERT_TRUE(test::WaitUntil([&] { return test::ReadFile(name) == wanted && Shown("NORVANE").size() == 2; }))
+            << c.label << ": the file is not the " << (wanted == complete ? "complete result" : "original");
+        Screenshot(std::string("recovery-done-") + c.label);
+        EXPECT_TRUE(std::filesystem::is_empty(StateHome() + "/norvane")) << c.label << ": the journal is gone";
+        Press("Return");  // the box that says so
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << c.box;
+    }
 }
 
 }  // namespace

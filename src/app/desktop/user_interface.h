@@ -72,7 +72,8 @@ public:
     virtual bool Ask(const std::string& question) = 0;
     // A question with "Encrypt", "Decrypt" and "Cancel", Cancel the default.
     virtual TCommandChoice AskCommand(const std::string& question) = 0;
-    // A question with "Finish", "Put back as it was" and "Later", Later the default.
+    // A question with "Finish", "Put back as it was" and "Later" (Alt and the
+    // first letter of each), Later the default and the answer to Escape.
     virtual TRecoveryChoice AskRecovery(const std::string& question) = 0;
     // Takes away the question that Ask shows now, if any, as if answered No.
     virtual void DismissQuestion() = 0;
