@@ -15,12 +15,11 @@
 #include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
 #include "norvane/app/journal_place.h"
-#include "norvane/app/journal_store.h"
-#include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/key_chain.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/journal_files.h"
+#include "support/half_done.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -648,31 +647,6 @@ TEST_F(DesktopBehaviour, TheSystemsRequestDuringACommandPutsTheFileBackFirst) {
 
 // --- Half-done files.
 
-// The in-place rewrite stopped as a kill would stop it: the file takes the
-// first `limit` bytes written, then the process is gone (nothing more is
-// written, the journal is left as it was).
-struct THalfDoneKill {};
-class THalfDoneStream : public TStream {
-public:
-    THalfDoneStream(TStream& file, std::int64_t limit) : FFile(file), FLeft(limit) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override { return FFile.Read(buffer, count); }
-    std::int64_t Write(const void* buffer, std::int64_t count) override {
-        const std::int64_t taken = std::min(count, FLeft);
-        if (taken > 0) FFile.Write(buffer, taken);
-        FLeft -= taken;
-        if (taken < count) throw THalfDoneKill{};
-        return count;
-    }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FFile.Seek(offset, origin); }
-    void SetSize(std::int64_t size) override { FFile.SetSize(size); }
-    std::int64_t Size() override { return FFile.Size(); }
-    void Flush() override { FFile.Flush(); }
-
-private:
-    TStream& FFile;
-    std::int64_t FLeft;
-};
-
 constexpr std::int64_t kHalfDoneRegion = 4096;   // small regions: a file of a few has several in turn
 constexpr std::int64_t kHalfDoneRegions = 12;
 
@@ -681,17 +655,14 @@ constexpr std::int64_t kHalfDoneRegions = 12;
 // journal beside it or in the user's state folder. Gives the file's name.
 std::string HalfDone(const std::string& name, const std::string& content, TJournalAction action,
                      const std::string& password, std::int64_t limit, bool inStateFolder) {
-    test::WriteFile(name, content);
-    TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-    const TJournalPlaces places = JournalPlacesOf(name, file.Identity());
     if (inStateFolder) {
         EXPECT_TRUE(MakeFolders(JournalStateFolder()));
     }
-    TFileJournalStore store(inStateFolder ? places.inStateFolder : places.beside);
-    TSession session(password);
-    THalfDoneStream killed(file, limit);
-    EXPECT_THROW(JournaledTransform(killed, store, *session.KeyStream(), action, file.Identity(), name, kHalfDoneRegion, 1),
-                 THalfDoneKill);
+    EXPECT_TRUE(test::MakeHalfDone(name, content, action, password, limit, kHalfDoneRegion,
+                                   [&](const TFileIdentity& identity) {
+                                       const TJournalPlaces places = JournalPlacesOf(name, identity);
+                                       return inStateFolder ? places.inStateFolder : places.beside;
+                                   }));
     return name;
 }
 

@@ -18,10 +18,8 @@
 
 #include "gui/gui_support.h"
 #include "norvane/app/journal_place.h"
-#include "norvane/app/journal_store.h"
-#include "norvane/app/journaled_rewrite.h"
-#include "norvane/app/session.h"
 #include "norvane/platform/journal_files.h"
+#include "support/half_done.h"
 #include "support/process.h"
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -195,30 +193,6 @@ TEST_F(X11Desktop, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
     EXPECT_EQ(EncryptWithTheKeyboard(name, "secret"), ViaCli(plain, "secret"));
 }
 
-// The rewrite stopped as a kill stops it: the file takes the first `limit`
-// bytes written, then nothing more, and the journal is left as it was.
-struct TKilledHere {};
-class TKilledStream : public TStream {
-public:
-    TKilledStream(TStream& file, std::int64_t limit) : FFile(file), FLeft(limit) {}
-    std::int64_t Read(void* buffer, std::int64_t count) override { return FFile.Read(buffer, count); }
-    std::int64_t Write(const void* buffer, std::int64_t count) override {
-        const std::int64_t taken = std::min(count, FLeft);
-        if (taken > 0) FFile.Write(buffer, taken);
-        FLeft -= taken;
-        if (taken < count) throw TKilledHere{};
-        return count;
-    }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FFile.Seek(offset, origin); }
-    void SetSize(std::int64_t size) override { FFile.SetSize(size); }
-    std::int64_t Size() override { return FFile.Size(); }
-    void Flush() override { FFile.Flush(); }
-
-private:
-    TStream& FFile;
-    std::int64_t FLeft;
-};
-
 // A file left half encrypted by a stopped rewrite, its journal in the user's
 // state folder: the program offers it once the password is confirmed, and
 // Finish gives what norvane-cli makes of the whole file, Put back the original.
@@ -234,18 +208,12 @@ TEST_F(X11Desktop, AHalfEncryptedFileIsFinishedOrPutBackFromItsOffer) {
     int round = 0;
     for (const Case c : {Case{"finish", "alt+f", "Finished"}, Case{"put-back", "alt+p", "Put back"}}) {
         const std::string name = dir.Path(std::string("half-") + c.label);
-        test::WriteFile(name, original);
-        {
-            TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-            const std::string stateFolder = StateHome() + "/norvane";
-            ASSERT_TRUE(MakeFolders(stateFolder));
-            TFileJournalStore store(JournalPlacesFor(name, file.Identity(), stateFolder).inStateFolder);
-            TSession session("secret");
-            TKilledStream killed(file, 5 * kRegion);
-            EXPECT_THROW(JournaledTransform(killed, store, *session.KeyStream(), TJournalAction::Encipher,
-                                            file.Identity(), name, kRegion, 1),
-                         TKilledHere);
-        }
+        const std::string stateFolder = StateHome() + "/norvane";
+        ASSERT_TRUE(MakeFolders(stateFolder));
+        ASSERT_TRUE(test::MakeHalfDone(name, original, TJournalAction::Encipher, "secret", 5 * kRegion, kRegion,
+                                       [&](const TFileIdentity& identity) {
+                                           return JournalPlacesFor(name, identity, stateFolder).inStateFolder;
+                                       }));
         const std::string halfDone = test::ReadFile(name);
         ASSERT_NE(halfDone, original);
         ASSERT_NE(halfDone, complete);
