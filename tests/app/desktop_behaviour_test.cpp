@@ -766,29 +766,61 @@ TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
     EXPECT_FALSE(HasJournal(name));
 }
 
-// A password that is not the journal's is said so and nothing is touched.
+// A password that is not the journal's is said so and nothing is touched;
+// the right one is offered the file.
 TEST_F(DesktopBehaviour, AHalfDoneFileUnderAnotherPasswordIsLeftUntouched) {
     const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
-    const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 4 * kHalfDoneRegion, true);
+    const std::string name =
+        HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 4 * kHalfDoneRegion, true);
     const std::string halfDone = test::ReadFile(name);
     app.FormShow();
-    for (const TRecoveryChoice choice : {TRecoveryChoice::Finish, TRecoveryChoice::PutBack}) {
-        ui.errors.clear();
-        ui.recoveries = {choice};
-        app.EnterPasswordClick();
-        ASSERT_TRUE(Type("not pw"));
-        ASSERT_EQ(ui.errors.size(), 1u);
-        EXPECT_NE(ui.errors.front().find("not the password"), std::string::npos) << ui.errors.front();
-        EXPECT_NE(ui.errors.front().find("nothing was changed"), std::string::npos) << ui.errors.front();
-        EXPECT_EQ(test::ReadFile(name), halfDone);
-        EXPECT_TRUE(HasJournal(name));
-        EXPECT_TRUE(ui.messages.empty());
-    }
-    // The right one finishes it.
     ui.recoveries = {TRecoveryChoice::Finish};
+    ASSERT_TRUE(Type("not pw"));
+    EXPECT_TRUE(ui.questions.empty()) << "nothing to choose under this password";
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors.front(), QuotedName(name) +
+                                     " is only partly encrypted, under another password than this one; nothing was "
+                                     "changed. To finish it or put it back as it was, enter that password (Ctrl+P).");
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+    EXPECT_TRUE(HasJournal(name));
+    EXPECT_TRUE(ui.messages.empty());
+    // Chosen for a command, it is refused the same way.
+    ui.errors.clear();
+    app.RunHandler([&] { app.OpenFile(name); });
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+    // The right one finishes it.
     app.EnterPasswordClick();
     ASSERT_TRUE(Type("pw"));
+    EXPECT_EQ(ui.questions.size(), 1u);
     EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
+}
+
+// Closing the main window during a recovery asks whether to stop it (nothing
+// is put back); Yes stops it where it is and ends the program, the file still
+// recoverable.
+TEST_F(DesktopBehaviour, ClosingDuringARecoveryStopsItWhereItIs) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name =
+        HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 6 * kHalfDoneRegion, true);
+    app.FormShow();
+    ui.recoveries = {TRecoveryChoice::Finish};
+    ui.duringCommand = [&] { EXPECT_FALSE(app.CloseQuery()); };
+    ASSERT_TRUE(Type("pw"));
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions[1], "NORVANE is still putting " + QuotedName(name) +
+                                   " right.\nStop it where it is (the file is offered again at the next start) and quit?");
+    EXPECT_EQ(ui.programEnds, 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(HasJournal(name));
+    // And at the next start it is finished exactly all the same.
+    test::FakeUserInterface nextUi;
+    TNorvaneApplication next(nextUi, "/");
+    next.FormShow();
+    nextUi.recoveries = {TRecoveryChoice::Finish};
+    next.RunHandler([&] { next.PasswordEntered(u"pw"); });
+    EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
+    EXPECT_FALSE(HasJournal(name));
 }
 
 // Cancel stops the recovery where it is: the file stays recoverable, and the

@@ -9,6 +9,7 @@
 
 #include "norvane/app/journal_place.h"
 #include "norvane/app/journal_recovery.h"
+#include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/key_chain.h"
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
@@ -65,14 +66,30 @@ private:
     bool FStopped = false;
 };
 
-// What the journal says the stopped command was; encrypting when it cannot be read.
-TProcessAction JournalAction(const std::string& journal) {
+// What a journal says of the command it was made for, as far as it can be read.
+struct TJournalSummary {
+    TProcessAction action = actEncipher;
+    bool readable = false;     // its header is whole: the two below are known
+    bool thisPassword = true;  // made under the password of `keyStream`
+};
+
+TJournalSummary SummaryOf(const std::string& journal, TFileKeyStream* keyStream) {
+    TJournalSummary summary;
     try {
         TFileStream file(journal, TFileOpenMode::ReadShared);
-        if (ReadJournal(file).header.action == TJournalAction::Decipher) return actDecipher;
+        const TJournalContents contents = ReadJournal(file);
+        using TStatus = TJournalContents::TStatus;
+        if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) return summary;
+        summary.readable = true;
+        summary.action = contents.header.action == TJournalAction::Decipher ? actDecipher : actEncipher;
+        if (keyStream) {
+            TKeyStreamReader keys(*keyStream, contents.header.fileSize);
+            summary.thisPassword = JournalKeyOf(contents.header.salt, keys).Check() == contents.header.check;
+        }
     } catch (const Exception&) {
+        // The recovery says what is wrong with it.
     }
-    return actEncipher;
+    return summary;
 }
 
 std::string OffsetList(const std::vector<std::int64_t>& offsets) {
@@ -383,8 +400,11 @@ bool TNorvaneApplication::CloseQuery() {
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
     if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
-    const bool yes = Question("A file command is still running on " + QuotedName(FBusyFile) +
-                              ".\nCancel it, put the file back as it was and quit?");
+    const bool yes = Question(FRecovering ? "NORVANE is still putting " + QuotedName(FBusyFile) +
+                                                " right.\nStop it where it is (the file is offered again at the next "
+                                                "start) and quit?"
+                                          : "A file command is still running on " + QuotedName(FBusyFile) +
+                                                ".\nCancel it, put the file back as it was and quit?");
     FAskingToClose = false;
     // A command that ended while the question was open needs no cancel.
     if (!yes || !FRun || FRun->Finished()) return false;
@@ -465,8 +485,16 @@ bool TNorvaneApplication::OfferedRecovery(const std::string& name) {
 
 void TNorvaneApplication::OfferRecovery(const std::string& name, const std::string& journal) {
     if (FBusy || FEnding) return;
-    const TProcessAction action = JournalAction(journal);
+    const TJournalSummary summary = SummaryOf(journal, FSession->KeyStream());
+    const TProcessAction action = summary.action;
     const char* done = action == actEncipher ? "encrypted" : "decrypted";
+    if (!summary.thisPassword) {
+        // Nothing to choose under this password: say so, and touch nothing.
+        Error(QuotedName(name) + " is only partly " + done +
+              ", under another password than this one; nothing was changed. To finish it or put it back as it "
+              "was, enter that password (Ctrl+P).");
+        return;
+    }
     const std::string question = QuotedName(name) + " is only partly " + done + ": NORVANE was stopped while it " +
                                  (action == actEncipher ? "encrypted" : "decrypted") +
                                  " it, and its journal tells which bytes were rewritten.\nFinish " +
@@ -493,6 +521,11 @@ void TNorvaneApplication::Recover(const std::string& name, const std::string& jo
         });
         run.SetDoing(finish ? "Finishing" : "Putting back");
         TBusy busy(*this, run, name);
+        FRecovering = true;
+        struct TRecovering {
+            bool& flag;
+            ~TRecovering() { flag = false; }
+        } recovering{FRecovering};
         result = run.Exec([&](TFileCommandObserver* observer) {
             TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
             TFileJournalStore store(journal);

@@ -204,6 +204,7 @@ private:
     bool FBusy = false;
     std::string FBusyFile;
     TFileCommandRun* FRun = nullptr;   // the command under way
+    bool FRecovering = false;          // it is a recovery of a half-done file
     bool FAskingToClose = false;       // the close question is open
     bool FEndAfterCommand = false;
     bool FEnding = false;              // the system asked the program to end
