@@ -731,6 +731,23 @@ TEST_F(DesktopBehaviour, AHalfDoneFileIsOfferedWithThePasswordAndFinishOrPutBack
     }
 }
 
+// A journal whose file cannot be put right (gone meanwhile) is said so, and
+// the other half-done files are offered all the same.
+TEST_F(DesktopBehaviour, EachPendingJournalIsOfferedEvenWhenOneFails) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string gone = HalfDone(dir.Path("gone"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    const std::string kept = HalfDone(dir.Path("kept"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    ASSERT_EQ(FindPendingJournals().size(), 2u);
+    std::filesystem::remove(gone);
+    app.FormShow();
+    ui.recoveries = {TRecoveryChoice::Finish, TRecoveryChoice::Finish};
+    ASSERT_TRUE(Type("pw"));
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(test::ReadFile(kept) == EncryptedUnder("pw", plain));
+    EXPECT_FALSE(HasJournal(kept));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Finished - " + QuotedName(kept)});
+}
+
 // Later touches nothing; the file is offered again when it is chosen, and no
 // command runs over it meanwhile, whichever way it comes.
 TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
@@ -844,7 +861,7 @@ TEST_F(DesktopBehaviour, CancelDuringARecoveryLeavesItRecoverable) {
         fresh.RunHandler([&] { fresh.OpenFile(name); });
         EXPECT_TRUE(couldCancel);
         ASSERT_EQ(freshUi.messages.size(), 1u);
-        EXPECT_EQ(freshUi.messages.front().rfind("Stopped - " + QuotedName(name), 0), 0u) << freshUi.messages.front();
+        EXPECT_EQ(freshUi.messages.front().rfind("Stopped - " + QuotedName(name) + "\n", 0), 0u) << freshUi.messages.front();
         EXPECT_EQ(freshUi.progress.back().label.rfind("Stopping ", 0), 0u) << freshUi.progress.back().label;
         EXPECT_TRUE(HasJournal(name));
         const std::string stopped = test::ReadFile(name);

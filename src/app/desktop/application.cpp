@@ -69,7 +69,6 @@ private:
 // What a journal says of the command it was made for, as far as it can be read.
 struct TJournalSummary {
     TProcessAction action = actEncipher;
-    bool readable = false;     // its header is whole: the two below are known
     bool thisPassword = true;  // made under the password of `keyStream`
 };
 
@@ -80,7 +79,6 @@ TJournalSummary SummaryOf(const std::string& journal, TFileKeyStream* keyStream)
         const TJournalContents contents = ReadJournal(file);
         using TStatus = TJournalContents::TStatus;
         if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) return summary;
-        summary.readable = true;
         summary.action = contents.header.action == TJournalAction::Decipher ? actDecipher : actEncipher;
         if (keyStream) {
             TKeyStreamReader keys(*keyStream, contents.header.fileSize);
@@ -469,8 +467,13 @@ void TNorvaneApplication::OKBtnClick() {
 
 void TNorvaneApplication::OfferPendingRecoveries() {
     for (const TPendingJournal& pending : FindPendingJournals()) {
-        if (FEnding || FBusy || FState != TApplicationState::Ready) return;
-        OfferRecovery(pending.fileName, pending.journal);
+        if (FEnding || FEndAfterCommand || FBusy || FState != TApplicationState::Ready) return;
+        // One that cannot be put right is said so, and the next one is offered all the same.
+        try {
+            OfferRecovery(pending.fileName, pending.journal);
+        } catch (const Exception& e) {
+            Error(ErrorBoxText(e.Message(), e.Reason()));
+        }
     }
 }
 
@@ -546,8 +549,9 @@ void TNorvaneApplication::Recover(const std::string& name, const std::string& jo
         Error(ErrorBoxText(*refusal));
     } else if (result != TFileCommandResult::Completed) {
         if (!FEndAfterCommand)
-            Message("Stopped - " + shown + "\nIt is still partly rewritten; its journal keeps where. NORVANE offers it "
-                                           "again when the password is entered or the file is chosen.");
+            Message("Stopped - " + shown +
+                    "\nIt is still partly rewritten, and its journal says where: choose it again to finish it or "
+                    "put it back as it was.");
     } else if (!recovered.tornSectors.empty()) {
         const bool one = recovered.tornSectors.size() == 1;
         Error(shown + " was not put right whole: the " + (one ? "sector" : "sectors") + " of 512 bytes at " +
