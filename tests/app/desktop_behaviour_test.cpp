@@ -731,6 +731,20 @@ TEST_F(DesktopBehaviour, AHalfDoneFileIsOfferedWithThePasswordAndFinishOrPutBack
     }
 }
 
+// A half-done file named on the command line is offered once, with the
+// other pending files, and not opened afterwards as if it were whole.
+TEST_F(DesktopBehaviour, AHalfDoneFileToOpenIsOfferedOnce) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    const std::string halfDone = test::ReadFile(name);
+    app.SetFileToOpen(name);
+    app.FormShow();
+    ASSERT_TRUE(Type("pw"));  // answered Later
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+}
+
 // A journal whose file cannot be put right (gone meanwhile) is said so, and
 // the other half-done files are offered all the same.
 TEST_F(DesktopBehaviour, EachPendingJournalIsOfferedEvenWhenOneFails) {

@@ -459,15 +459,19 @@ void TNorvaneApplication::OKBtnClick() {
     FPasswordDialogOpen = false;
     FUi.HidePasswordDialog();
     FUi.FocusControl("Button1");
-    OfferPendingRecoveries();
+    const std::vector<std::string> offered = OfferPendingRecoveries();
+    // A file named on the command line that was just offered is not asked about twice.
+    if (std::find(offered.begin(), offered.end(), FFileToOpen) != offered.end()) FFileToOpen.clear();
     if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
 }
 
 // --- Half-done files.
 
-void TNorvaneApplication::OfferPendingRecoveries() {
+std::vector<std::string> TNorvaneApplication::OfferPendingRecoveries() {
+    std::vector<std::string> offered;
     for (const TPendingJournal& pending : FindPendingJournals()) {
-        if (FEnding || FEndAfterCommand || FBusy || FState != TApplicationState::Ready) return;
+        if (FEnding || FEndAfterCommand || FBusy || FState != TApplicationState::Ready) break;
+        offered.push_back(pending.fileName);
         // One that cannot be put right is said so, and the next one is offered all the same.
         try {
             OfferRecovery(pending.fileName, pending.journal);
@@ -475,6 +479,7 @@ void TNorvaneApplication::OfferPendingRecoveries() {
             Error(ErrorBoxText(e.Message(), e.Reason()));
         }
     }
+    return offered;
 }
 
 bool TNorvaneApplication::OfferedRecovery(const std::string& name) {

@@ -147,8 +147,9 @@ public:
     // Finish, Put back as it was, or Later (nothing is touched). The work
     // runs as a file command does, with the progress window; Cancel stops it
     // where it is, still recoverable. A password that is not the journal's,
-    // and a sector that matches neither side, are said so.
-    void OfferPendingRecoveries();
+    // and a sector that matches neither side, are said so. Gives the names of
+    // the files offered.
+    std::vector<std::string> OfferPendingRecoveries();
     // Whether `name` has a journal; when it does, the offer was made (and answered).
     bool OfferedRecovery(const std::string& name);
 
