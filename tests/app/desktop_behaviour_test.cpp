@@ -840,7 +840,7 @@ TEST_F(DesktopBehaviour, ClosingDuringARecoveryStopsItWhereItIs) {
     ASSERT_TRUE(Type("pw"));
     ASSERT_EQ(ui.questions.size(), 2u);
     EXPECT_EQ(ui.questions[1], "NORVANE is still putting " + QuotedName(name) +
-                                   " right.\nStop it where it is (the file is offered again at the next start) and quit?");
+                                   " right.\nStop it where it is (it can be finished or put back later) and quit?");
     EXPECT_EQ(ui.programEnds, 1);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(HasJournal(name));

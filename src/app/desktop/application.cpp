@@ -399,8 +399,8 @@ bool TNorvaneApplication::CloseQuery() {
     if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
     const bool yes = Question(FRecovering ? "NORVANE is still putting " + QuotedName(FBusyFile) +
-                                                " right.\nStop it where it is (the file is offered again at the next "
-                                                "start) and quit?"
+                                                " right.\nStop it where it is (it can be finished or put back later) "
+                                                "and quit?"
                                           : "A file command is still running on " + QuotedName(FBusyFile) +
                                                 ".\nCancel it, put the file back as it was and quit?");
     FAskingToClose = false;
