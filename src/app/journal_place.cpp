@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "norvane/app/journal_format.h"
-
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"

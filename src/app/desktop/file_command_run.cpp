@@ -15,10 +15,10 @@ TProgressView ProgressView(const std::string& fileName, TProcessAction action, b
                            std::int64_t total, const std::string& work) {
     // A recovery is stopped by Cancel at its next write: nothing is put back.
     const bool putBack = restoring && work.empty();
-    const std::string doing = restoring ? (work.empty() ? "Restoring " : "Stopping ")
-                              : !work.empty()          ? work + " "
-                              : action == actEncipher  ? "Encrypting "
-                                                       : "Decrypting ";
+    const std::string doing = restoring               ? (work.empty() ? "Restoring " : "Stopping ")
+                              : !work.empty()         ? work + " "
+                              : action == actEncipher ? "Encrypting "
+                                                      : "Decrypting ";
     TProgressView view;
     view.title = doing + QuotedName(LeafOf(fileName));
     view.label = doing + QuotedName(fileName) + (restoring ? " ..." : "");
