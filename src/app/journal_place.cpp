@@ -1,8 +1,10 @@
 // The journal's places: names from the identity, then the system's folders.
 #include "norvane/app/journal_place.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "norvane/app/journal_format.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"
@@ -67,6 +69,38 @@ std::optional<std::string> FindJournal(const std::string& fileName, const TFileI
     for (const std::string* place : {&places.beside, &places.inStateFolder})
         if (!place->empty() && ExaminePath(*place, false).kind == TFolderEntry::TKind::RegularFile) return *place;
     return std::nullopt;
+}
+
+std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder) {
+    std::vector<TPendingJournal> pending;
+    if (stateFolder.empty()) return pending;
+    std::vector<std::string> leaves;
+    try {
+        leaves = TFolder(stateFolder).List().names;
+    } catch (const Exception&) {
+        return pending;
+    }
+    std::sort(leaves.begin(), leaves.end());
+    constexpr std::string_view kEnd = ".journal";
+    for (const std::string& leaf : leaves) {
+        if (leaf.size() <= kEnd.size() || !leaf.ends_with(kEnd)) continue;
+        const std::string place = JoinedName(stateFolder, leaf);
+        if (ExaminePath(place, false).kind != TFolderEntry::TKind::RegularFile) continue;
+        try {
+            TFileStream journal(place, TFileOpenMode::ReadShared);
+            const TJournalContents contents = ReadJournal(journal);
+            // A journal torn before its header was whole names no file: no byte of one was touched.
+            if (contents.header.fileName.empty()) continue;
+            pending.push_back({contents.header.fileName, place});
+        } catch (const Exception&) {
+            // One that cannot be read now is looked for again the next time.
+        }
+    }
+    return pending;
+}
+
+std::vector<TPendingJournal> FindPendingJournals() {
+    return PendingJournalsIn(JournalStateFolder());
 }
 
 }  // namespace norvane

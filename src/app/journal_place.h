@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "norvane/platform/file_stream.h"
 
@@ -40,5 +41,17 @@ TJournalPlaces JournalPlacesOf(const std::string& fileName, const TFileIdentity&
 std::string ChooseJournalPlace(const std::string& fileName, const TFileIdentity& identity);
 // The journal there is for the file, beside it first, or none.
 std::optional<std::string> FindJournal(const std::string& fileName, const TFileIdentity& identity);
+
+// A journal left by a rewrite that did not end: the file it was made for, as
+// named when the rewrite began, and where the journal is.
+struct TPendingJournal {
+    std::string fileName;
+    std::string journal;
+};
+// The journals in `stateFolder` whose header can be read, in the order of
+// their names; none when the folder is not there or cannot be read.
+std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder);
+// The pending journals of this user, in the program's state folder.
+std::vector<TPendingJournal> FindPendingJournals();
 
 }  // namespace norvane

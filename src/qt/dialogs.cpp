@@ -165,6 +165,21 @@ TCommandChoice TQtDialogs::AskCommand(QWidget* parent, const QString& question) 
     return TCommandChoice::Neither;
 }
 
+TRecoveryChoice TQtDialogs::AskRecovery(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, MessageText(parent, question),
+                    QMessageBox::NoButton, parent);
+    QPushButton* finish = box.addButton("&Finish", QMessageBox::AcceptRole);
+    QPushButton* putBack = box.addButton("&Put back as it was", QMessageBox::AcceptRole);
+    QPushButton* later = box.addButton("&Later", QMessageBox::RejectRole);
+    box.setDefaultButton(later);
+    box.setEscapeButton(later);
+    QWidget* none = nullptr;
+    ShowBox(box, none);
+    if (box.clickedButton() == finish) return TRecoveryChoice::Finish;
+    if (box.clickedButton() == putBack) return TRecoveryChoice::PutBack;
+    return TRecoveryChoice::Later;
+}
+
 bool TQtDialogs::AskPasswordAgain(QWidget* parent, const std::function<void(std::u16string_view)>& typed) {
     return norvane::AskPasswordAgain(parent, typed);
 }

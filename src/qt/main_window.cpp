@@ -306,6 +306,10 @@ TCommandChoice TForm1::AskCommand(const std::string& question) {
     return FDialogs.AskCommand(BoxParent(), FileNameText(question));
 }
 
+TRecoveryChoice TForm1::AskRecovery(const std::string& question) {
+    return FDialogs.AskRecovery(BoxParent(), FileNameText(question));
+}
+
 void TForm1::DismissQuestion() {
     FDialogs.DismissQuestion();
 }

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const wchar_t* kTitle = L"NORVANE";
 constexpr int kEncryptId = 1001, kDecryptId = 1002;
+constexpr int kFinishId = 1003, kPutBackId = 1004, kLaterId = 1005;
 // Room for a long name (the system's limit for a path).
 constexpr DWORD kNameRoom = 32768;
 
@@ -101,6 +102,28 @@ TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question) {
     return pressed == kEncryptId   ? TCommandChoice::Encrypt
            : pressed == kDecryptId ? TCommandChoice::Decrypt
                                    : TCommandChoice::Neither;
+}
+
+TRecoveryChoice AskFinishOrPutBack(HWND owner, const std::string& question) {
+    const std::wstring text = Wide(question);
+    const TASKDIALOG_BUTTON buttons[] = {
+        {kFinishId, L"&Finish"}, {kPutBackId, L"&Put back as it was"}, {kLaterId, L"&Later"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    // Escape, the close box and a closing of every box answer Later.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = kTitle;
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = 3;
+    config.pButtons = buttons;
+    config.nDefaultButton = kLaterId;
+    int pressed = IDCANCEL;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TRecoveryChoice::Later;
+    return pressed == kFinishId    ? TRecoveryChoice::Finish
+           : pressed == kPutBackId ? TRecoveryChoice::PutBack
+                                   : TRecoveryChoice::Later;
 }
 
 void DismissYesNo() {

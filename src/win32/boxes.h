@@ -22,6 +22,8 @@ void ShowErrorBox(HWND owner, const std::string& text);
 bool AskYesNo(HWND owner, const std::string& question);
 // "Encrypt", "Decrypt" and "Cancel", Cancel the default.
 TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question);
+// "Finish", "Put back as it was" and "Later", Later the default.
+TRecoveryChoice AskFinishOrPutBack(HWND owner, const std::string& question);
 // Ends the Yes/No question that is open, as if answered No.
 void DismissYesNo();
 // Ends every system dialog of this thread that is open (boxes, file dialogs),

@@ -306,6 +306,10 @@ TCommandChoice TMainWindow::AskCommand(const std::string& question) {
     return AskEncryptOrDecrypt(BoxOwner(), question);
 }
 
+TRecoveryChoice TMainWindow::AskRecovery(const std::string& question) {
+    return AskFinishOrPutBack(BoxOwner(), question);
+}
+
 void TMainWindow::DismissQuestion() {
     DismissYesNo();
 }

@@ -43,6 +43,7 @@ public:
     void ShowError(const std::string& text) override;
     bool Ask(const std::string& question) override;
     TCommandChoice AskCommand(const std::string& question) override;
+    TRecoveryChoice AskRecovery(const std::string& question) override;
     void DismissQuestion() override;
     void CloseBoxes() override;
     void Post(std::function<void()> call) override;

@@ -14,19 +14,54 @@
 
 #include "norvane/app/desktop/application.h"
 #include "app/fake_user_interface.h"
+#include "norvane/app/journal_place.h"
 #include "norvane/app/key_chain.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
+#include "norvane/platform/journal_files.h"
+#include "support/half_done.h"
 #include "support/test_support.h"
 
 namespace norvane {
 namespace {
+
+// Sets an environment variable for the test's time, then puts it back.
+class TEnvironmentSetting {
+public:
+    TEnvironmentSetting(const char* name, const std::string& value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        Set(value.c_str());
+    }
+    ~TEnvironmentSetting() { Set(FOld ? FOld->c_str() : nullptr); }
+    TEnvironmentSetting(const TEnvironmentSetting&) = delete;
+    TEnvironmentSetting& operator=(const TEnvironmentSetting&) = delete;
+
+private:
+    void Set(const char* value) {
+#ifdef _WIN32
+        ::_putenv_s(FName, value ? value : "");
+#else
+        if (value) ::setenv(FName, value, 1);
+        else ::unsetenv(FName);
+#endif
+    }
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+#ifdef _WIN32
+constexpr const char* kStateVariable = "LOCALAPPDATA";
+#else
+constexpr const char* kStateVariable = "XDG_STATE_HOME";
+#endif
 
 class DesktopBehaviour : public ::testing::Test {
 protected:
     test::FakeUserInterface ui;
     TNorvaneApplication app{ui, "/home/user/"};
     test::TempDir dir;
+    // The user's state folder is the test's own: no journal of the user's is offered.
+    TEnvironmentSetting state{kStateVariable, dir.Path("state")};
 
     // OK in the password dialog with the field's text.
     std::optional<SecureString> Type(const std::string& utf8) {
@@ -607,6 +642,268 @@ TEST_F(DesktopBehaviour, TheSystemsRequestDuringACommandPutsTheFileBackFirst) {
         EXPECT_TRUE(freshUi.errors.empty()) << c.label;
         EXPECT_EQ(freshUi.programEnds, 1) << c.label;
         EXPECT_EQ(freshUi.boxesClosed, 1) << c.label;
+    }
+}
+
+// --- Half-done files.
+
+constexpr std::int64_t kHalfDoneRegion = 4096;   // small regions: a file of a few has several in turn
+constexpr std::int64_t kHalfDoneRegions = 12;
+
+// A file holding `content`, rewritten by the journaled command under
+// `password` and stopped after `limit` bytes of the file were written; its
+// journal beside it or in the user's state folder. Gives the file's name.
+std::string HalfDone(const std::string& name, const std::string& content, TJournalAction action,
+                     const std::string& password, std::int64_t limit, bool inStateFolder) {
+    if (inStateFolder) {
+        EXPECT_TRUE(MakeFolders(JournalStateFolder()));
+    }
+    EXPECT_TRUE(test::MakeHalfDone(name, content, action, password, limit, kHalfDoneRegion,
+                                   [&](const TFileIdentity& identity) {
+                                       const TJournalPlaces places = JournalPlacesOf(name, identity);
+                                       return inStateFolder ? places.inStateFolder : places.beside;
+                                   }));
+    return name;
+}
+
+bool HasJournal(const std::string& name) {
+    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
+    return identity && FindJournal(name, *identity).has_value();
+}
+
+// The journal's own name for a file: the state folder's journals say which file they are for.
+TEST_F(DesktopBehaviour, TheStateFolderNamesThePendingJournalsFiles) {
+    EXPECT_TRUE(FindPendingJournals().empty()) << "no state folder yet";
+    const std::string content = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name = HalfDone(dir.Path("f"), content, TJournalAction::Encipher, "pw", 3 * kHalfDoneRegion, true);
+    const std::vector<TPendingJournal> pending = FindPendingJournals();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.front().fileName, name);
+    EXPECT_EQ(pending.front().journal, JournalPlacesOf(name, *IdentityOfFile(name)).inStateFolder);
+}
+
+// Finish gives the uninterrupted command's result and Put back the original,
+// byte for byte, for a file stopped while it was encrypted and while it was
+// decrypted, offered as soon as the password is confirmed.
+TEST_F(DesktopBehaviour, AHalfDoneFileIsOfferedWithThePasswordAndFinishOrPutBackIsExact) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion + 100);
+    const std::string cipher = EncryptedUnder("pw", plain);
+    ASSERT_NE(plain, cipher);
+    struct Case {
+        const char* label;
+        TJournalAction action;
+        TRecoveryChoice choice;
+        std::int64_t limit;
+    };
+    for (const Case c : {Case{"encrypt, finish", TJournalAction::Encipher, TRecoveryChoice::Finish, 3 * kHalfDoneRegion},
+                         Case{"encrypt, put back", TJournalAction::Encipher, TRecoveryChoice::PutBack, 3 * kHalfDoneRegion},
+                         Case{"decrypt, finish", TJournalAction::Decipher, TRecoveryChoice::Finish, 7 * kHalfDoneRegion + 1024},
+                         Case{"decrypt, put back", TJournalAction::Decipher, TRecoveryChoice::PutBack, 1024},
+                         Case{"encrypt, stopped at its start, finish", TJournalAction::Encipher,
+                              TRecoveryChoice::Finish, 0}}) {
+        test::FakeUserInterface freshUi;
+        TNorvaneApplication fresh(freshUi, "/");
+        const bool encrypting = c.action == TJournalAction::Encipher;
+        const std::string original = encrypting ? plain : cipher, result = encrypting ? cipher : plain;
+        const std::string name = HalfDone(dir.Path("f"), original, c.action, "pw", c.limit, true);
+        if (c.limit > 0) {
+            EXPECT_NE(test::ReadFile(name), original) << c.label << ": part of it was rewritten";
+        }
+        fresh.FormShow();
+        freshUi.recoveries = {c.choice};
+        fresh.RunHandler([&] { fresh.PasswordEntered(u"pw"); });
+        ASSERT_EQ(freshUi.questions.size(), 1u) << c.label;
+        EXPECT_NE(freshUi.questions.front().find(QuotedName(name)), std::string::npos) << c.label;
+        const bool finish = c.choice == TRecoveryChoice::Finish;
+        EXPECT_TRUE(test::ReadFile(name) == (finish ? result : original)) << c.label;
+        EXPECT_FALSE(HasJournal(name)) << c.label;
+        EXPECT_TRUE(freshUi.errors.empty()) << c.label << ": " << (freshUi.errors.empty() ? "" : freshUi.errors[0]);
+        ASSERT_EQ(freshUi.messages.size(), 1u) << c.label;
+        EXPECT_EQ(freshUi.messages.front(), (finish ? "Finished - " : "Put back as it was - ") + QuotedName(name))
+            << c.label;
+        // It ran as a command runs: with its progress window, the commands off meanwhile.
+        ASSERT_FALSE(freshUi.progress.empty()) << c.label;
+        EXPECT_EQ(freshUi.progress.front().label, (finish ? "Finishing " : "Putting back ") + QuotedName(name))
+            << c.label;
+        EXPECT_EQ(freshUi.progressHidden, 1) << c.label;
+        EXPECT_TRUE(freshUi.fileCommandsEnabled) << c.label;
+        EXPECT_TRUE(FindPendingJournals().empty()) << c.label;
+    }
+}
+
+// A half-done file named on the command line is offered once, with the
+// other pending files, and not opened afterwards as if it were whole.
+TEST_F(DesktopBehaviour, AHalfDoneFileToOpenIsOfferedOnce) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    const std::string halfDone = test::ReadFile(name);
+    app.SetFileToOpen(name);
+    app.FormShow();
+    ASSERT_TRUE(Type("pw"));  // answered Later
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+}
+
+// A journal whose file cannot be put right (gone meanwhile) is said so, and
+// the other half-done files are offered all the same.
+TEST_F(DesktopBehaviour, EachPendingJournalIsOfferedEvenWhenOneFails) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string gone = HalfDone(dir.Path("gone"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    const std::string kept = HalfDone(dir.Path("kept"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    ASSERT_EQ(FindPendingJournals().size(), 2u);
+    std::filesystem::remove(gone);
+    app.FormShow();
+    ui.recoveries = {TRecoveryChoice::Finish, TRecoveryChoice::Finish};
+    ASSERT_TRUE(Type("pw"));
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(test::ReadFile(kept) == EncryptedUnder("pw", plain));
+    EXPECT_FALSE(HasJournal(kept));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"Finished - " + QuotedName(kept)});
+}
+
+// Later touches nothing; the file is offered again when it is chosen, and no
+// command runs over it meanwhile, whichever way it comes.
+TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 5 * kHalfDoneRegion, false);
+    const std::string halfDone = test::ReadFile(name);
+    app.FormShow();
+    ui.passwordAgain = "pw";
+    ASSERT_TRUE(Type("pw"));
+    EXPECT_TRUE(ui.questions.empty()) << "a journal beside its file is found when the file is named";
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Encrypt file", [&] { Encrypt(name); }},
+        {"Decrypt file", [&] { Decrypt(name); }},
+        {"dropped on Encrypt", [&] { app.RunHandler([&] { app.Button1Drop({name}); }); }},
+        {"dropped on the window", [&] { app.RunHandler([&] { app.FormDrop({name}); }); }},
+        {"opened", [&] { app.RunHandler([&] { app.OpenFile(name); }); }},
+    };
+    for (const auto& [label, way] : ways) {
+        ui.questions.clear();
+        way();
+        ASSERT_EQ(ui.questions.size(), 1u) << label;
+        EXPECT_NE(ui.questions.front().find("Finish encrypting it"), std::string::npos) << label;
+        EXPECT_EQ(test::ReadFile(name), halfDone) << label;
+        EXPECT_TRUE(HasJournal(name)) << label;
+        EXPECT_TRUE(ui.progress.empty()) << label << ": nothing ran";
+        EXPECT_TRUE(ui.messages.empty()) << label;
+        EXPECT_TRUE(ui.errors.empty()) << label;
+    }
+    // And then finished when the user says so.
+    ui.recoveries = {TRecoveryChoice::Finish};
+    Encrypt(name);
+    EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
+    EXPECT_FALSE(HasJournal(name));
+}
+
+// A password that is not the journal's is said so and nothing is touched;
+// the right one is offered the file.
+TEST_F(DesktopBehaviour, AHalfDoneFileUnderAnotherPasswordIsLeftUntouched) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name =
+        HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 4 * kHalfDoneRegion, true);
+    const std::string halfDone = test::ReadFile(name);
+    app.FormShow();
+    ui.recoveries = {TRecoveryChoice::Finish};
+    ASSERT_TRUE(Type("not pw"));
+    EXPECT_TRUE(ui.questions.empty()) << "nothing to choose under this password";
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors.front(), QuotedName(name) +
+                                     " is only partly encrypted, under another password than this one; nothing was "
+                                     "changed. To finish it or put it back as it was, enter that password (Ctrl+P).");
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+    EXPECT_TRUE(HasJournal(name));
+    EXPECT_TRUE(ui.messages.empty());
+    // Chosen for a command, it is refused the same way.
+    ui.errors.clear();
+    app.RunHandler([&] { app.OpenFile(name); });
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+    // The right one finishes it.
+    app.EnterPasswordClick();
+    ASSERT_TRUE(Type("pw"));
+    EXPECT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
+}
+
+// Closing the main window during a recovery asks whether to stop it (nothing
+// is put back); Yes stops it where it is and ends the program, the file still
+// recoverable.
+TEST_F(DesktopBehaviour, ClosingDuringARecoveryStopsItWhereItIs) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name =
+        HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 6 * kHalfDoneRegion, true);
+    app.FormShow();
+    ui.recoveries = {TRecoveryChoice::Finish};
+    ui.duringCommand = [&] { EXPECT_FALSE(app.CloseQuery()); };
+    ASSERT_TRUE(Type("pw"));
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions[1], "NORVANE is still putting " + QuotedName(name) +
+                                   " right.\nStop it where it is (it can be finished or put back later) and quit?");
+    EXPECT_EQ(ui.programEnds, 1);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(HasJournal(name));
+    // And at the next start it is finished exactly all the same.
+    test::FakeUserInterface nextUi;
+    TNorvaneApplication next(nextUi, "/");
+    next.FormShow();
+    nextUi.recoveries = {TRecoveryChoice::Finish};
+    next.RunHandler([&] { next.PasswordEntered(u"pw"); });
+    EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
+    EXPECT_FALSE(HasJournal(name));
+}
+
+// Cancel stops the recovery where it is: the file stays recoverable, and the
+// next recovery is exact all the same.
+TEST_F(DesktopBehaviour, CancelDuringARecoveryLeavesItRecoverable) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string cipher = EncryptedUnder("pw", plain);
+    for (const TRecoveryChoice choice : {TRecoveryChoice::Finish, TRecoveryChoice::PutBack}) {
+        const bool finish = choice == TRecoveryChoice::Finish;
+        const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 6 * kHalfDoneRegion, false);
+        test::FakeUserInterface freshUi;
+        TNorvaneApplication fresh(freshUi, "/");
+        fresh.FormShow();
+        fresh.RunHandler([&] { fresh.PasswordEntered(u"pw"); });
+        bool couldCancel = false;
+        freshUi.duringCommand = [&] {
+            couldCancel = freshUi.progress.back().canCancel;
+            fresh.ProgressCancelClick();
+        };
+        freshUi.recoveries = {choice};
+        fresh.RunHandler([&] { fresh.OpenFile(name); });
+        EXPECT_TRUE(couldCancel);
+        ASSERT_EQ(freshUi.messages.size(), 1u);
+        EXPECT_EQ(freshUi.messages.front().rfind("Stopped - " + QuotedName(name) + "\n", 0), 0u) << freshUi.messages.front();
+        EXPECT_EQ(freshUi.progress.back().label.rfind("Stopping ", 0), 0u) << freshUi.progress.back().label;
+        EXPECT_TRUE(HasJournal(name));
+        const std::string stopped = test::ReadFile(name);
+        EXPECT_FALSE(stopped == plain || stopped == cipher) << "stopped part-way";
+        freshUi.recoveries = {choice};
+        fresh.RunHandler([&] { fresh.OpenFile(name); });
+        EXPECT_TRUE(test::ReadFile(name) == (finish ? cipher : plain));
+        EXPECT_FALSE(HasJournal(name));
+        EXPECT_EQ(freshUi.messages.back(), (finish ? "Finished - " : "Put back as it was - ") + QuotedName(name));
+    }
+}
+
+// A sector that holds neither side (a write torn inside it) is reported by
+// its offset, never guessed, and the journal stays.
+TEST_F(DesktopBehaviour, ATornSectorIsReportedByItsOffset) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    constexpr std::int64_t kTornAt = 3 * kHalfDoneRegion + 5 * 512 + 100;  // inside the sector at 3 * kHalfDoneRegion + 5 * 512
+    const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", kTornAt, false);
+    app.FormShow();
+    ASSERT_TRUE(Type("pw"));
+    for (const TRecoveryChoice choice : {TRecoveryChoice::Finish, TRecoveryChoice::PutBack}) {
+        ui.errors.clear();
+        ui.recoveries = {choice};
+        app.RunHandler([&] { app.OpenFile(name); });
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_NE(ui.errors.front().find("offset " + std::to_string(kTornAt / 512 * 512) + " "), std::string::npos)
+            << ui.errors.front();
+        EXPECT_TRUE(HasJournal(name));
     }
 }
 

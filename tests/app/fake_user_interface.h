@@ -98,6 +98,13 @@ public:
         questions.push_back(question);
         return command;
     }
+    TRecoveryChoice AskRecovery(const std::string& question) override {
+        questions.push_back(question);
+        if (recoveries.empty()) return TRecoveryChoice::Later;
+        const TRecoveryChoice choice = recoveries.front();
+        recoveries.pop_front();
+        return choice;
+    }
     void DismissQuestion() override {
         ++questionsDismissed;
         questionOpen = false;
@@ -164,6 +171,7 @@ public:
     std::vector<std::string> dialogsShown, dialogKinds, messages, errors, questions;
     bool yes = true;  // the answer to every question
     TCommandChoice command = TCommandChoice::Neither;  // the answer to "which command?"
+    std::deque<TRecoveryChoice> recoveries;  // the answers to "what of this half-done file?", then Later
     std::function<void()> onQuestion, onMessage;      // while that box is open (once)
     bool questionStaysOpen = false;
     bool questionOpen = false;

@@ -38,6 +38,10 @@ public:
         questions.push_back(question.toStdString());
         return command;
     }
+    TRecoveryChoice AskRecovery(QWidget*, const QString& question) override {
+        questions.push_back(question.toStdString());
+        return recovery;
+    }
     bool AskPasswordAgain(QWidget*, const std::function<void(std::u16string_view)>& typed) override {
         if (!passwordAgain) return false;
         typed(passwordAgain->toStdU16String());
@@ -51,6 +55,7 @@ public:
     std::vector<std::string> initialDirs;  // the folder each file dialog opened in
     bool yes = true;                        // the answer to every question
     TCommandChoice command = TCommandChoice::Neither;  // the answer to "which command?"
+    TRecoveryChoice recovery = TRecoveryChoice::Later;  // the answer to "what of this half-done file?"
     std::optional<QString> passwordAgain;   // the second entry; none: cancelled
     std::function<void()> onMessage;        // while the message box is open
     std::function<void()> onQuestion;       // while the question is open

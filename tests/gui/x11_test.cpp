@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "gui/gui_support.h"
+#include "norvane/app/journal_place.h"
+#include "norvane/platform/journal_files.h"
+#include "support/half_done.h"
 #include "support/process.h"
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -62,7 +65,8 @@ protected:
         // platform leaves allocations of its own at exit.
         FProgram = std::make_unique<test::RunningProcess>(
             std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
-                                     "HOME=" + dir.Path(""), "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
+                                     "HOME=" + dir.Path(""), "XDG_STATE_HOME=" + StateHome(),
+                                     "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
             dir.Path("norvane.log"));
         ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
@@ -130,6 +134,15 @@ protected:
         return test::ReadFile(name);
     }
 
+    // The user's state folder, where a journal goes when the file's folder takes no new files.
+    std::string StateHome() const { return dir.Path("state"); }
+    // The whole screen into the folder that NORVANE_TEST_SCREENSHOTS names, when it names one.
+    void Screenshot(const std::string& name) const {
+        const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+        if (!folder || !*folder) return;
+        X({"/usr/bin/import", "-window", "root", std::string(folder) + "/" + name + ".png"});
+    }
+
     test::TempDir dir;
     const std::string plain = "A few lines of plain text.\nThe second of them.\n";
 
@@ -178,6 +191,51 @@ TEST_F(X11Desktop, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
     const std::string name = dir.Path("notes.txt");
     test::WriteFile(name, plain);
     EXPECT_EQ(EncryptWithTheKeyboard(name, "secret"), ViaCli(plain, "secret"));
+}
+
+// A file left half encrypted by a stopped rewrite, its journal in the user's
+// state folder: the program offers it once the password is confirmed, and
+// Finish gives what norvane-cli makes of the whole file, Put back the original.
+TEST_F(X11Desktop, AHalfEncryptedFileIsFinishedOrPutBackFromItsOffer) {
+    constexpr std::int64_t kRegion = 4096;
+    const std::string original = test::PatternBytes(16 * kRegion);
+    const std::string complete = ViaCli(original, "secret");
+    struct Case {
+        const char* label;
+        const char* key;
+        const char* box;  // the box that says it is done
+    };
+    int round = 0;
+    for (const Case c : {Case{"finish", "alt+f", "Finished"}, Case{"put-back", "alt+p", "Put back"}}) {
+        const std::string name = dir.Path(std::string("half-") + c.label);
+        const std::string stateFolder = StateHome() + "/norvane";
+        ASSERT_TRUE(MakeFolders(stateFolder));
+        ASSERT_TRUE(test::MakeHalfDone(name, original, TJournalAction::Encipher, "secret", 5 * kRegion, kRegion,
+                                       [&](const TFileIdentity& identity) {
+                                           return JournalPlacesFor(name, identity, stateFolder).inStateFolder;
+                                       }));
+        const std::string halfDone = test::ReadFile(name);
+        ASSERT_NE(halfDone, original);
+        ASSERT_NE(halfDone, complete);
+        if (round++ > 0) {
+            Press("ctrl+p");  // a new password brings the offer again
+            ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }));
+        }
+        Type("secret");
+        Press("Return");
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; }))
+            << c.label << ": no offer";
+        Screenshot(std::string("recovery-offer-") + c.label);
+        EXPECT_EQ(test::ReadFile(name), halfDone) << c.label << ": nothing before the answer";
+        Press(c.key);
+        const std::string wanted = c.key == std::string("alt+f") ? complete : original;
+        ASSERT_TRUE(test::WaitUntil([&] { return test::ReadFile(name) == wanted && Shown("NORVANE").size() == 2; }))
+            << c.label << ": the file is not the " << (wanted == complete ? "complete result" : "original");
+        Screenshot(std::string("recovery-done-") + c.label);
+        EXPECT_TRUE(std::filesystem::is_empty(StateHome() + "/norvane")) << c.label << ": the journal is gone";
+        Press("Return");  // the box that says so
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << c.box;
+    }
 }
 
 }  // namespace

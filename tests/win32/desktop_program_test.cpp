@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "norvane/app/journal_place.h"
 #include "norvane/platform/windows/system.h"
+#include "support/half_done.h"
 #include "support/process.h"
 #include "support/test_support.h"
 #include "support/programs.h"
@@ -494,6 +496,69 @@ TEST_F(DesktopProgram, AFileDroppedOnDecryptIsDecrypted) {
     EXPECT_EQ(BoxText(decrypted), "Decrypted - " + name);
     TProgram::Answer(decrypted, IDOK);
     EXPECT_EQ(test::ReadFile(name), plain);
+}
+
+// The child of a window whose text is `text` (a box's button), or null.
+HWND ChildWithText(HWND window, const std::wstring& text) {
+    struct TSearch {
+        const std::wstring* text;
+        HWND found;
+    } search{&text, nullptr};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<TSearch*>(data);
+            if (TextOf(child) != *s.text) return TRUE;
+            s.found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A file left half encrypted by a stopped rewrite, its journal beside it:
+// chosen for "Encrypt file", it is offered for recovery instead, and Finish
+// gives what norvane-cli.exe makes of the whole file, Put back the original.
+TEST_F(DesktopProgram, AHalfEncryptedFileIsOfferedAndFinishOrPutBackIsExact) {
+    constexpr std::int64_t kRegion = 4096;
+    const std::string original = TextOfSize(16 * kRegion);
+    const std::string complete = ViaCli(original);
+    struct Case {
+        const wchar_t* button;
+        const char* done;
+        bool finish;
+    };
+    for (const Case c : {Case{L"&Finish", "Finished - ", true}, Case{L"&Put back as it was", "Put back as it was - ", false}}) {
+        const std::string name = dir.Path(c.finish ? "finish.txt" : "put-back.txt");
+        ASSERT_TRUE(test::MakeHalfDone(name, original, TJournalAction::Encipher, kPassword, 5 * kRegion, kRegion,
+                                       [&](const TFileIdentity& identity) {
+                                           return JournalPlacesOf(name, identity).beside;
+                                       }));
+        const std::string halfDone = test::ReadFile(name);
+        ASSERT_NE(halfDone, original);
+        ASSERT_NE(halfDone, complete);
+
+        TProgram program;
+        program.EnterPassword();
+        program.ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
+        const HWND offer =
+            program.WaitFor([](HWND w) { return ClassOf(w) == L"#32770" && ChildWithText(w, L"&Later"); },
+                            "recovery offer");
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(TextOf(offer), L"NORVANE");
+        EXPECT_EQ(test::ReadFile(name), halfDone) << "nothing before the answer";
+        const HWND button = ChildWithText(offer, c.button);
+        ASSERT_NE(button, nullptr);
+        TProgram::Click(button);
+        const HWND done = program.WaitForBox(c.done);
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(BoxText(done), c.done + name);
+        TProgram::Answer(done, IDOK);
+        EXPECT_TRUE(test::ReadFile(name) == (c.finish ? complete : original));
+        EXPECT_FALSE(std::filesystem::exists(JournalPlacesOf(name, *IdentityOfFile(name)).beside));
+        ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.Wait(), 0);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <system_error>
 #include <utility>
 
+#include "norvane/app/journal_place.h"
+#include "norvane/app/journal_recovery.h"
+#include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/key_chain.h"
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
@@ -32,6 +35,68 @@ std::string TypedPasswordRefusal() {
 
 const char* DoneMessage(TProcessAction action) {
     return action == actEncipher ? "Encrypted - " : "Decrypted - ";
+}
+
+// The file as a recovery rewrites it: each write is reported as progress,
+// and one after Cancel ends the recovery there (its journal tells where).
+struct TRecoveryStopped {};
+class TReportingStream : public TStream {
+public:
+    TReportingStream(TStream& file, TFileCommandObserver* observer) : FFile(file), FObserver(observer) {
+        FTotal = FFile.Size();
+    }
+    std::int64_t Read(void* buffer, std::int64_t count) override { return FFile.Read(buffer, count); }
+    std::int64_t Write(const void* buffer, std::int64_t count) override {
+        if (FStopped) throw TRecoveryStopped{};
+        const std::int64_t written = FFile.Write(buffer, count);
+        FDone = std::min(FTotal, FDone + written);
+        if (FObserver && !FObserver->Progress(FDone, FTotal)) FStopped = true;
+        return written;
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FFile.Seek(offset, origin); }
+    void SetSize(std::int64_t size) override { FFile.SetSize(size); }
+    std::int64_t Size() override { return FFile.Size(); }
+    void Flush() override { FFile.Flush(); }
+    void StartWriteback(std::int64_t offset, std::int64_t count) override { FFile.StartWriteback(offset, count); }
+
+private:
+    TStream& FFile;
+    TFileCommandObserver* FObserver;
+    std::int64_t FTotal = 0, FDone = 0;
+    bool FStopped = false;
+};
+
+// What a journal says of the command it was made for, as far as it can be read.
+struct TJournalSummary {
+    TProcessAction action = actEncipher;
+    bool thisPassword = true;  // made under the password of `keyStream`
+};
+
+TJournalSummary SummaryOf(const std::string& journal, TFileKeyStream* keyStream) {
+    TJournalSummary summary;
+    try {
+        TFileStream file(journal, TFileOpenMode::ReadShared);
+        const TJournalContents contents = ReadJournal(file);
+        using TStatus = TJournalContents::TStatus;
+        if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) return summary;
+        summary.action = contents.header.action == TJournalAction::Decipher ? actDecipher : actEncipher;
+        if (keyStream) {
+            TKeyStreamReader keys(*keyStream, contents.header.fileSize);
+            summary.thisPassword = JournalKeyOf(contents.header.salt, keys).Check() == contents.header.check;
+        }
+    } catch (const Exception&) {
+        // The recovery says what is wrong with it.
+    }
+    return summary;
+}
+
+std::string OffsetList(const std::vector<std::int64_t>& offsets) {
+    constexpr std::size_t kNamed = 5;  // named at most; the rest are counted
+    std::string text;
+    for (std::size_t i = 0; i < offsets.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(offsets[i]);
+    if (offsets.size() > kNamed) text += " and " + std::to_string(offsets.size() - kNamed) + " more";
+    return text;
 }
 
 }  // namespace
@@ -175,7 +240,7 @@ std::optional<std::string> TNorvaneApplication::DroppedFile(const std::vector<st
 }
 
 void TNorvaneApplication::OpenFile(const std::string& name) {
-    if (!AcceptsDrops() || !FileCanBeRewritten(name)) return;
+    if (!AcceptsDrops() || OfferedRecovery(name) || !FileCanBeRewritten(name)) return;
     const SecureBytes firstBytes = FirstBytesOf(name);  // a file that cannot be read is reported as such
     TContentReading reading;
     if (TContentRecogniser* recogniser = Recogniser()) reading = ReadContent(*FSession, firstBytes, *recogniser);
@@ -269,6 +334,25 @@ bool TNorvaneApplication::PasswordConfirmedAgain() {
     return true;
 }
 
+// Busy for the life of a run, whichever way it ends.
+struct TNorvaneApplication::TBusy {
+    TNorvaneApplication& app;
+    TBusy(TNorvaneApplication& application, TFileCommandRun& run, const std::string& name) : app(application) {
+        app.FBusy = true;
+        app.FBusyFile = name;
+        app.FRun = &run;
+        app.FUi.SetFileCommandsEnabled(false);
+    }
+    ~TBusy() {
+        app.FBusy = false;
+        app.FBusyFile.clear();
+        app.FRun = nullptr;
+        if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
+    }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+};
+
 void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped) {
     if (FBusy || FEnding) return;  // one command at a time
     bool confirmed = true;
@@ -286,6 +370,8 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
     if (!confirmed || FEnding) return;
 
     const std::string name = dialog.FileName;
+    // A half-done file is put right first: no command runs over it.
+    if (OfferedRecovery(name)) return;
     // The name first: nothing is asked about a file that the command would refuse.
     if (!FileCanBeRewritten(name)) return;
     if (!GuardAllows(name, action)) return;  // No: the file is left as it is
@@ -297,22 +383,7 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
             // The question whether to quit is about a command that is over.
             if (FAskingToClose) FUi.DismissQuestion();
         });
-        // Busy for the life of the run, whichever way it ends.
-        struct TBusy {
-            TNorvaneApplication& app;
-            TBusy(TNorvaneApplication& application, TFileCommandRun& run, const std::string& name) : app(application) {
-                app.FBusy = true;
-                app.FBusyFile = name;
-                app.FRun = &run;
-                app.FUi.SetFileCommandsEnabled(false);
-            }
-            ~TBusy() {
-                app.FBusy = false;
-                app.FBusyFile.clear();
-                app.FRun = nullptr;
-                if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
-            }
-        } busy(*this, run, name);
+        TBusy busy(*this, run, name);
         result =
             run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
     }
@@ -327,8 +398,11 @@ bool TNorvaneApplication::CloseQuery() {
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
     if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
-    const bool yes = Question("A file command is still running on " + QuotedName(FBusyFile) +
-                              ".\nCancel it, put the file back as it was and quit?");
+    const bool yes = Question(FRecovering ? "NORVANE is still putting " + QuotedName(FBusyFile) +
+                                                " right.\nStop it where it is (it can be finished or put back later) "
+                                                "and quit?"
+                                          : "A file command is still running on " + QuotedName(FBusyFile) +
+                                                ".\nCancel it, put the file back as it was and quit?");
     FAskingToClose = false;
     // A command that ended while the question was open needs no cancel.
     if (!yes || !FRun || FRun->Finished()) return false;
@@ -385,7 +459,115 @@ void TNorvaneApplication::OKBtnClick() {
     FPasswordDialogOpen = false;
     FUi.HidePasswordDialog();
     FUi.FocusControl("Button1");
+    const std::vector<std::string> offered = OfferPendingRecoveries();
+    // A file named on the command line that was just offered is not asked about twice.
+    if (std::find(offered.begin(), offered.end(), FFileToOpen) != offered.end()) FFileToOpen.clear();
     if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
+}
+
+// --- Half-done files.
+
+std::vector<std::string> TNorvaneApplication::OfferPendingRecoveries() {
+    std::vector<std::string> offered;
+    for (const TPendingJournal& pending : FindPendingJournals()) {
+        if (FEnding || FEndAfterCommand || FBusy || FState != TApplicationState::Ready) break;
+        offered.push_back(pending.fileName);
+        // One that cannot be put right is said so, and the next one is offered all the same.
+        try {
+            OfferRecovery(pending.fileName, pending.journal);
+        } catch (const Exception& e) {
+            Error(ErrorBoxText(e.Message(), e.Reason()));
+        }
+    }
+    return offered;
+}
+
+bool TNorvaneApplication::OfferedRecovery(const std::string& name) {
+    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
+    if (!identity) return false;
+    const std::optional<std::string> journal = FindJournal(name, *identity);
+    if (!journal) return false;
+    OfferRecovery(name, *journal);
+    return true;
+}
+
+void TNorvaneApplication::OfferRecovery(const std::string& name, const std::string& journal) {
+    if (FBusy || FEnding) return;
+    const TJournalSummary summary = SummaryOf(journal, FSession->KeyStream());
+    const TProcessAction action = summary.action;
+    const char* done = action == actEncipher ? "encrypted" : "decrypted";
+    if (!summary.thisPassword) {
+        // Nothing to choose under this password: say so, and touch nothing.
+        Error(QuotedName(name) + " is only partly " + done +
+              ", under another password than this one; nothing was changed. To finish it or put it back as it "
+              "was, enter that password (Ctrl+P).");
+        return;
+    }
+    const std::string question = QuotedName(name) + " is only partly " + done + ": NORVANE was stopped while it " +
+                                 (action == actEncipher ? "encrypted" : "decrypted") +
+                                 " it, and its journal tells which bytes were rewritten.\nFinish " +
+                                 (action == actEncipher ? "encrypting" : "decrypting") +
+                                 " it, put it back as it was, or leave it for later?";
+    const TRecoveryChoice choice = FUi.AskRecovery(question);
+    if (FEnding || choice == TRecoveryChoice::Later) return;
+    Recover(name, journal, choice == TRecoveryChoice::Finish, action);
+}
+
+void TNorvaneApplication::Recover(const std::string& name, const std::string& journal, bool finish,
+                                  TProcessAction action) {
+    TFileKeyStream* keyStream = FSession->KeyStream();
+    if (!keyStream) {
+        Error(QuotedName(name) + " cannot be recovered under these settings: a cipher does not run as a key stream.");
+        return;
+    }
+    TRecoveryResult recovered;
+    std::optional<std::string> refusal;
+    TFileCommandResult result;
+    {
+        TFileCommandRun run(FUi, name, action, [this] {
+            if (FAskingToClose) FUi.DismissQuestion();
+        });
+        run.SetDoing(finish ? "Finishing" : "Putting back");
+        TBusy busy(*this, run, name);
+        FRecovering = true;
+        struct TRecovering {
+            bool& flag;
+            ~TRecovering() { flag = false; }
+        } recovering{FRecovering};
+        result = run.Exec([&](TFileCommandObserver* observer) {
+            TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+            TFileJournalStore store(journal);
+            TReportingStream reporting(file, observer);
+            try {
+                recovered = RecoverFromJournal(reporting, file.Identity(), name, store, *keyStream,
+                                               finish ? TRecoveryGoal::Finish : TRecoveryGoal::Undo);
+            } catch (const EJournalError& e) {
+                refusal = e.Message();  // raised before any byte was touched
+            } catch (const TRecoveryStopped&) {
+                return TFileCommandResult::Cancelled;
+            }
+            return TFileCommandResult::Completed;
+        });
+    }
+    const std::string shown = QuotedName(name);
+    if (refusal) {
+        Error(ErrorBoxText(*refusal));
+    } else if (result != TFileCommandResult::Completed) {
+        if (!FEndAfterCommand)
+            Message("Stopped - " + shown +
+                    "\nIt is still partly rewritten, and its journal says where: choose it again to finish it or "
+                    "put it back as it was.");
+    } else if (!recovered.tornSectors.empty()) {
+        const bool one = recovered.tornSectors.size() == 1;
+        Error(shown + " was not put right whole: the " + (one ? "sector" : "sectors") + " of 512 bytes at " +
+              (one ? "offset " : "offsets ") + OffsetList(recovered.tornSectors) + (one ? " holds" : " hold") +
+              " neither the old nor the new bytes (the device tore " + (one ? "it" : "them") +
+              "), and NORVANE does not guess which. The journal " + QuotedName(journal) + " is kept.");
+    } else if (recovered.untouched && finish) {
+        Message(shown + " had not been changed yet: it is as it was before the command.");
+    } else {
+        Message((finish ? "Finished - " : "Put back as it was - ") + shown);
+    }
 }
 
 void TNorvaneApplication::CancelBtnClick() {

@@ -140,6 +140,19 @@ public:
     // chain of a new session, as at the start of the program.
     void EnterPasswordClick();
 
+    // --- Half-done files: a rewrite stopped by force (the program killed, the
+    // power gone) leaves the file's journal, which tells every byte's side.
+    // Each is offered when the password is confirmed (the journals in the
+    // user's state folder) and when the file is chosen, dropped or opened:
+    // Finish, Put back as it was, or Later (nothing is touched). The work
+    // runs as a file command does, with the progress window; Cancel stops it
+    // where it is, still recoverable. A password that is not the journal's,
+    // and a sector that matches neither side, are said so. Gives the names of
+    // the files offered.
+    std::vector<std::string> OfferPendingRecoveries();
+    // Whether `name` has a journal; when it does, the offer was made (and answered).
+    bool OfferedRecovery(const std::string& name);
+
     // --- The progress window's Cancel (Escape, a click, the close box).
     void ProgressCancelClick();
 
@@ -148,6 +161,10 @@ public:
     void RunHandler(const std::function<void()>& handler);
 
 private:
+    struct TBusy;
+    // Asks what to do with the half-done `name` whose journal is `journal`, and does it.
+    void OfferRecovery(const std::string& name, const std::string& journal);
+    void Recover(const std::string& name, const std::string& journal, bool finish, TProcessAction action);
     void FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped = nullptr);
     // The one file a drop names, or none after the refusal was shown (or while drops are not taken).
     std::optional<std::string> DroppedFile(const std::vector<std::optional<std::string>>& items);
@@ -188,6 +205,7 @@ private:
     bool FBusy = false;
     std::string FBusyFile;
     TFileCommandRun* FRun = nullptr;   // the command under way
+    bool FRecovering = false;          // it is a recovery of a half-done file
     bool FAskingToClose = false;       // the close question is open
     bool FEndAfterCommand = false;
     bool FEnding = false;              // the system asked the program to end

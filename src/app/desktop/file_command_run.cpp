@@ -12,8 +12,13 @@
 namespace norvane {
 
 TProgressView ProgressView(const std::string& fileName, TProcessAction action, bool restoring, std::int64_t done,
-                           std::int64_t total) {
-    const char* doing = restoring ? "Restoring " : action == actEncipher ? "Encrypting " : "Decrypting ";
+                           std::int64_t total, const std::string& work) {
+    // A recovery is stopped by Cancel at its next write: nothing is put back.
+    const bool putBack = restoring && work.empty();
+    const std::string doing = restoring               ? (work.empty() ? "Restoring " : "Stopping ")
+                              : !work.empty()         ? work + " "
+                              : action == actEncipher ? "Encrypting "
+                                                      : "Decrypting ";
     TProgressView view;
     view.title = doing + QuotedName(LeafOf(fileName));
     view.label = doing + QuotedName(fileName) + (restoring ? " ..." : "");
@@ -21,7 +26,7 @@ TProgressView ProgressView(const std::string& fileName, TProcessAction action, b
     view.total = total;
     view.percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
     view.bytes = ByteCountText(static_cast<double>(done)) + " of " + ByteCountText(static_cast<double>(total)) +
-                 (restoring ? " put back" : "");
+                 (putBack ? " put back" : "");
     view.canCancel = !restoring;
     return view;
 }
@@ -37,6 +42,7 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
     const std::string fileName;
     const TProcessAction action;
     const std::function<void()> finished;
+    std::string doing;  // set before the work starts
 
     // Written by the worker thread (and the cancel flag by the user-interface thread).
     std::atomic<bool> cancel{false};
@@ -70,7 +76,7 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
 
     TProgressView View() const {
         return ProgressView(fileName, action, cancel.load() || reportRestoring.load(), reportDone.load(),
-                            reportTotal.load());
+                            reportTotal.load(), doing);
     }
 
     // On the user-interface thread.
@@ -109,6 +115,10 @@ TFileCommandRun::~TFileCommandRun() {
         FShared->cancel = true;
         FShared->worker.join();
     }
+}
+
+void TFileCommandRun::SetDoing(std::string doing) {
+    FShared->doing = std::move(doing);
 }
 
 TFileCommandResult TFileCommandRun::Exec(const TFileCommandWork& work) {

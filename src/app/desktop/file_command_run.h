@@ -21,8 +21,9 @@ namespace norvane {
 using TFileCommandWork = std::function<TFileCommandResult(TFileCommandObserver* observer)>;
 
 // What the progress window says of a command on a file at a stage.
+// `doing`, when given, names the work in place of the command ("Finishing").
 TProgressView ProgressView(const std::string& fileName, TProcessAction action, bool restoring, std::int64_t done,
-                           std::int64_t total);
+                           std::int64_t total, const std::string& doing = {});
 
 class TFileCommandRun {
 public:
@@ -37,6 +38,11 @@ public:
     ~TFileCommandRun();
     TFileCommandRun(const TFileCommandRun&) = delete;
     TFileCommandRun& operator=(const TFileCommandRun&) = delete;
+
+    // Names the work in the progress window in place of the command: a
+    // recovery ("Finishing", "Putting back"), which Cancel stops where it is
+    // (its journal keeps what was done) instead of restoring the file.
+    void SetDoing(std::string doing);
 
     // Runs the work and the event loop until it ends; gives its result or
     // raises its failure. When the event loop ends first (the program quits),

@@ -16,6 +16,10 @@ class TFileDialog;
 // The answer to "which command?".
 enum class TCommandChoice { Encrypt, Decrypt, Neither };
 
+// The answer to "what of this half-done file?": go on to the command's
+// complete result, put back the bytes it had before, or leave it for later.
+enum class TRecoveryChoice { Finish, PutBack, Later };
+
 // What the progress window shows, all of it worded by the application.
 struct TProgressView {
     std::string title;   // "Encrypting NAME", "Restoring NAME"
@@ -68,6 +72,9 @@ public:
     virtual bool Ask(const std::string& question) = 0;
     // A question with "Encrypt", "Decrypt" and "Cancel", Cancel the default.
     virtual TCommandChoice AskCommand(const std::string& question) = 0;
+    // A question with "Finish", "Put back as it was" and "Later" (Alt and the
+    // first letter of each), Later the default and the answer to Escape.
+    virtual TRecoveryChoice AskRecovery(const std::string& question) = 0;
     // Takes away the question that Ask shows now, if any, as if answered No.
     virtual void DismissQuestion() = 0;
     // Closes every box and dialog that is open (questions, messages, About,
