@@ -1,5 +1,5 @@
 // The journal's cost. The sector hash candidates on one 512-byte sector with
-// its keyed prefix: the library's MD5 and RIPEMD-256 (the journal uses MD5),
+// its prefix: the library's SipHash-2-4 (the journal's), MD5 and RIPEMD-256,
 // and for comparison two standard hashes this machine has (OpenSSL's SHA-256
 // and BLAKE2s), which the library would have to take on as a dependency on
 // both systems; a whole region's hashes on the threads the journal uses; and
@@ -10,6 +10,7 @@
 #include <openssl/sha.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "norvane/app/startup.h"
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/ripemd256.h"
+#include "norvane/hash/siphash.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ using namespace norvane;
 
 constexpr std::size_t kSectors = 1 << 14;  // 8 MiB of sectors per iteration
 constexpr std::size_t kSector = 512;
-const unsigned char kPrefix[43] = {2, 7, 7, 7};  // as the journal's: domain, key, salt, offset, length
+const unsigned char kPrefix[43] = {2, 7, 7, 7};  // as a keyed prefix would be: domain, key, salt, offset, length
 
 std::vector<unsigned char> Data() {
     std::vector<unsigned char> data(kSectors * kSector);
@@ -63,6 +65,19 @@ std::uint32_t LibraryHash(T& hash, const unsigned char* sector) {
     std::memcpy(&value, hash.DigestBytes(), 4);
     return value;
 }
+
+// As the journal hashes a sector: under the key, its offset and length, then its bytes.
+void LibrarySipHash(benchmark::State& state) {
+    const std::array<unsigned char, kSipHashKeySize> key{7, 7, 7};
+    const unsigned char prefix[16] = {0, 2, 0, 0, 0, 0, 0, 0, 0, 2};
+    SectorHash(state, [&](const unsigned char* sector) {
+        TSipHash sip(key);
+        sip.Update(prefix, sizeof prefix);
+        sip.Update(sector, kSector);
+        return static_cast<std::uint32_t>(sip.Finish());
+    });
+}
+BENCHMARK(LibrarySipHash)->Name("journal/hash/siphash/norvane");
 
 void LibraryMd5(benchmark::State& state) {
     THash_MD5 md5;
