@@ -4,12 +4,14 @@
 // and BLAKE2s), which the library would have to take on as a dependency on
 // both systems; a whole region's hashes on the threads the journal uses; and
 // the journaled rewrite of a 64 MiB file against the file command without a
-// journal, from a fresh session and from the kept key stream.
+// journal, from a fresh session and from the kept key stream, and the bare
+// pass beneath both.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "norvane/app/startup.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/secure_memory.h"
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/ripemd256.h"
 #include "norvane/hash/siphash.h"
@@ -186,5 +190,35 @@ BENCHMARK(Journaled)->Name("journal/64MiB")->ArgNames({"journal", "kept"})
     ->Args({0, 1})->Args({1, 1})->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Journaled)->Name("journal/64MiB")->ArgNames({"journal", "kept"})
     ->Args({0, 0})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The rewrite with neither a journal nor the file command's record of what it
+// wrote (a digest of every chunk, for a restore): read a chunk, apply the kept
+// stream, write it, then one flush. What is left of a journaled pass's time
+// beyond this is the journal's own.
+void BarePass(benchmark::State& state) {
+    RegisterOnce();
+    const std::string name = MakeFile("norvane-bench-journal-bare");
+    TSession session("benchmark password");
+    session.TransformInPlace(name, actEncipher);  // keeps the stream
+    SecureBytes chunk(static_cast<std::size_t>(kFileCommandChunk));
+    for (auto _ : state) {
+        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+        TKeyStreamReader keys(*session.KeyStream(), file.Size());
+        for (std::int64_t at = 0; at < file.Size(); at += kFileCommandChunk) {
+            const std::int64_t n = std::min<std::int64_t>(kFileCommandChunk, file.Size() - at);
+            file.SetPosition(at);
+            for (std::int64_t got = 0; got < n;)
+                got += file.Read(chunk.data() + got, n - got);
+            keys.XorAt(at, chunk.data(), n);
+            file.SetPosition(at);
+            file.Write(chunk.data(), n);
+            file.StartWriteback(at, n);
+        }
+        file.Flush();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
+    ::unlink(name.c_str());
+}
+BENCHMARK(BarePass)->Name("journal/bare-pass/64MiB")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
