@@ -1,6 +1,7 @@
 // SipHash-2-4 against the 64 published values of its reference implementation
-// (vectors.h of the authors' repository, the same as the paper's appendix
-// begins with): key 00 01 .. 0f, message i bytes 00 01 .. i-1, for i = 0..63.
+// (vectors.h of the authors' repository): key 00 01 .. 0f, message i bytes
+// 00 01 .. i-1, for i = 0..63. The paper's appendix works through the 15-byte
+// one: a129ca6149be45e5, written here little-endian.
 // Then the value does not depend on how a message is split into pieces.
 #include <gtest/gtest.h>
 
