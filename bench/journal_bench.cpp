@@ -1,15 +1,18 @@
 // The journal's cost. The sector hash candidates on one 512-byte sector with
-// its keyed prefix: the library's MD5 and RIPEMD-256 (the journal uses MD5),
+// its prefix: the library's SipHash-2-4 (the journal's), MD5 and RIPEMD-256,
 // and for comparison two standard hashes this machine has (OpenSSL's SHA-256
 // and BLAKE2s), which the library would have to take on as a dependency on
 // both systems; a whole region's hashes on the threads the journal uses; and
 // the journaled rewrite of a 64 MiB file against the file command without a
-// journal, from a fresh session and from the kept key stream.
+// journal, from a fresh session and from the kept key stream, and the bare
+// pass beneath both.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +26,11 @@
 #include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "norvane/app/startup.h"
+#include "norvane/platform/file_stream.h"
+#include "norvane/platform/secure_memory.h"
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/ripemd256.h"
+#include "norvane/hash/siphash.h"
 
 namespace {
 
@@ -32,7 +38,7 @@ using namespace norvane;
 
 constexpr std::size_t kSectors = 1 << 14;  // 8 MiB of sectors per iteration
 constexpr std::size_t kSector = 512;
-const unsigned char kPrefix[43] = {2, 7, 7, 7};  // as the journal's: domain, key, salt, offset, length
+const unsigned char kPrefix[43] = {2, 7, 7, 7};  // as a keyed prefix would be: domain, key, salt, offset, length
 
 std::vector<unsigned char> Data() {
     std::vector<unsigned char> data(kSectors * kSector);
@@ -63,6 +69,19 @@ std::uint32_t LibraryHash(T& hash, const unsigned char* sector) {
     std::memcpy(&value, hash.DigestBytes(), 4);
     return value;
 }
+
+// As the journal hashes a sector: under the key, its offset and length, then its bytes.
+void LibrarySipHash(benchmark::State& state) {
+    const std::array<unsigned char, kSipHashKeySize> key{7, 7, 7};
+    const unsigned char prefix[16] = {0, 2, 0, 0, 0, 0, 0, 0, 0, 2};
+    SectorHash(state, [&](const unsigned char* sector) {
+        TSipHash sip(key);
+        sip.Update(prefix, sizeof prefix);
+        sip.Update(sector, kSector);
+        return static_cast<std::uint32_t>(sip.Finish());
+    });
+}
+BENCHMARK(LibrarySipHash)->Name("journal/hash/siphash/norvane");
 
 void LibraryMd5(benchmark::State& state) {
     THash_MD5 md5;
@@ -171,5 +190,35 @@ BENCHMARK(Journaled)->Name("journal/64MiB")->ArgNames({"journal", "kept"})
     ->Args({0, 1})->Args({1, 1})->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Journaled)->Name("journal/64MiB")->ArgNames({"journal", "kept"})
     ->Args({0, 0})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The rewrite with neither a journal nor the file command's record of what it
+// wrote (a digest of every chunk, for a restore): read a chunk, apply the kept
+// stream, write it, then one flush. What is left of a journaled pass's time
+// beyond this is the journal's own.
+void BarePass(benchmark::State& state) {
+    RegisterOnce();
+    const std::string name = MakeFile("norvane-bench-journal-bare");
+    TSession session("benchmark password");
+    session.TransformInPlace(name, actEncipher);  // keeps the stream
+    SecureBytes chunk(static_cast<std::size_t>(kFileCommandChunk));
+    for (auto _ : state) {
+        TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+        TKeyStreamReader keys(*session.KeyStream(), file.Size());
+        for (std::int64_t at = 0; at < file.Size(); at += kFileCommandChunk) {
+            const std::int64_t n = std::min<std::int64_t>(kFileCommandChunk, file.Size() - at);
+            file.SetPosition(at);
+            for (std::int64_t got = 0; got < n;)
+                got += file.Read(chunk.data() + got, n - got);
+            keys.XorAt(at, chunk.data(), n);
+            file.SetPosition(at);
+            file.Write(chunk.data(), n);
+            file.StartWriteback(at, n);
+        }
+        file.Flush();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
+    ::unlink(name.c_str());
+}
+BENCHMARK(BarePass)->Name("journal/bare-pass/64MiB")->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

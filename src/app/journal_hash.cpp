@@ -1,4 +1,5 @@
-// The sector hashes on the library's MD5, the fastest of its hashes (see
+// The key and the password check on the library's MD5; the sector hashes on
+// SipHash-2-4, several times as fast on a 512-byte sector (see
 // bench/journal_bench.cpp), split over threads for a whole region.
 #include "norvane/app/journal_hash.h"
 
@@ -8,13 +9,14 @@
 #include <thread>
 
 #include "norvane/hash/md5_hash.h"
+#include "norvane/hash/siphash.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {
 
-// The domains of the three uses of MD5, so that no value of one is a value of another.
-constexpr unsigned char kKeyDomain = 0, kCheckDomain = 1, kSectorDomain = 2;
+// The domains of the two uses of MD5, so that no value of one is a value of the other.
+constexpr unsigned char kKeyDomain = 0, kCheckDomain = 1;
 
 std::array<unsigned char, 16> Digest(THash_MD5& md5) {
     md5.Finish();
@@ -56,32 +58,25 @@ TJournalCheck TJournalKey::Check() const {
     return check;
 }
 
-// One MD5 object for many sectors: a hash object is registered while it
-// lives, which would cost more than the sector.
+// The sector hash: SipHash-2-4 under the derived key of one 16-byte word pair
+// of prefix, the sector's offset and its length (little-endian, 8 bytes each),
+// then its bytes; the value's low four bytes.
 class TJournalKey::THasher {
 public:
-    explicit THasher(const TJournalKey& key) {
-        // One block of prefix: the domain, the key, the salt, then the offset and the length.
-        FPrefix[0] = kSectorDomain;
-        std::memcpy(FPrefix + 1, key.FKey.data(), 16);
-        std::memcpy(FPrefix + 17, key.FSalt.data(), 16);
-    }
-    ~THasher() { SecureZero(FPrefix, sizeof FPrefix); }
-    std::uint32_t Hash(std::int64_t offset, std::span<const unsigned char> bytes) {
-        PutLittle64(FPrefix + 33, static_cast<std::uint64_t>(offset));
-        FPrefix[41] = static_cast<unsigned char>(bytes.size());
-        FPrefix[42] = static_cast<unsigned char>(bytes.size() >> 8);
-        FMd5.Start();
-        FMd5.Update(FPrefix, sizeof FPrefix);
-        FMd5.Update(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        const std::array<unsigned char, 16> digest = Digest(FMd5);
-        return static_cast<std::uint32_t>(digest[0]) | (static_cast<std::uint32_t>(digest[1]) << 8) |
-               (static_cast<std::uint32_t>(digest[2]) << 16) | (static_cast<std::uint32_t>(digest[3]) << 24);
+    explicit THasher(const TJournalKey& key) : FKey(key.FKey) {}
+    ~THasher() { SecureZero(FKey.data(), FKey.size()); }
+    std::uint32_t Hash(std::int64_t offset, std::span<const unsigned char> bytes) const {
+        unsigned char prefix[16];
+        PutLittle64(prefix, static_cast<std::uint64_t>(offset));
+        PutLittle64(prefix + 8, static_cast<std::uint64_t>(bytes.size()));
+        TSipHash sip(FKey);
+        sip.Update(prefix, sizeof prefix);
+        sip.Update(bytes.data(), bytes.size());
+        return static_cast<std::uint32_t>(sip.Finish());
     }
 
 private:
-    THash_MD5 FMd5;
-    unsigned char FPrefix[1 + 16 + 16 + 8 + 2];
+    std::array<unsigned char, 16> FKey;
 };
 
 std::uint32_t TJournalKey::SectorHash(std::int64_t offset, std::span<const unsigned char> bytes) const {

@@ -3,7 +3,7 @@
 // holds its old or its new bytes, and the password check. The key is a hash
 // of the journal's salt and the first bytes of the key stream, so nothing the
 // journal holds, with or without what is on the disk, gives key-stream bytes:
-// each value is MD5 over the key, the salt, the sector's offset and its
+// each value is SipHash-2-4 under the key of the sector's offset, length and
 // bytes, cut to four bytes, and a guess of a password is all it can test.
 #pragma once
 

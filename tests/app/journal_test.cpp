@@ -16,6 +16,8 @@
 #include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "norvane/core/crc32.h"
+#include "norvane/hash/md5_hash.h"
+#include "norvane/hash/siphash.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"
@@ -247,6 +249,50 @@ TEST(JournalHash, DependsOnTheOffsetTheSaltThePasswordAndEveryByte) {
         changed += key.SectorHash(4096, Bytes(other)) != hash;
     }
     EXPECT_EQ(changed, static_cast<int>((sector.size() + 36) / 37));
+}
+
+// The value as docs/journal.md defines it, built from the library's MD5 and
+// SipHash-2-4 on their own: the key is the first 16 bytes of MD5 over a zero
+// byte, the salt and the first 64 bytes of the key stream; the value is the
+// low four bytes of SipHash-2-4 under it of the offset and the length (eight
+// bytes each, little-endian) and the sector's bytes. A journal written by one
+// build is read by every other only while both agree on this.
+TEST(JournalHash, IsSipHashOfTheOffsetTheLengthAndTheBytesUnderTheDerivedKey) {
+    TJournalSalt salt;
+    for (std::size_t i = 0; i < salt.size(); ++i)
+        salt[i] = static_cast<unsigned char>(0x30 + 7 * i);
+    TSession session("as documented");
+    std::array<unsigned char, kJournalKeySource> start{};
+    TKeyStreamReader reader(*session.KeyStream(), kJournalKeySource);
+    reader.XorAt(0, start.data(), kJournalKeySource);
+    THash_MD5 md5;
+    md5.Start();
+    const unsigned char zero = 0;
+    md5.Update(&zero, 1);
+    md5.Update(salt.data(), static_cast<std::int64_t>(salt.size()));
+    md5.Update(start.data(), kJournalKeySource);
+    md5.Finish();
+    std::array<unsigned char, kSipHashKeySize> sipKey;
+    std::memcpy(sipKey.data(), md5.DigestBytes(), sipKey.size());
+
+    const TJournalKey key = KeyFor("as documented", salt);
+    const std::string sectors = test::PatternBytes(3 * 512, 43);
+    struct Case {
+        std::int64_t offset;
+        std::size_t length;  // the file's last sector may be short
+    };
+    for (const Case c : {Case{0, 512}, Case{512, 512}, Case{(std::int64_t{5} << 32) + 1024, 512}, Case{1536, 1},
+                         Case{2048, 7}, Case{2560, 8}, Case{3072, 100}, Case{3584, 511}}) {
+        std::vector<unsigned char> message(16);
+        for (int i = 0; i < 8; ++i) {
+            message[static_cast<std::size_t>(i)] = static_cast<unsigned char>(static_cast<std::uint64_t>(c.offset) >> (8 * i));
+            message[static_cast<std::size_t>(8 + i)] = static_cast<unsigned char>(std::uint64_t{c.length} >> (8 * i));
+        }
+        const std::span<const unsigned char> bytes = Bytes(sectors).subspan(512, c.length);
+        message.insert(message.end(), bytes.begin(), bytes.end());
+        EXPECT_EQ(key.SectorHash(c.offset, bytes), static_cast<std::uint32_t>(TSipHash::Of(sipKey, message)))
+            << c.offset << " + " << c.length;
+    }
 }
 
 TEST(JournalHash, IsNotLinearInTheBytes) {
