@@ -8,13 +8,14 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
-#include "norvane/hash/ripemd256.h"
+#include "norvane/hash/siphash.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/secure_memory.h"
@@ -34,17 +35,26 @@ using TChunkTransform = std::function<void(unsigned char* data, std::int64_t cou
 // read when decrypting), so that a restore can tell whether the file still
 // holds what was written there. The digests are of bytes that were or are on
 // the disk encrypted, never of plain text or key stream, and stay in ordinary
-// memory: 24 bytes for every chunk of the file.
+// memory: 16 bytes for every chunk of the file. They are SipHash-2-4 under a
+// key drawn at random for the pass, fast enough to keep up with a rewrite
+// from the kept key stream; without the key, nobody can make other bytes
+// that pass for the ones written.
 class TWrittenChunks {
 public:
-    using TDigest = std::array<unsigned char, 16>;
+    using TDigest = std::uint64_t;
     struct TChunk {
         std::int64_t end;  // from the previous chunk's end
         TDigest digest;
     };
 
-    explicit TWrittenChunks(TProcessAction action)
-        : FEncryptedIsOutput(action != actDecipher), FHash(MakeRef<THash_RipeMD256>()) {}
+    explicit TWrittenChunks(TProcessAction action) : FEncryptedIsOutput(action != actDecipher) {
+        std::random_device random;
+        for (std::size_t i = 0; i < FKey.size(); i += 4) {
+            const unsigned value = random();
+            for (std::size_t j = 0; j < 4; ++j)
+                FKey[i + j] = static_cast<unsigned char>(value >> (8 * j));
+        }
+    }
 
     // Before a chunk is transformed: its bytes as read, kept while they are
     // the encrypted side, for a write that ends part-way.
@@ -70,17 +80,12 @@ public:
     }
 
 private:
-    TDigest Digest(const unsigned char* data, std::int64_t count) {
-        FHash->Start();
-        FHash->Update(data, count);
-        FHash->Finish();
-        TDigest digest;
-        std::memcpy(digest.data(), FHash->DigestBytes(), digest.size());
-        return digest;
+    TDigest Digest(const unsigned char* data, std::int64_t count) const {
+        return TSipHash::Of(FKey, std::span(data, static_cast<std::size_t>(count)));
     }
 
     bool FEncryptedIsOutput;
-    TRef<THash> FHash;
+    std::array<unsigned char, kSipHashKeySize> FKey{};
     std::vector<unsigned char> FInput;  // encrypted bytes as read, when decrypting
     std::vector<TChunk> FChunks;
 };
