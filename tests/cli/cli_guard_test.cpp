@@ -243,6 +243,8 @@ TEST_F(CliGuard, RandomAndCompressedFilesKilledPartWayGiveNoFalseClaim) {
         ASSERT_TRUE(run.WaitUntilStopped());
         run.Signal(SIGKILL);
         ASSERT_EQ(run.Wait(), 128 + SIGKILL);
+        // Without its journal, as a program without one leaves it.
+        for (const std::string& journal : test::JournalsIn(dir.Root())) std::filesystem::remove(journal);
         const auto check = Run({"check", "-p", passwordFile, name});
         EXPECT_EQ(check.status, row.status) << check.out;
         EXPECT_NE(check.out.find(row.check), std::string::npos) << check.out;
