@@ -449,12 +449,15 @@ private:
             throw EFCreateError(JournalPlacesOf(FName, *FJournalFor).beside,
                                 "neither the file's folder nor NORVANE's state folder takes the journal that a "
                                 "rewrite in place keeps; the file was not touched");
-        FStore = std::make_unique<TFileJournalStore>(place, place == JournalPlacesOf(FName, *FJournalFor).beside);
+        const bool beside = place == JournalPlacesOf(FName, *FJournalFor).beside;
+        FStore = std::make_unique<TFileJournalStore>(place, beside);
         FKeys = std::make_unique<TKeyStreamReader>(*FChunks.Stream(), FSize);
         const TJournalAction action = FAction == actDecipher ? TJournalAction::Decipher : TJournalAction::Encipher;
-        const TJournalHeader header =
-            NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize), *FKeys, FName);
+        // The name as any program of the user reaches it, for a listing of pending journals.
+        const TJournalHeader header = NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize),
+                                                       *FKeys, AbsoluteFileName(FName));
         FWriter = std::make_unique<TJournalWriter>(FFile, *FStore, header, JournalKeyOf(header.salt, *FKeys));
+        if (beside) FPointer = LeaveJournalPointer(*FJournalFor, AbsoluteFileName(place));
         const TJournalKey& key = FWriter->Key();
         const TChunkTransform transform = FChunks.From0(FAction, FSize);
         const bool encrypting = FWritten.EncryptedIsOutput();
@@ -490,10 +493,22 @@ private:
         if (FFile.Size() != FSize) SizeChanged(FName);
     }
 
+    // The pointer to a journal beside the file goes after the journal; one
+    // that is left names a journal that is not there, which a listing skips.
+    void RemovePointer() {
+        if (!FPointer) return;
+        FPointer = false;
+        try {
+            RemoveJournalPointer(*FJournalFor);
+        } catch (const Exception&) {
+        }
+    }
+
     // Once the rewritten file is durable: its journal goes.
     void RemoveJournal() {
         try {
             FWriter->Finish();
+            RemovePointer();
         } catch (...) {
             throw EFileCommandError("The file is rewritten, but its journal " + QuotedName(FStore->Name()) +
                                     " could not be removed: " + Sentence(MessageOf(std::current_exception())) +
@@ -517,6 +532,7 @@ private:
             FFile.Flush();
             FWriter.reset();
             FStore->Remove();
+            RemovePointer();
             return;
         }
         try {
@@ -540,6 +556,7 @@ private:
             FWriter.reset();
             Restore(restore, observer);
             FStore->Remove();
+            RemovePointer();
             return;
         }
         restore.total = FWritten.End();
@@ -555,6 +572,7 @@ private:
         restore.done = restore.total;
         FWriter->Finish();
         FWriter.reset();
+        RemovePointer();
     }
 
     // Puts back the chunks [first, last) of a journaled pass, one region.
@@ -687,6 +705,7 @@ private:
     std::unique_ptr<TJournalWriter> FWriter;
     SecureBytes FRegion;
     std::int64_t FInFlight = -1;  // a region begun and not all written, else -1
+    bool FPointer = false;        // a pointer to the journal is in the state folder
 };
 
 // A file opened for a rewrite in place, and what its name leads to now: when

@@ -2,6 +2,12 @@
 #include "norvane/app/journal_place.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "norvane/app/journal_format.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_stream.h"
 
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
@@ -67,6 +73,102 @@ std::optional<std::string> FindJournal(const std::string& fileName, const TFileI
     for (const std::string* place : {&places.beside, &places.inStateFolder})
         if (!place->empty() && ExaminePath(*place, false).kind == TFolderEntry::TKind::RegularFile) return *place;
     return std::nullopt;
+}
+
+std::string AbsoluteFileName(const std::string& name) {
+    std::error_code failed;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(std::u8string(name.begin(), name.end())), failed);
+    if (failed) return name;
+    const std::u8string text = absolute.lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string JournalPointerLeaf(const TFileIdentity& identity) {
+    return IdentityText(identity) + ".beside";
+}
+
+bool LeaveJournalPointer(const TFileIdentity& identity, const std::string& journal) {
+    const std::string folder = JournalStateFolder();
+    if (folder.empty() || !MakeFolders(folder)) return false;
+    const std::string name = JoinedName(folder, JournalPointerLeaf(identity));
+    try {
+        // One left by a run that ended before it was removed names the same place.
+        if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileDurably(name);
+        TFileStream pointer(CreatePrivateFile(name, false), name);
+        const std::string text = journal + "\n";
+        return pointer.Write(text.data(), static_cast<std::int64_t>(text.size())) ==
+               static_cast<std::int64_t>(text.size());
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void RemoveJournalPointer(const TFileIdentity& identity) {
+    const std::string folder = JournalStateFolder();
+    if (folder.empty()) return;
+    const std::string name = JoinedName(folder, JournalPointerLeaf(identity));
+    if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileDurably(name);
+}
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::optional<std::string> PointedJournal(const std::string& pointer) {
+    try {
+        TFileStream file(pointer, TFileOpenMode::ReadShared);
+        std::string text(4096, '\0');
+        const std::int64_t n = file.Read(text.data(), static_cast<std::int64_t>(text.size()));
+        if (n <= 0) return std::nullopt;
+        text.resize(static_cast<std::size_t>(n));
+        if (!EndsWith(text, "\n")) return std::nullopt;  // torn as it was written
+        text.pop_back();
+        return text;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string FileNameIn(const std::string& journal) {
+    try {
+        TFileStream file(journal, TFileOpenMode::ReadShared);
+        const TJournalContents contents = ReadJournal(file);
+        using TStatus = TJournalContents::TStatus;
+        if (contents.status == TStatus::Valid || contents.status == TStatus::NoState) return contents.header.fileName;
+    } catch (const Exception&) {
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<TPendingJournal> FindPendingJournalsIn(const std::string& stateFolder) {
+    std::vector<TPendingJournal> pending;
+    if (stateFolder.empty() || ExaminePath(stateFolder, true).kind != TFolderEntry::TKind::Folder) return pending;
+    TFolderListing listing;
+    try {
+        listing = TFolder(stateFolder).List();
+    } catch (const Exception&) {
+        return pending;
+    }
+    for (const std::string& leaf : listing.names) {
+        const std::string name = JoinedName(stateFolder, leaf);
+        std::optional<std::string> journal;
+        if (EndsWith(leaf, ".journal"))
+            journal = name;
+        else if (EndsWith(leaf, ".beside"))
+            journal = PointedJournal(name);
+        if (!journal || ExaminePath(*journal, false).kind != TFolderEntry::TKind::RegularFile) continue;
+        pending.push_back({FileNameIn(*journal), *journal});
+    }
+    return pending;
+}
+
+std::vector<TPendingJournal> FindPendingJournals() {
+    return FindPendingJournalsIn(JournalStateFolder());
 }
 
 }  // namespace norvane

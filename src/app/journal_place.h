@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "norvane/platform/file_stream.h"
 
@@ -40,5 +41,32 @@ TJournalPlaces JournalPlacesOf(const std::string& fileName, const TFileIdentity&
 std::string ChooseJournalPlace(const std::string& fileName, const TFileIdentity& identity);
 // The journal there is for the file, beside it first, or none.
 std::optional<std::string> FindJournal(const std::string& fileName, const TFileIdentity& identity);
+
+// The name as the system would reach it from any folder: the current folder
+// put in front of a relative name.
+std::string AbsoluteFileName(const std::string& name);
+
+// A journal beside its file is also named by a pointer in the state folder
+// (DDDDDDDDDDDDDDDD-IIIIIIIIIIIIIIII.beside, holding the journal's absolute
+// name), so that a program can list its user's pending journals wherever
+// they are. The pointer serves the listing only: a file's own journal is
+// found beside it without one.
+std::string JournalPointerLeaf(const TFileIdentity& identity);
+// Leaves the pointer to `journal` (an absolute name), for its owner alone;
+// false when the state folder takes none.
+bool LeaveJournalPointer(const TFileIdentity& identity, const std::string& journal);
+// Removes the pointer, when there is one.
+void RemoveJournalPointer(const TFileIdentity& identity);
+
+// A journal left by a rewrite that was stopped: the file's name as the
+// journal has it ("" when its header is torn), and the journal's name.
+struct TPendingJournal {
+    std::string fileName;
+    std::string journal;
+};
+// The user's pending journals: those in the state folder, and those beside
+// their files that a pointer there names.
+std::vector<TPendingJournal> FindPendingJournals();
+std::vector<TPendingJournal> FindPendingJournalsIn(const std::string& stateFolder);
 
 }  // namespace norvane

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "norvane/app/journal_place.h"
 #include "norvane/app/journal_writer.h"
 #include "norvane/app/journaled_rewrite.h"
 #include "norvane/core/quoted_name.h"
@@ -146,6 +147,7 @@ TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity,
     const std::optional<TJournalContents> read = ReadChecked(file, identity, name, store);
     if (!read) {
         store.Remove();
+        RemoveJournalPointer(identity);
         TRecoveryResult result;
         result.untouched = true;
         result.complete = goal == TRecoveryGoal::Undo;
@@ -174,6 +176,7 @@ TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity,
     }
     recovery.RunToEnd();
     recovery.Writer().Finish();
+    RemoveJournalPointer(identity);
     recovery.Result().complete = true;
     return recovery.Result();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "norvane/app/file_command.h"
+#include "norvane/app/journal_place.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
 
@@ -74,6 +75,61 @@ TEST_F(CliJournal, AFileKilledPartWayIsRecoveredBothWays) {
             }
         }
     }
+}
+
+// Interrupted (SIGTERM), the command puts back what it wrote, through the
+// journal turned round: killed during that restore, in its first region and
+// in its last, the file still recovers exactly, both ways.
+TEST_F(CliJournal, AFileKilledDuringTheRestoreAfterAnInterruptRecoversBothWays) {
+    const std::string plain = test::PatternBytes(static_cast<std::size_t>(kLarge), 21);
+    const std::string encrypted = ViaApplication(plain);
+    // The pass stops in its third region; the restore writes from the start.
+    const std::uint64_t stopped = 2 * kRegion + kFileCommandChunk;
+    for (const std::uint64_t restored : {std::uint64_t{kFileCommandChunk}, stopped - 3 * kFileCommandChunk / 2}) {
+        for (const bool undo : {false, true}) {
+            SCOPED_TRACE(std::to_string(restored) + (undo ? " undone" : " finished"));
+            const std::string name = File("file", plain);
+            {
+                test::HeldRun run({"encrypt", "-q", "-p", passwordFile, name}, {test::StopAt({stopped, stopped + restored})},
+                                  dir.Path("log"));
+                ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
+                run.Signal(SIGTERM);
+                run.Continue();
+                ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
+                run.Signal(SIGKILL);
+                ASSERT_EQ(run.Wait(), 128 + SIGKILL);
+            }
+            EXPECT_NE(ReadFile(dir.Path("log")).find("interrupted, restoring"), std::string::npos)
+                << ReadFile(dir.Path("log"));
+            const std::string killed = ReadFile(name);
+            EXPECT_FALSE(killed == plain);
+            EXPECT_FALSE(killed == encrypted);
+            std::vector<std::string> recover{"recover", "-p", passwordFile, name};
+            if (undo) recover.insert(recover.begin() + 1, "--undo");
+            const auto recovered = Run(recover);
+            EXPECT_EQ(recovered.status, 0) << recovered.out << recovered.err;
+            EXPECT_TRUE(ReadFile(name) == (undo ? plain : encrypted));
+            EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{});
+            std::filesystem::remove(name);
+        }
+    }
+}
+
+// A rewrite killed part-way is among its user's pending journals, with the
+// file's name, until it is recovered.
+TEST_F(CliJournal, AKilledRewriteIsListedAmongTheUsersPendingJournals) {
+    const std::string name = File("listed", test::PatternBytes(3 * kFileCommandChunk, 3));
+    KillAt("encrypt", name, test::StopAt({kFileCommandChunk}));
+    const std::vector<std::string> journals = test::JournalsIn(dir.Root());
+    ASSERT_EQ(journals.size(), 1u);
+    auto listed = [&] {
+        for (const TPendingJournal& pending : FindPendingJournals())
+            if (pending.journal == journals[0]) return pending.fileName;
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(listed(), AbsoluteFileName(name));
+    ASSERT_EQ(Run({"recover", "-p", passwordFile, name}).status, 0);
+    EXPECT_EQ(listed(), "(not listed)");
 }
 
 // Until it is recovered, every other command refuses the file and says how
