@@ -145,6 +145,38 @@ std::string FileNameIn(const std::string& journal) {
 
 }  // namespace
 
+std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize) {
+    // Either system's separators: the name is as the other system had it.
+    auto leafOf = [](const std::string& name) {
+        const auto separator = name.find_last_of("\\/");
+        return separator == std::string::npos ? name : name.substr(separator + 1);
+    };
+    const std::string folder = FolderOf(fileName), leaf = leafOf(AbsoluteFileName(fileName));
+    TFolderListing listing;
+    try {
+        listing = TFolder(folder).List();
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    for (const std::string& entry : listing.names) {
+        if (entry.rfind(".norvane-journal-", 0) != 0) continue;
+        const std::string name = folder + entry;
+        try {
+            TFileStream journal(name, TFileOpenMode::ReadShared);
+            const TJournalContents contents = ReadJournal(journal);
+            using TStatus = TJournalContents::TStatus;
+            if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) continue;
+            if (contents.header.fileSize != fileSize || leafOf(contents.header.fileName) != leaf) continue;
+        } catch (const Exception&) {
+            continue;
+        }
+        if (found) return std::nullopt;  // two of them: neither is taken on a guess
+        found = name;
+    }
+    return found;
+}
+
 std::vector<TPendingJournal> FindPendingJournalsIn(const std::string& stateFolder) {
     std::vector<TPendingJournal> pending;
     if (stateFolder.empty() || ExaminePath(stateFolder, true).kind != TFolderEntry::TKind::Folder) return pending;

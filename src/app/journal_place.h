@@ -3,6 +3,7 @@
 // identity either way, so that a file renamed meanwhile still finds its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ TJournalPlaces JournalPlacesOf(const std::string& fileName, const TFileIdentity&
 std::string ChooseJournalPlace(const std::string& fileName, const TFileIdentity& identity);
 // The journal there is for the file, beside it first, or none.
 std::optional<std::string> FindJournal(const std::string& fileName, const TFileIdentity& identity);
+
+// A journal beside the file that another system made for it (which names
+// the same file by another identity): one whose header names a file of the
+// same leaf name, with the file's length. None when there is none, or more
+// than one.
+std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize);
 
 // The name as the system would reach it from any folder: the current folder
 // put in front of a relative name.

@@ -208,7 +208,9 @@ int RecoverFile(TSession& session, const std::string& name, TRecoveryGoal goal) 
     const std::string shown = QuotedName(name);
     TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
     const TFileIdentity identity = file.Identity();
-    const std::optional<std::string> journal = FindJournal(name, identity);
+    std::optional<std::string> journal = FindJournal(name, identity);
+    // A file whose rewrite was stopped on another system has another identity here.
+    const bool moved = !journal && (journal = FindJournalFromAnotherSystem(name, file.Size()));
     if (!journal) {
         Complain(shown + ": no journal of a stopped rewrite is there, so there is nothing to recover (\"recover "
                          "--find-boundary\" looks for where a command without one stopped)");
@@ -221,7 +223,8 @@ int RecoverFile(TSession& session, const std::string& name, TRecoveryGoal goal) 
         return kFailure;
     }
     TFileJournalStore store(*journal);
-    const TRecoveryResult result = RecoverFromJournal(file, identity, name, store, *keyStream, goal);
+    const TRecoveryResult result =
+        RecoverFromJournal(file, identity, name, store, *keyStream, goal, JournalHashThreads(), moved);
     const std::string rewritten = std::to_string(result.bytesRewritten) + " bytes rewritten";
     if (result.untouched) {
         std::printf("%s: the stopped command had not touched it yet; it is as it was, and its journal is removed%s\n",
