@@ -1,6 +1,7 @@
 // The journal's places: names from the identity, then the system's folders.
 #include "norvane/app/journal_place.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -132,17 +133,6 @@ std::optional<std::string> PointedJournal(const std::string& pointer) {
     }
 }
 
-std::string FileNameIn(const std::string& journal) {
-    try {
-        TFileStream file(journal, TFileOpenMode::ReadShared);
-        const TJournalContents contents = ReadJournal(file);
-        using TStatus = TJournalContents::TStatus;
-        if (contents.status == TStatus::Valid || contents.status == TStatus::NoState) return contents.header.fileName;
-    } catch (const Exception&) {
-    }
-    return "";
-}
-
 }  // namespace
 
 std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize) {
@@ -177,30 +167,38 @@ std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileN
     return found;
 }
 
-std::vector<TPendingJournal> FindPendingJournalsIn(const std::string& stateFolder) {
+std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder) {
     std::vector<TPendingJournal> pending;
-    if (stateFolder.empty() || ExaminePath(stateFolder, true).kind != TFolderEntry::TKind::Folder) return pending;
-    TFolderListing listing;
+    if (stateFolder.empty()) return pending;
+    std::vector<std::string> leaves;
     try {
-        listing = TFolder(stateFolder).List();
+        leaves = TFolder(stateFolder).List().names;
     } catch (const Exception&) {
         return pending;
     }
-    for (const std::string& leaf : listing.names) {
-        const std::string name = JoinedName(stateFolder, leaf);
-        std::optional<std::string> journal;
-        if (EndsWith(leaf, ".journal"))
-            journal = name;
+    std::sort(leaves.begin(), leaves.end());
+    for (const std::string& leaf : leaves) {
+        std::optional<std::string> place;
+        if (leaf.size() > 8 && EndsWith(leaf, ".journal"))
+            place = JoinedName(stateFolder, leaf);
         else if (EndsWith(leaf, ".beside"))
-            journal = PointedJournal(name);
-        if (!journal || ExaminePath(*journal, false).kind != TFolderEntry::TKind::RegularFile) continue;
-        pending.push_back({FileNameIn(*journal), *journal});
+            place = PointedJournal(JoinedName(stateFolder, leaf));  // a pointer left behind names nothing
+        if (!place || ExaminePath(*place, false).kind != TFolderEntry::TKind::RegularFile) continue;
+        try {
+            TFileStream journal(*place, TFileOpenMode::ReadShared);
+            const TJournalContents contents = ReadJournal(journal);
+            // A journal torn before its header was whole names no file: no byte of one was touched.
+            if (contents.header.fileName.empty()) continue;
+            pending.push_back({contents.header.fileName, *place});
+        } catch (const Exception&) {
+            // One that cannot be read now is looked for again the next time.
+        }
     }
     return pending;
 }
 
 std::vector<TPendingJournal> FindPendingJournals() {
-    return FindPendingJournalsIn(JournalStateFolder());
+    return PendingJournalsIn(JournalStateFolder());
 }
 
 }  // namespace norvane

@@ -65,15 +65,18 @@ bool LeaveJournalPointer(const TFileIdentity& identity, const std::string& journ
 // Removes the pointer, when there is one.
 void RemoveJournalPointer(const TFileIdentity& identity);
 
-// A journal left by a rewrite that was stopped: the file's name as the
-// journal has it ("" when its header is torn), and the journal's name.
+// A journal left by a rewrite that did not end: the file it was made for, as
+// named when the rewrite began, and where the journal is.
 struct TPendingJournal {
     std::string fileName;
     std::string journal;
 };
-// The user's pending journals: those in the state folder, and those beside
-// their files that a pointer there names.
+// The journals in `stateFolder` whose header can be read, and those beside
+// their files that a pointer there names, in the order of their names there;
+// none when the folder is not there or cannot be read.
+std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder);
+// The pending journals of this user: in the program's state folder, and
+// beside their files.
 std::vector<TPendingJournal> FindPendingJournals();
-std::vector<TPendingJournal> FindPendingJournalsIn(const std::string& stateFolder);
 
 }  // namespace norvane
