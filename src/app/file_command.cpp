@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "norvane/app/journal_place.h"
+#include "norvane/app/journal_store.h"
+#include "norvane/app/journal_writer.h"
+#include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/hash/siphash.h"
@@ -105,6 +109,35 @@ struct TPass {
     bool cancelled = false;            // the observer asked to stop
 };
 
+// Writes the transformed chunk `data` at the pass's position and moves it on.
+void WriteChunk(TPass& pass, const unsigned char* data, std::int64_t n, bool inPlace) {
+    // A write past the end would extend a file that another program cut,
+    // and leave a gap of zeros: the size is checked right before the write.
+    const std::int64_t sizeBefore = inPlace ? pass.destination.Size() : 0;
+    if (inPlace && sizeBefore < pass.written + n) SizeChanged(pass.name);
+    pass.destination.SetPosition(pass.written);
+    std::int64_t done = 0;
+    try {
+        done = pass.destination.Write(data, n);
+    } catch (...) {
+        // A failed write may have written part of the chunk.
+        const std::int64_t start = pass.written;
+        pass.written = std::clamp(pass.destination.Position(), start, start + n);
+        if (pass.record) pass.record->Written(data, pass.written - start);
+        throw;
+    }
+    if (pass.record) pass.record->Written(data, std::clamp<std::int64_t>(done, 0, n));
+    if (done != n) {
+        pass.written += std::max<std::int64_t>(0, done);
+        throw EWriteError("Cannot write file " + QuotedName(pass.name) + ": not every byte was written");
+    }
+    pass.destination.StartWriteback(pass.written, n);
+    pass.written += n;
+    // A cut between that check and the write shows as a file shorter than
+    // before, however far the write extended it again: the pass stops there.
+    if (inPlace && pass.destination.Size() < sizeBefore) SizeChanged(pass.name);
+}
+
 // Runs the transformation over the pass. A source that ends early, or a file
 // rewritten in place that shrinks under it, is a failure: nothing is written
 // beyond the file's end.
@@ -117,31 +150,7 @@ void RunOver(TPass& pass, const TChunkTransform& transform) {
         if (n <= 0) SizeChanged(pass.name);
         if (pass.record) pass.record->Read(pass.buffer.data(), n);
         transform(pass.buffer.data(), n);
-        // A write past the end would extend a file that another program cut,
-        // and leave a gap of zeros: the size is checked right before the write.
-        const std::int64_t sizeBefore = inPlace ? pass.destination.Size() : 0;
-        if (inPlace && sizeBefore < pass.written + n) SizeChanged(pass.name);
-        pass.destination.SetPosition(pass.written);
-        std::int64_t done = 0;
-        try {
-            done = pass.destination.Write(pass.buffer.data(), n);
-        } catch (...) {
-            // A failed write may have written part of the chunk.
-            const std::int64_t start = pass.written;
-            pass.written = std::clamp(pass.destination.Position(), start, start + n);
-            if (pass.record) pass.record->Written(pass.buffer.data(), pass.written - start);
-            throw;
-        }
-        if (pass.record) pass.record->Written(pass.buffer.data(), std::clamp<std::int64_t>(done, 0, n));
-        if (done != n) {
-            pass.written += std::max<std::int64_t>(0, done);
-            throw EWriteError("Cannot write file " + QuotedName(pass.name) + ": not every byte was written");
-        }
-        pass.destination.StartWriteback(pass.written, n);
-        pass.written += n;
-        // A cut between that check and the write shows as a file shorter than
-        // before, however far the write extended it again: the pass stops there.
-        if (inPlace && pass.destination.Size() < sizeBefore) SizeChanged(pass.name);
+        WriteChunk(pass, pass.buffer.data(), n, inPlace);
         if (pass.observer && !pass.observer->Progress(pass.written, pass.end)) {
             pass.cancelled = true;
             return;
@@ -297,6 +306,7 @@ public:
     }
     // Whether the chunks go through the combined key stream (not the ciphers).
     bool KeyStreamOnly() const { return FStream != nullptr; }
+    TFileKeyStream* Stream() const { return FStream; }
     // The transformation from offset 0 for `action`; `inverse` undoes the
     // forward one: the inverse action through the ciphers in reverse order.
     TChunkTransform From0(TProcessAction action, std::int64_t length, bool inverse = false) {
@@ -329,7 +339,8 @@ private:
 class TRewrite {
 public:
     TRewrite(TStream& file, const std::string& name, std::span<TCipherManager* const> managers,
-             TProcessAction action, TFileCommandObserver* observer, TFileKeyStream* keyStream)
+             TProcessAction action, TFileCommandObserver* observer, TFileKeyStream* keyStream,
+             std::optional<TFileIdentity> journalFor = std::nullopt)
         : FFile(file),
           FName(name),
           FAction(action),
@@ -338,11 +349,17 @@ public:
           FBuffer(static_cast<std::size_t>(kFileCommandChunk)),
           FSize(file.Size()),
           FWritten(action),
-          FPass{file, file, FName, FSize, FBuffer, observer, true, &FWritten} {}
+          FPass{file, file, FName, FSize, FBuffer, observer, true, &FWritten},
+          FJournalFor(journalFor) {}
 
     void Pass() {
         try {
-            RunOver(FPass, FChunks.From0(FAction, FSize));
+            // A file rewritten through the key stream is journaled: a process
+            // killed part-way leaves what tells each byte's side.
+            if (FJournalFor && FChunks.KeyStreamOnly() && FSize > 0)
+                JournaledPass();
+            else
+                RunOver(FPass, FChunks.From0(FAction, FSize));
         } catch (...) {
             FFailure = std::current_exception();
         }
@@ -354,6 +371,8 @@ public:
     void Flush() {
         if (!Written()) return;
         try {
+            // The journal moves past the last region once its flush is over.
+            if (FWriter) FWriter->Settle();
             FFile.Flush();
         } catch (...) {
             FFailure = std::current_exception();
@@ -377,11 +396,17 @@ public:
     // cancel too, saying what it left.
     TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer,
                            const std::function<void()>& restored = {}) {
-        if (Written()) return TFileCommandResult::Completed;
+        if (Written()) {
+            if (FWriter) RemoveJournal();
+            return TFileCommandResult::Completed;
+        }
 
         TRestore restore;
         try {
-            Restore(restore, observer);
+            if (FWriter)
+                RestoreJournaled(restore, observer);
+            else
+                Restore(restore, observer);
             FFile.Flush();
         } catch (...) {
             const std::string cause = FFailure ? Sentence(MessageOf(FFailure)) + " " : std::string();
@@ -418,6 +443,198 @@ public:
     }
 
 private:
+    // The pass with a journal: region by region, the hashes of each region's
+    // encrypted side durable in the journal before any byte of it is written,
+    // its chunks then written as the pass without a journal writes them (and
+    // recorded for a restore the same way), its flush left to the journal's
+    // own thread while the next region is read.
+    void JournaledPass() {
+        const std::string place = ChooseJournalPlace(FName, *FJournalFor);
+        if (place.empty())
+            throw EFCreateError(JournalPlacesOf(FName, *FJournalFor).beside,
+                                "neither the file's folder nor NORVANE's state folder takes the journal that a "
+                                "rewrite in place keeps; the file was not touched");
+        const bool beside = place == JournalPlacesOf(FName, *FJournalFor).beside;
+        FStore = std::make_unique<TFileJournalStore>(place, beside);
+        FKeys = std::make_unique<TKeyStreamReader>(*FChunks.Stream(), FSize);
+        const TJournalAction action = FAction == actDecipher ? TJournalAction::Decipher : TJournalAction::Encipher;
+        // The name as any program of the user reaches it, for a listing of pending journals.
+        const TJournalHeader header = NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize),
+                                                       *FKeys, AbsoluteFileName(FName));
+        FWriter = std::make_unique<TJournalWriter>(FFile, *FStore, header, JournalKeyOf(header.salt, *FKeys));
+        if (beside) FPointer = LeaveJournalPointer(*FJournalFor, AbsoluteFileName(place));
+        const TJournalKey& key = FWriter->Key();
+        const TChunkTransform transform = FChunks.From0(FAction, FSize);
+        const bool encrypting = FWritten.EncryptedIsOutput();
+        FRegion = SecureBytes(static_cast<std::size_t>(header.regionSize));
+        for (std::int64_t offset = 0; offset < FSize;) {
+            const std::int64_t length = std::min(header.regionSize, FSize - offset);
+            unsigned char* bytes = FRegion.data();
+            FFile.SetPosition(offset);
+            if (ReadUpTo(FFile, bytes, length) != length) SizeChanged(FName);
+            const std::span<const unsigned char> region(bytes, static_cast<std::size_t>(length));
+            std::vector<std::uint32_t> hashes;
+            if (encrypting) transform(bytes, length);  // the encrypted side is what is written
+            hashes = key.RegionHashes(offset, region, FWriter->HashThreads());
+            FWriter->BeginRegion(offset, length, std::move(hashes));
+            FInFlight = offset;
+            for (std::int64_t at = 0; at < length;) {
+                const std::int64_t n = std::min(length - at, kFileCommandChunk);
+                FWritten.Read(bytes + at, n);
+                if (!encrypting) transform(bytes + at, n);
+                WriteChunk(FPass, bytes + at, n, true);
+                at += n;
+                if (at == length) {
+                    FWriter->RegionWritten(offset);
+                    FInFlight = -1;
+                }
+                if (FPass.observer && !FPass.observer->Progress(FPass.written, FSize)) {
+                    FPass.cancelled = true;
+                    return;
+                }
+            }
+            offset += length;
+        }
+        if (FFile.Size() != FSize) SizeChanged(FName);
+    }
+
+    // The pointer to a journal beside the file goes after the journal; one
+    // that is left names a journal that is not there, which a listing skips.
+    void RemovePointer() {
+        if (!FPointer) return;
+        FPointer = false;
+        try {
+            RemoveJournalPointer(*FJournalFor);
+        } catch (const Exception&) {
+        }
+    }
+
+    // Once the rewritten file is durable: its journal goes.
+    void RemoveJournal() {
+        try {
+            FWriter->Finish();
+            RemovePointer();
+        } catch (...) {
+            throw EFileCommandError("The file is rewritten, but its journal " + QuotedName(FStore->Name()) +
+                                    " could not be removed: " + Sentence(MessageOf(std::current_exception())) +
+                                    " Run \"norvane-cli recover\" on the file to remove it.");
+        }
+        FWriter.reset();
+    }
+
+    // The restore of a journaled pass, itself journaled: the journal turned
+    // round first (what the pass wrote, durable, is the side to leave), then
+    // region by region as the pass went, each region's entry durable before
+    // its bytes are put back, so that a process killed during the restore
+    // leaves a file that recovers too. The chunks are put back, or left, as
+    // the restore without a journal does. A file that another program cut
+    // or grew meanwhile no longer fits its journal: the restore runs as
+    // without one, and the journal goes.
+    void RestoreJournaled(TRestore& restore, TFileCommandObserver* observer) {
+        const std::vector<TWrittenChunks::TChunk>& chunks = FWritten.Chunks();
+        if (FFile.Size() != FSize) {
+            Restore(restore, observer);
+            FFile.Flush();
+            FWriter.reset();
+            FStore->Remove();
+            RemovePointer();
+            return;
+        }
+        try {
+            // Everything written is durable: the bytes before where the pass
+            // stopped are the result, the others the original.
+            FFile.Flush();
+            FWriter->Settle();
+            FWriter->Redirect(TJournalDirection::TowardsOriginal, 0, FWritten.End());
+            if (FInFlight >= 0) {
+                // The region the pass stopped in leaves the journal, flushed as it
+                // is; turned round again so that the restore's regions start at 0.
+                FWriter->RegionWritten(FInFlight);
+                FWriter->Settle();
+                FWriter->Redirect(TJournalDirection::TowardsOriginal, 0, FWritten.End());
+                FInFlight = -1;
+            }
+        } catch (const std::exception&) {
+            // The disk took no flush of the file or the journal: the restore
+            // runs as without a journal, which then goes, as it no longer
+            // tells the bytes' sides.
+            FWriter.reset();
+            Restore(restore, observer);
+            FStore->Remove();
+            RemovePointer();
+            return;
+        }
+        restore.total = FWritten.End();
+        if (observer) observer->RestoreProgress(0, restore.total);
+        const std::int64_t regionSize = FWriter->Header().regionSize;
+        for (std::size_t i = 0; i < chunks.size();) {
+            const std::int64_t from = i == 0 ? 0 : chunks[i - 1].end;
+            std::size_t j = i;
+            while (j < chunks.size() && chunks[j].end - from <= regionSize) ++j;
+            RestoreRegion(restore, observer, i, j);
+            i = j;
+        }
+        restore.done = restore.total;
+        FWriter->Finish();
+        FWriter.reset();
+        RemovePointer();
+    }
+
+    // Puts back the chunks [first, last) of a journaled pass, one region.
+    void RestoreRegion(TRestore& restore, TFileCommandObserver* observer, std::size_t first, std::size_t last) {
+        const std::vector<TWrittenChunks::TChunk>& chunks = FWritten.Chunks();
+        const std::int64_t from = first == 0 ? 0 : chunks[first - 1].end, length = chunks[last - 1].end - from;
+        unsigned char* bytes = FRegion.data();
+        restore.done = from;
+        FFile.SetPosition(from);
+        if (ReadUpTo(FFile, bytes, length) != length) SizeChanged(FName);
+        std::vector<char> still(last - first);
+        auto compare = [&] {
+            for (std::size_t i = first; i < last; ++i) {
+                const std::int64_t start = i == 0 ? 0 : chunks[i - 1].end;
+                still[i - first] = FWritten.StillWritten(chunks[i], bytes + (start - from), chunks[i].end - start);
+            }
+        };
+        // The encrypted side is compared and journaled: as read after an
+        // encryption, once undone after a decryption.
+        const std::span<const unsigned char> region(bytes, static_cast<std::size_t>(length));
+        std::vector<std::uint32_t> hashes;
+        if (FWritten.EncryptedIsOutput()) {
+            compare();
+            hashes = FWriter->Key().RegionHashes(from, region, FWriter->HashThreads());
+            FKeys->XorAt(from, bytes, length);
+        } else {
+            FKeys->XorAt(from, bytes, length);
+            compare();
+            hashes = FWriter->Key().RegionHashes(from, region, FWriter->HashThreads());
+        }
+        FWriter->BeginRegion(from, length, std::move(hashes));
+        for (std::size_t i = first; i < last; ++i) {
+            const std::int64_t start = i == 0 ? 0 : chunks[i - 1].end, n = chunks[i].end - start;
+            restore.done = start;
+            if (!still[i - first]) {
+                restore.Leave(start, chunks[i].end);
+            } else {
+                FFile.SetPosition(start);
+                std::int64_t written = 0;
+                try {
+                    written = FFile.Write(bytes + (start - from), n);
+                } catch (...) {
+                    restore.done = std::clamp(FFile.Position(), start, chunks[i].end);
+                    throw;
+                }
+                if (written != n) {
+                    restore.done = start + std::clamp<std::int64_t>(written, 0, n);
+                    throw EWriteError("Cannot write file " + QuotedName(FName) + ": not every byte was written");
+                }
+                FFile.StartWriteback(start, n);
+            }
+            restore.done = chunks[i].end;
+            if (observer) observer->RestoreProgress(restore.done, restore.total);
+        }
+        FWriter->RegionWritten(from);
+    }
+
     // Puts back the chunks that are still as the pass wrote them, as far as
     // the file still reaches (another program may have cut it meanwhile): the
     // streams start again and undo them. A chunk that another program changed
@@ -486,6 +703,14 @@ private:
     TWrittenChunks FWritten;
     TPass FPass;
     std::exception_ptr FFailure;
+    // The journal, for a file rewritten through the key stream.
+    std::optional<TFileIdentity> FJournalFor;
+    std::unique_ptr<TFileJournalStore> FStore;
+    std::unique_ptr<TKeyStreamReader> FKeys;
+    std::unique_ptr<TJournalWriter> FWriter;
+    SecureBytes FRegion;
+    std::int64_t FInFlight = -1;  // a region begun and not all written, else -1
+    bool FPointer = false;        // a pointer to the journal is in the state folder
 };
 
 // A file opened for a rewrite in place, and what its name leads to now: when
@@ -501,6 +726,7 @@ struct TOpenFile {
     TOpenFile(std::unique_ptr<TFileStream> stream, std::string shown,
               std::function<std::optional<TFileIdentity>()> nameLeadsTo)
         : file(std::move(stream)), name(std::move(shown)), byName(std::move(nameLeadsTo)), opened(file->Identity()), modified(file->ModificationTime()) {
+        RefusePendingJournal(name, opened);
         // A sparse file takes its holes' worth of the disk once rewritten: a
         // full disk would stop it part-way and leave the holes filled.
         const std::int64_t holes = file->UnallocatedBytes(), free = file->FreeSpace();
@@ -528,9 +754,11 @@ TFileCommandResult RewriteOpenFile(TOpenFile open, std::span<TCipherManager* con
                                    TProcessAction action, TFileCommandObserver* observer,
                                    TFileKeyStream* keyStream) {
     if (observer) observer->Opened(*open.file);
-    return TransformStreamInPlace(
-        *open.file, open.name, managers, action, observer, keyStream, [&] { open.Confirm(); },
-        [&] { return open.Where(); }, [&] { open.Restored(); });
+    TRewrite rewrite(*open.file, open.name, managers, action, observer, keyStream, open.opened);
+    rewrite.Pass();
+    rewrite.Flush();
+    rewrite.Confirm([&] { open.Confirm(); });
+    return rewrite.End([&] { return open.Where(); }, observer, [&] { open.Restored(); });
 }
 
 // A rewrite whose flush runs on a thread of its own while the caller goes on.
@@ -590,7 +818,7 @@ std::unique_ptr<TUnflushedRewrite> StartRewrite(TOpenFile open, std::span<TCiphe
                                                 TProcessAction action, TFileCommandObserver* observer,
                                                 TFileKeyStream* keyStream) {
     if (observer) observer->Opened(*open.file);
-    auto rewrite = std::make_unique<TRewrite>(*open.file, open.name, managers, action, observer, keyStream);
+    auto rewrite = std::make_unique<TRewrite>(*open.file, open.name, managers, action, observer, keyStream, open.opened);
     rewrite->Pass();
     if (rewrite->Written() && rewrite->KeyStreamOnly())
         return std::make_unique<TFlushingRewrite>(std::move(open), std::move(rewrite));
@@ -635,6 +863,18 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
 void CheckFileInPlace(const std::string& name) {
     // The command's own open, given up at once.
     const TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+    RefusePendingJournal(name, file.Identity());
+}
+
+void RefusePendingJournal(const std::string& name) {
+    if (const std::optional<TFileIdentity> identity = IdentityOfFile(name)) RefusePendingJournal(name, *identity);
+}
+
+void RefusePendingJournal(const std::string& name, const TFileIdentity& identity) {
+    if (!FindJournal(name, identity)) return;
+    throw EFOpenError(name, "a rewrite of it in place was stopped part-way, and its journal is still there; "
+                            "finish it with \"norvane-cli recover " + QuotedName(name) +
+                            "\", or put it back as it was with \"norvane-cli recover --undo " + QuotedName(name) + "\"");
 }
 
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,

@@ -98,6 +98,12 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
 // EFOpenError for a name that leads nowhere, a folder, a device or a pipe, a
 // read-only file and one that another program holds. Nothing is read or written.
 void CheckFileInPlace(const std::string& name);
+// Raises EFOpenError, saying how to recover it, when the file `name` of that
+// identity has a journal of a rewrite in place that was stopped part-way:
+// until it is recovered, no other command reads or rewrites it.
+void RefusePendingJournal(const std::string& name, const TFileIdentity& identity);
+// The same for the file that `name` leads to now (nothing for a name that leads nowhere).
+void RefusePendingJournal(const std::string& name);
 // The same for a file at a place, reached without following a link, which
 // must be the file `expected` (one found by a folder walk).
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,

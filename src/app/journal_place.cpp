@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "norvane/app/journal_format.h"
+#include "norvane/platform/exceptions.h"
+#include "norvane/platform/file_stream.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"
@@ -71,6 +75,97 @@ std::optional<std::string> FindJournal(const std::string& fileName, const TFileI
     return std::nullopt;
 }
 
+std::string AbsoluteFileName(const std::string& name) {
+    std::error_code failed;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(std::filesystem::path(std::u8string(name.begin(), name.end())), failed);
+    if (failed) return name;
+    const std::u8string text = absolute.lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string JournalPointerLeaf(const TFileIdentity& identity) {
+    return IdentityText(identity) + ".beside";
+}
+
+bool LeaveJournalPointer(const TFileIdentity& identity, const std::string& journal) {
+    const std::string folder = JournalStateFolder();
+    if (folder.empty() || !MakeFolders(folder)) return false;
+    const std::string name = JoinedName(folder, JournalPointerLeaf(identity));
+    try {
+        // One left by a run that ended before it was removed names the same place.
+        if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileDurably(name);
+        TFileStream pointer(CreatePrivateFile(name, false), name);
+        const std::string text = journal + "\n";
+        return pointer.Write(text.data(), static_cast<std::int64_t>(text.size())) ==
+               static_cast<std::int64_t>(text.size());
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void RemoveJournalPointer(const TFileIdentity& identity) {
+    const std::string folder = JournalStateFolder();
+    if (folder.empty()) return;
+    const std::string name = JoinedName(folder, JournalPointerLeaf(identity));
+    if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileDurably(name);
+}
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::optional<std::string> PointedJournal(const std::string& pointer) {
+    try {
+        TFileStream file(pointer, TFileOpenMode::ReadShared);
+        std::string text(4096, '\0');
+        const std::int64_t n = file.Read(text.data(), static_cast<std::int64_t>(text.size()));
+        if (n <= 0) return std::nullopt;
+        text.resize(static_cast<std::size_t>(n));
+        if (!EndsWith(text, "\n")) return std::nullopt;  // torn as it was written
+        text.pop_back();
+        return text;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize) {
+    // Either system's separators: the name is as the other system had it.
+    auto leafOf = [](const std::string& name) {
+        const auto separator = name.find_last_of("\\/");
+        return separator == std::string::npos ? name : name.substr(separator + 1);
+    };
+    const std::string folder = FolderOf(fileName), leaf = leafOf(AbsoluteFileName(fileName));
+    TFolderListing listing;
+    try {
+        listing = TFolder(folder).List();
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    std::optional<std::string> found;
+    for (const std::string& entry : listing.names) {
+        if (entry.rfind(".norvane-journal-", 0) != 0) continue;
+        const std::string name = folder + entry;
+        try {
+            TFileStream journal(name, TFileOpenMode::ReadShared);
+            const TJournalContents contents = ReadJournal(journal);
+            using TStatus = TJournalContents::TStatus;
+            if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) continue;
+            if (contents.header.fileSize != fileSize || leafOf(contents.header.fileName) != leaf) continue;
+        } catch (const Exception&) {
+            continue;
+        }
+        if (found) return std::nullopt;  // two of them: neither is taken on a guess
+        found = name;
+    }
+    return found;
+}
+
 std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder) {
     std::vector<TPendingJournal> pending;
     if (stateFolder.empty()) return pending;
@@ -81,17 +176,19 @@ std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder) {
         return pending;
     }
     std::sort(leaves.begin(), leaves.end());
-    constexpr std::string_view kEnd = ".journal";
     for (const std::string& leaf : leaves) {
-        if (leaf.size() <= kEnd.size() || !leaf.ends_with(kEnd)) continue;
-        const std::string place = JoinedName(stateFolder, leaf);
-        if (ExaminePath(place, false).kind != TFolderEntry::TKind::RegularFile) continue;
+        std::optional<std::string> place;
+        if (leaf.size() > 8 && EndsWith(leaf, ".journal"))
+            place = JoinedName(stateFolder, leaf);
+        else if (EndsWith(leaf, ".beside"))
+            place = PointedJournal(JoinedName(stateFolder, leaf));  // a pointer left behind names nothing
+        if (!place || ExaminePath(*place, false).kind != TFolderEntry::TKind::RegularFile) continue;
         try {
-            TFileStream journal(place, TFileOpenMode::ReadShared);
+            TFileStream journal(*place, TFileOpenMode::ReadShared);
             const TJournalContents contents = ReadJournal(journal);
             // A journal torn before its header was whole names no file: no byte of one was touched.
             if (contents.header.fileName.empty()) continue;
-            pending.push_back({contents.header.fileName, place});
+            pending.push_back({contents.header.fileName, *place});
         } catch (const Exception&) {
             // One that cannot be read now is looked for again the next time.
         }

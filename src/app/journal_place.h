@@ -3,6 +3,7 @@
 // identity either way, so that a file renamed meanwhile still finds its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,16 +43,40 @@ std::string ChooseJournalPlace(const std::string& fileName, const TFileIdentity&
 // The journal there is for the file, beside it first, or none.
 std::optional<std::string> FindJournal(const std::string& fileName, const TFileIdentity& identity);
 
+// A journal beside the file that another system made for it (which names
+// the same file by another identity): one whose header names a file of the
+// same leaf name, with the file's length. None when there is none, or more
+// than one.
+std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize);
+
+// The name as the system would reach it from any folder: the current folder
+// put in front of a relative name.
+std::string AbsoluteFileName(const std::string& name);
+
+// A journal beside its file is also named by a pointer in the state folder
+// (DDDDDDDDDDDDDDDD-IIIIIIIIIIIIIIII.beside, holding the journal's absolute
+// name), so that a program can list its user's pending journals wherever
+// they are. The pointer serves the listing only: a file's own journal is
+// found beside it without one.
+std::string JournalPointerLeaf(const TFileIdentity& identity);
+// Leaves the pointer to `journal` (an absolute name), for its owner alone;
+// false when the state folder takes none.
+bool LeaveJournalPointer(const TFileIdentity& identity, const std::string& journal);
+// Removes the pointer, when there is one.
+void RemoveJournalPointer(const TFileIdentity& identity);
+
 // A journal left by a rewrite that did not end: the file it was made for, as
 // named when the rewrite began, and where the journal is.
 struct TPendingJournal {
     std::string fileName;
     std::string journal;
 };
-// The journals in `stateFolder` whose header can be read, in the order of
-// their names; none when the folder is not there or cannot be read.
+// The journals in `stateFolder` whose header can be read, and those beside
+// their files that a pointer there names, in the order of their names there;
+// none when the folder is not there or cannot be read.
 std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder);
-// The pending journals of this user, in the program's state folder.
+// The pending journals of this user: in the program's state folder, and
+// beside their files.
 std::vector<TPendingJournal> FindPendingJournals();
 
 }  // namespace norvane

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "norvane/app/journal_place.h"
 #include "norvane/app/journal_writer.h"
 #include "norvane/app/journaled_rewrite.h"
 #include "norvane/core/quoted_name.h"
@@ -16,7 +17,7 @@ namespace {
 
 // None for a journal torn while it was made.
 std::optional<TJournalContents> ReadChecked(TStream& file, const TFileIdentity& identity, const std::string& name,
-                                            TJournalStore& store) {
+                                            TJournalStore& store, bool anyIdentity) {
     using TStatus = TJournalContents::TStatus;
     TStream* journal = store.Open();
     if (!journal) throw EJournalError("No journal of " + QuotedName(name) + " is there");
@@ -41,7 +42,7 @@ std::optional<TJournalContents> ReadChecked(TStream& file, const TFileIdentity& 
         case TStatus::Damaged:
             throw EJournalError(of + "is damaged; the file cannot be recovered from it");
     }
-    if (contents.header.identity != identity)
+    if (!anyIdentity && contents.header.identity != identity)
         throw EJournalError(of + "belongs to another file than " + QuotedName(name));
     const std::int64_t size = file.Size();
     if (size != contents.header.fileSize)
@@ -142,10 +143,11 @@ private:
 
 TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity, const std::string& name,
                                    TJournalStore& store, TFileKeyStream& keyStream, TRecoveryGoal goal,
-                                   int hashThreads) {
-    const std::optional<TJournalContents> read = ReadChecked(file, identity, name, store);
+                                   int hashThreads, bool movedBetweenSystems) {
+    const std::optional<TJournalContents> read = ReadChecked(file, identity, name, store, movedBetweenSystems);
     if (!read) {
         store.Remove();
+        RemoveJournalPointer(identity);
         TRecoveryResult result;
         result.untouched = true;
         result.complete = goal == TRecoveryGoal::Undo;
@@ -174,6 +176,7 @@ TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity,
     }
     recovery.RunToEnd();
     recovery.Writer().Finish();
+    RemoveJournalPointer(identity);
     recovery.Result().complete = true;
     return recovery.Result();
 }

@@ -39,8 +39,11 @@ struct TRecoveryResult {
 // the journal in `store`, with the key stream of the password given. Raises
 // EJournalError before any byte is touched when the journal does not fit the
 // file or the password; raises what a read, write or flush raised otherwise.
+// `movedBetweenSystems`: the journal was made on another system, which gives
+// the same file another identity; it is then checked by the file's length,
+// the password and the sector hashes alone.
 TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity, const std::string& name,
                                    TJournalStore& store, TFileKeyStream& keyStream, TRecoveryGoal goal,
-                                   int hashThreads = JournalHashThreads());
+                                   int hashThreads = JournalHashThreads(), bool movedBetweenSystems = false);
 
 }  // namespace norvane

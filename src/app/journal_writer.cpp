@@ -3,6 +3,8 @@
 // file's flushes on a thread of their own.
 #include "norvane/app/journal_writer.h"
 
+#include <system_error>
+
 #include <algorithm>
 
 #include "norvane/platform/exceptions.h"
@@ -54,6 +56,36 @@ TJournalWriter::~TJournalWriter() {
 }
 
 void TJournalWriter::StartFlusher() {
+    try {
+        StartFlusherThread();
+    } catch (const std::system_error&) {
+        FInline = true;  // no thread to be had: each flush runs where it is asked for
+    }
+}
+
+std::uint64_t TJournalWriter::RequestFlush() {
+    std::uint64_t ticket;
+    {
+        std::lock_guard lock(FMutex);
+        ticket = ++FRequested;
+    }
+    if (!FInline) {
+        FChanged.notify_all();
+        return ticket;
+    }
+    std::exception_ptr failure;
+    try {
+        FFile.Flush();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::lock_guard lock(FMutex);
+    if (failure) FFlushFailure = failure;
+    FCompleted = FRequested;
+    return ticket;
+}
+
+void TJournalWriter::StartFlusherThread() {
     FFlusher = std::thread([this] {
         std::unique_lock lock(FMutex);
         for (;;) {
@@ -155,11 +187,7 @@ void TJournalWriter::BeginRegion(std::int64_t offset, std::int64_t length, std::
 void TJournalWriter::RegionWritten(std::int64_t offset) {
     for (TRegion& region : FRegions) {
         if (region.offset != offset || region.flushTicket != 0) continue;
-        {
-            std::lock_guard lock(FMutex);
-            region.flushTicket = ++FRequested;
-        }
-        FChanged.notify_all();
+        region.flushTicket = RequestFlush();
         return;
     }
     throw Exception("No journaled region waits to be written at that offset");
@@ -189,11 +217,7 @@ void TJournalWriter::Finish() {
     Settle();
     {
         // Whatever else was written to the file is durable too before the journal goes.
-        std::unique_lock lock(FMutex);
-        const std::uint64_t ticket = ++FRequested;
-        lock.unlock();
-        FChanged.notify_all();
-        WaitForFlush(ticket);
+        WaitForFlush(RequestFlush());
     }
     FJournal = nullptr;
     FStore.Remove();

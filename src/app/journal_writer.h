@@ -73,7 +73,12 @@ private:
         std::int64_t offset, length;
         std::uint64_t flushTicket = 0;  // 0: not written yet
     };
+    // The flusher thread, or flushes where they are asked for when the
+    // system gives no thread.
     void StartFlusher();
+    void StartFlusherThread();
+    // Asks for a flush of the file; returns the ticket that WaitForFlush waits for.
+    std::uint64_t RequestFlush();
     void WriteAt(std::int64_t offset, std::span<const unsigned char> bytes);
     void WriteState();
     // Drops the regions whose flush is over from the state; writes it when it changed.
@@ -96,6 +101,7 @@ private:
     std::uint64_t FRequested = 0, FCompleted = 0;
     std::exception_ptr FFlushFailure;
     bool FStopping = false;
+    bool FInline = false;
     std::thread FFlusher;
 };
 

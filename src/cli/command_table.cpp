@@ -83,6 +83,9 @@ std::vector<TOptionEntry> RecoverOptions() {
     std::vector<TOptionEntry> options;
     for (const TOptionEntry& option : FileCommandOptions())
         if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
+    options.push_back({0, "undo", &TOptions::undo, K::Flag, "",
+                       "Put FILE back as it was before the command that was stopped, rather than finish that "
+                       "command."});
     options.push_back({0, "find-boundary", &TOptions::findBoundary, K::Flag, "",
                        "Find the byte where a command stopped part-way left FILE transformed before and as it was "
                        "after, from what FILE holds; nothing is written. Found where the content allows it (text, "
@@ -91,7 +94,8 @@ std::vector<TOptionEntry> RecoverOptions() {
 }
 
 std::vector<std::pair<const char*, const char*>> RecoverExclusions() {
-    std::vector<std::pair<const char*, const char*>> exclusions = {{"password-file", "password-fd"}};
+    std::vector<std::pair<const char*, const char*>> exclusions = {{"password-file", "password-fd"},
+                                                                   {"undo", "find-boundary"}};
     std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
     return exclusions;
 }
@@ -148,9 +152,15 @@ const std::vector<TCommand>& Commands() {
          CheckExclusions(),
          RunCheck},
         {"recover",
-         "--find-boundary [OPTION]... FILE...",
-         "Find where a command stopped part-way left a file",
-         "With --find-boundary, says for each FILE where a command stopped part-way (killed, a crash, a power "
+         "[OPTION]... FILE...",
+         "Finish or undo a command that was stopped part-way",
+         "Brings each FILE that a rewrite in place left half-done (killed, a crash, a power cut) to the "
+         "command's complete result, or with --undo back to its original bytes, from the journal the rewrite "
+         "kept beside it or in NORVANE's state folder, under the password the command ran with; the recovery "
+         "keeps the journal too, so that it can be stopped and run again. Says what it did and how many bytes "
+         "it rewrote. Exit status 0 when every FILE is whole and on the disk, 3 when a sector matches neither "
+         "side (a device that tore it; its offset is said, the journal kept), 1 otherwise. "
+         "With --find-boundary, for a file without a journal, says for each FILE where a command stopped part-way (killed, a crash, a power "
          "cut) left it transformed up to a byte and as it was after it: \"FILE: encrypted under this password up "
          "to byte N, not encrypted from there on\", or why it cannot tell. Writes nothing. The key stream is "
          "generated up to the boundary.",

@@ -21,7 +21,7 @@ struct TOptions {
     std::optional<std::string> passwordFile, output, passwordList, keyFile, check;
     std::optional<int> passwordFd;
     bool rawPassword = false, emptyPassword = false, atomic = false, force = false, recursive = false, quiet = false;
-    bool findBoundary = false;
+    bool findBoundary = false, undo = false;
     std::optional<std::int64_t> keepKeyStream;
     std::optional<std::string> cipher, mode, hash;  // names the registries know
     std::optional<std::int32_t> format;             // a format code

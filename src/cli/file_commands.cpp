@@ -124,6 +124,8 @@ TOutcome TransformOne(TSession& session, const TFileCommand& command, const TTar
                       TWalkedPlaces& walkedPlaces, TFileCommandObserver& progress) {
     const TProcessAction action = command.encrypt ? actEncipher : actDecipher;
     const std::string& file = operand.name;
+    // Also where the result goes elsewhere: the file is half-done until it is recovered.
+    if (file != kStandard && !operand.walked) RefusePendingJournal(file);
     if (operand.walked) {
         if (!command.options.atomic)
             return Started(session.StartPlace(walkedPlaces.Reach(operand), operand.walked->identity, action, &progress),

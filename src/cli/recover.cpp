@@ -6,8 +6,8 @@
 // ways, through the key stream generated up to there (as far as putting the
 // file right would generate it anyway).
 //
-// Bringing a file back from the journal of a command goes through
-// RecoverFromJournal; --find-boundary is the way for a file without one.
+// Without --find-boundary, a file is brought back from the journal its
+// rewrite kept: finished, or with --undo put back as it was.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,6 +15,9 @@
 
 #include "norvane/app/content_guard.h"
 #include "norvane/app/content_survey.h"
+#include "norvane/app/journal_place.h"
+#include "norvane/app/journal_recovery.h"
+#include "norvane/app/journal_store.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/password.h"
@@ -200,15 +203,74 @@ TFound FindBoundary(TSession& session, const std::string& name, TContentRecognis
                           (encrypted ? "encrypted under this password" : "not encrypted") + ", as its start is"};
 }
 
-// The journal's recovery is not built yet: recover does only --find-boundary.
-int RecoverFromJournal(const TInvocation& invocation) {
-    throw UsageError("recover needs --find-boundary", &invocation.Command());
+// Recovers one file from its journal: the exit status for it, its line said.
+int RecoverFile(TSession& session, const std::string& name, TRecoveryGoal goal) {
+    const std::string shown = QuotedName(name);
+    TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+    const TFileIdentity identity = file.Identity();
+    std::optional<std::string> journal = FindJournal(name, identity);
+    // A file whose rewrite was stopped on another system has another identity here.
+    const bool moved = !journal && (journal = FindJournalFromAnotherSystem(name, file.Size()));
+    if (!journal) {
+        Complain(shown + ": no journal of a stopped rewrite is there, so there is nothing to recover (\"recover "
+                         "--find-boundary\" looks for where a command without one stopped)");
+        return kFailure;
+    }
+    TFileKeyStream* keyStream = session.KeyStream();
+    if (!keyStream) {
+        Complain(shown + ": cannot recover it: a cipher does not run in cmOFB, and a journal is kept only for "
+                         "rewrites through the key stream");
+        return kFailure;
+    }
+    TFileJournalStore store(*journal);
+    const TRecoveryResult result =
+        RecoverFromJournal(file, identity, name, store, *keyStream, goal, JournalHashThreads(), moved);
+    const std::string rewritten = std::to_string(result.bytesRewritten) + " bytes rewritten";
+    if (result.untouched) {
+        std::printf("%s: the stopped command had not touched it yet; it is as it was, and its journal is removed%s\n",
+                    shown.c_str(), goal == TRecoveryGoal::Finish ? " (run the command again to do it)" : "");
+        return kSuccess;
+    }
+    if (!result.complete) {
+        std::string offsets;
+        for (const std::int64_t offset : result.tornSectors)
+            offsets += (offsets.empty() ? "" : ", ") + std::to_string(offset);
+        std::printf("%s: %s; the sectors at bytes %s match neither side (a device that tore them): they are left "
+                    "as they are, and the journal is kept\n",
+                    shown.c_str(), rewritten.c_str(), offsets.c_str());
+        return kPartlyEncrypted;
+    }
+    std::printf("%s: %s; %s\n", shown.c_str(),
+                goal == TRecoveryGoal::Finish ? "finished, as the stopped command would have left it"
+                                              : "put back as it was before the stopped command",
+                rewritten.c_str());
+    return kSuccess;
+}
+
+// recover FILE...: each file from its journal, finished or undone.
+int RecoverFiles(const TInvocation& invocation) {
+    const TRecoveryGoal goal = invocation.Options().undo ? TRecoveryGoal::Undo : TRecoveryGoal::Finish;
+    CatchInterrupts();
+    std::optional<TSession> session = SessionUnlessInterrupted(invocation.Options(), false);
+    if (!session) return 128 + InterruptSignal();
+    int status = kSuccess;
+    for (const std::string& name : invocation.Operands()) {
+        int fileStatus = kFailure;
+        try {
+            fileStatus = RecoverFile(*session, name, goal);
+        } catch (const Exception& e) {
+            Complain(e.MessageWithReason());
+        }
+        std::fflush(stdout);
+        if (fileStatus != kSuccess && status != kPartlyEncrypted) status = fileStatus;
+    }
+    return status;
 }
 
 }  // namespace
 
 int RunRecover(const TInvocation& invocation) {
-    if (!invocation.Options().findBoundary) return RecoverFromJournal(invocation);
+    if (!invocation.Options().findBoundary) return RecoverFiles(invocation);
     TContentRecogniser& recogniser = SystemRecogniser();
     CatchInterrupts();
     std::optional<TSession> session = SessionUnlessInterrupted(invocation.Options(), false);

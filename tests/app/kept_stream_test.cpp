@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "norvane/app/journal_place.h"
 #include "norvane/app/key_stream_budget.h"
 #include "norvane/app/session.h"
 #include "norvane/platform/memory_limit.h"
@@ -353,6 +354,41 @@ TEST_F(StartedRewrite, EndsAsTheWholeCommand) {
     TCancelAfter cancel(2);
     EXPECT_EQ(session.StartInPlace(cancelled, actEncipher, &cancel), nullptr);
     EXPECT_TRUE(test::ReadFile(cancelled) == content);
+}
+
+// A file with a journal of a rewrite that was stopped is half-done until it
+// is recovered: every in-place command the desktop program runs refuses it
+// before any byte is touched, says how to recover it, and leaves the journal.
+TEST_F(StartedRewrite, AFileWithAPendingJournalIsRefusedByEveryInPlaceCommand) {
+    TSession session("started");
+    const std::string name = Written("pending");
+    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
+    ASSERT_TRUE(identity);
+    const std::string journal = JournalPlacesOf(name, *identity).beside;
+    test::WriteFile(journal, "a journal left by a process that was killed");
+    const TFilePlace place{std::make_shared<const TFolder>(dir.Path("")), "pending", name};
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"CheckFileInPlace", [&] { CheckFileInPlace(name); }},
+        {"TransformInPlace", [&] { session.TransformInPlace(name, actEncipher); }},
+        {"StartInPlace", [&] { session.StartInPlace(name, actDecipher); }},
+        {"TransformPlace", [&] { session.TransformPlace(place, *identity, false, actEncipher); }},
+        {"StartPlace", [&] { session.StartPlace(place, *identity, actEncipher); }},
+    };
+    for (const auto& [label, command] : commands) {
+        std::string message = "(no failure)";
+        try {
+            command();
+        } catch (const EFOpenError& e) {
+            message = e.MessageWithReason();
+        }
+        EXPECT_NE(message.find("a rewrite of it in place was stopped part-way"), std::string::npos) << label << message;
+        EXPECT_NE(message.find("\"norvane-cli recover " + name + "\""), std::string::npos) << label << message;
+        EXPECT_TRUE(test::ReadFile(name) == content) << label;
+    }
+    EXPECT_TRUE(std::filesystem::exists(test::PathOf(journal)));
+    // Once it is gone, the commands go ahead.
+    std::filesystem::remove(test::PathOf(journal));
+    EXPECT_EQ(session.TransformInPlace(name, actEncipher), TFileCommandResult::Completed);
 }
 
 #ifndef _WIN32

@@ -173,6 +173,10 @@ TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
         const std::string killed = ReadFile(name);
         const std::size_t boundary = row.chunks * kFileCommandChunk;
         ASSERT_TRUE(killed == after.substr(0, boundary) + before.substr(boundary));
+        // The file as a crash of a program without a journal leaves it (or one whose journal was lost).
+        const std::vector<std::string> journals = test::JournalsIn(dir.Root());
+        ASSERT_EQ(journals.size(), 1u);
+        std::filesystem::remove(journals[0]);
 
         const bool encryptedFirst = row.encrypting;
         const auto check = Run({"check", "-p", passwordFile, name});
@@ -239,6 +243,8 @@ TEST_F(CliGuard, RandomAndCompressedFilesKilledPartWayGiveNoFalseClaim) {
         ASSERT_TRUE(run.WaitUntilStopped());
         run.Signal(SIGKILL);
         ASSERT_EQ(run.Wait(), 128 + SIGKILL);
+        // Without its journal, as a program without one leaves it.
+        for (const std::string& journal : test::JournalsIn(dir.Root())) std::filesystem::remove(journal);
         const auto check = Run({"check", "-p", passwordFile, name});
         EXPECT_EQ(check.status, row.status) << check.out;
         EXPECT_NE(check.out.find(row.check), std::string::npos) << check.out;

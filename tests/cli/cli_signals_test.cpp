@@ -129,6 +129,10 @@ TEST_F(Signals, AFaultOfTheToolItselfEndsItWithoutARestore) {
                           dir.Path("log"));
         EXPECT_EQ(run.Wait(), 128 + fault.signal) << fault.name << ReadFile(dir.Path("log"));
         EXPECT_TRUE(ReadFile(name) == firstChunkDone) << fault.name;
+        // What it wrote is journaled: the file is left to recover.
+        const std::vector<std::string> journals = test::JournalsIn(dir.Root());
+        EXPECT_EQ(journals.size(), 1u) << fault.name;
+        for (const std::string& journal : journals) std::filesystem::remove(journal);
         EXPECT_EQ(ReadFile(dir.Path("log")).find("interrupted"), std::string::npos)
             << fault.name << ReadFile(dir.Path("log"));
     }

@@ -174,8 +174,9 @@ TEST_F(SystemFaults, AFlushThatFailsInABatchRestoresThatFileAlone) {
     const std::string first = File("first", content.substr(0, 3 << 20));
     const std::string failing = File("second.failing-flush", content.substr(0, 2 << 20));
     const std::string third = File("third", "last");
+    // Folders flush: each file's journal is made beside it.
     const auto result = Shell("LD_PRELOAD=" + test::Quote(test::kFailingFolderSyncPath) +
-                              " ASAN_OPTIONS=verify_asan_link_order=0 \"$CLI\" encrypt -p password first "
+                              " FAILING_FLUSH_FILES_ONLY=1 ASAN_OPTIONS=verify_asan_link_order=0 \"$CLI\" encrypt -p password first "
                               "second.failing-flush third");
     EXPECT_EQ(result.status, 1);
     const std::string failure = "norvane-cli: Cannot write file second.failing-flush: Input/output error. ";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "cli/cli_fixture.h"
 #include "support/json.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -84,6 +85,56 @@ TEST(CrossPlatform, PasswordFilesOfWindowsEditorsGiveOneFileOnBothSystems) {
         EXPECT_NE(result.err.find("looks like UTF-16 without a byte-order mark"), std::string::npos)
             << system << ": " << result.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << system;
+    }
+}
+
+// A rewrite killed part-way on one system is recovered on the other, both
+// ways and to both ends: the journal beside the file is found there (the
+// file has another identity on the other system) and the file comes out as
+// the command's complete result or as it was, byte for byte. The killed run
+// is the held tool of its system, stopped at a byte and killed as SIGKILL
+// (Linux) or with every Wine process (Windows) kills it.
+TEST(CrossPlatform, AJournalMadeOnOneSystemIsRecoveredOnTheOther) {
+    const char* windowsCli = std::getenv("NORVANE_WINDOWS_CLI");
+    if (windowsCli == nullptr) GTEST_SKIP() << "NORVANE_WINDOWS_CLI is not set";
+    const std::string windowsHeld =
+        (std::filesystem::path(windowsCli).parent_path().parent_path() / "tests" / "norvane-cli-held.exe").string();
+    const std::vector<std::string> linux{test::kCliPath}, windows{"wine", windowsCli};
+    test::TempDir dir;
+    const std::string password = dir.Path("pw"), file = dir.Path("file"), mark = dir.Path("held");
+    test::WriteFile(password, "secret\n");
+    const std::string plain = test::PatternBytes(5 * 256 * 1024 + 3, 41);
+    test::WriteFile(file, plain);
+    ASSERT_EQ(test::RunProcess({test::kCliPath, "encrypt", "--quiet", "--password-file", password, file}).status, 0);
+    const std::string encrypted = test::ReadFile(file);
+    const std::string stop = "NORVANE_TEST_STOP_AT=" + std::to_string(2 * 256 * 1024);
+    for (const bool madeOnLinux : {true, false}) {
+        for (const bool undo : {false, true}) {
+            const std::string direction = std::string(madeOnLinux ? "Linux to Windows" : "Windows to Linux") +
+                                          (undo ? ", undone" : ", finished");
+            test::WriteFile(file, plain);
+            std::filesystem::remove(mark);
+            const std::string encrypt = " encrypt --quiet --password-file " + test::Quote(password) + " " + test::Quote(file);
+            const std::string killed =
+                madeOnLinux
+                    ? stop + " " + test::Quote(test::kCliHeldPath) + encrypt + " & pid=$!; " +
+                          "until ps -o stat= -p $pid | grep -q '^ *T'; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; " +
+                          "kill -KILL $pid; wait $pid; exit 0"
+                    : stop + " NORVANE_TEST_HELD_MARK=" + test::Quote(mark) + " wine " + test::Quote(windowsHeld) +
+                          encrypt + " & pid=$!; while [ ! -e " + test::Quote(mark) +
+                          " ] && kill -0 $pid 2>/dev/null; do sleep 0.05; done; wineserver -k; wait $pid; exit 0";
+            ASSERT_EQ(test::RunProcess({"/bin/sh", "-c", killed}).status, 0) << direction;
+            const std::string half = test::ReadFile(file);
+            ASSERT_FALSE(half == plain) << direction;
+            ASSERT_FALSE(half == encrypted) << direction;
+            std::vector<std::string> recover = madeOnLinux ? windows : linux;
+            recover.insert(recover.end(), {"recover", "--password-file", password, file});
+            if (undo) recover.push_back("--undo");
+            const auto result = test::RunProcess(recover);
+            EXPECT_EQ(result.status, 0) << direction << ": " << result.out << result.err;
+            EXPECT_TRUE(test::ReadFile(file) == (undo ? plain : encrypted)) << direction;
+            EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{}) << direction;
+        }
     }
 }
 

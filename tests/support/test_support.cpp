@@ -58,6 +58,13 @@ std::vector<std::string> NewFilesLeftIn(const std::filesystem::path& folder) {
     return left;
 }
 
+std::vector<std::string> JournalsIn(const std::filesystem::path& folder) {
+    std::vector<std::string> journals;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".norvane-journal-", 0) == 0) journals.push_back(entry.path().string());
+    return journals;
+}
+
 std::string TempDir::Path(const std::string& name) const {
     const std::u8string text = (FRoot / PathOf(name)).u8string();
     return std::string(text.begin(), text.end());

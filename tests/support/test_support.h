@@ -34,6 +34,8 @@ std::string ReadOnlyFileReason();
 
 // The names of the unfinished new files (".norvane-...") left in a folder.
 std::vector<std::string> NewFilesLeftIn(const std::filesystem::path& folder);
+// The journals of rewrites in place (".norvane-journal-...") in a folder.
+std::vector<std::string> JournalsIn(const std::filesystem::path& folder);
 
 // Names are UTF-8 text, as inside the program, on every system.
 std::filesystem::path PathOf(const std::string& name);

@@ -21,6 +21,12 @@
 namespace norvane {
 namespace {
 
+// Whether a rewrite of the file in place stopped part-way and left its journal.
+bool HalfDone(const std::string& name) {
+    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
+    return identity && FindJournal(name, *identity);
+}
+
 bool IsFolder(const std::string& name) {
     std::error_code error;
     return std::filesystem::is_directory(name, error);
@@ -177,8 +183,9 @@ void TNorvaneApplication::FormShow() {
     if (FEnding) return;
     if (!FStartupProblem.empty()) Error(Sentence(std::exchange(FStartupProblem, {})));
     // A file named on the command line that no command could open is said so
-    // before the password is asked for, and forgotten.
-    if (!FFileToOpen.empty() && !FileCanBeRewritten(FFileToOpen)) FFileToOpen.clear();
+    // before the password is asked for, and forgotten; one that a stopped
+    // rewrite left with its journal is offered for recovery once the password is in.
+    if (!FFileToOpen.empty() && !HalfDone(FFileToOpen) && !FileCanBeRewritten(FFileToOpen)) FFileToOpen.clear();
     ShowPasswordDialog();
 }
 

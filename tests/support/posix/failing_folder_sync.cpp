@@ -2,12 +2,15 @@
 // flush of a folder fails with EIO, as on a disk that stopped accepting
 // writes after a file's data went through, and so does the flush of a file
 // whose name ends in ".failing-flush". Every other flush goes on as usual.
+// With FAILING_FLUSH_FILES_ONLY set, folders flush as usual and only those
+// files fail.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,7 +30,7 @@ bool NamedToFail(int descriptor) {
 
 extern "C" int fsync(int descriptor) {
     struct stat info {};
-    if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode) && std::getenv("FAILING_FLUSH_FILES_ONLY") == nullptr) {
         errno = EIO;
         return -1;
     }

@@ -16,6 +16,8 @@
 //   N      raise(N), the signal sent to itself
 // NORVANE_TEST_STOP_BEFORE_RENAME stops it the same way before each rename
 // (renameat, renameat2): a new file about to be put in place.
+// The gates count and hold the user's files alone: a journal that a rewrite
+// in place keeps beside its file or in the state folder passes through them.
 // NORVANE_TEST_AT_FLUSH holds the flushes of regular files (fdatasync):
 //   stop   the process stops itself (SIGSTOP) before the first one, then
 //          flushes once the test continues it
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -97,13 +100,30 @@ void CommitFault(const std::string& fault) {
     }
 }
 
+// Whether the descriptor is a journal of a rewrite in place (by its name).
+bool IsJournal(int descriptor) {
+    char link[64], name[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = ::readlink(link, name, sizeof name - 1);
+    if (length <= 0) return false;
+    name[length] = '\0';
+    const char* leaf = std::strrchr(name, '/');
+    leaf = leaf ? leaf + 1 : name;
+    static constexpr char kBeside[] = ".norvane-journal-", kInStateFolder[] = ".journal";
+    const std::size_t leafLength = std::strlen(leaf);
+    return std::strncmp(leaf, kBeside, sizeof kBeside - 1) == 0 ||
+           (leafLength >= sizeof kInStateFolder - 1 &&
+            std::strcmp(leaf + leafLength - (sizeof kInStateFolder - 1), kInStateFolder) == 0);
+}
+
 void AfterWrite(int descriptor, ssize_t written) {
     static const std::vector<std::uint64_t> points = StopPoints();
     static std::uint64_t total = 0;
     static std::size_t next = 0;
     const int savedErrno = errno;
     struct stat info {};
-    if (written > 0 && next < points.size() && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (written > 0 && next < points.size() && ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+        !IsJournal(descriptor)) {
         total += static_cast<std::uint64_t>(written);
         if (total >= points[next]) {
             ++next;
@@ -118,7 +138,7 @@ void BeforeFlush(int descriptor) {
     static const char* const hold = std::getenv("NORVANE_TEST_AT_FLUSH");
     static std::atomic<bool> stopped{false};
     struct stat info {};
-    if (hold == nullptr || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (hold == nullptr || ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || IsJournal(descriptor)) return;
     const std::string what = hold;
     if (what == "stop" && !stopped.exchange(true)) ::raise(SIGSTOP);
     if (what == "hold")
