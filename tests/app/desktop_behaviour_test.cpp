@@ -745,6 +745,22 @@ TEST_F(DesktopBehaviour, AHalfDoneFileToOpenIsOfferedOnce) {
     EXPECT_EQ(test::ReadFile(name), halfDone);
 }
 
+// A journal whose file another program holds belongs to a command that is
+// still running there: nothing is offered or said for it.
+TEST_F(DesktopBehaviour, TheJournalOfACommandRunningElsewhereIsNotOffered) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    const std::string name = HalfDone(dir.Path("f"), plain, TJournalAction::Encipher, "pw", 2 * kHalfDoneRegion, true);
+    const std::string halfDone = test::ReadFile(name);
+    {
+        const TFileStream held(name, TFileOpenMode::ReadWriteExclusive);
+        app.FormShow();
+        ASSERT_TRUE(Type("pw"));
+        EXPECT_TRUE(ui.questions.empty());
+        EXPECT_TRUE(ui.errors.empty());
+    }
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+}
+
 // A journal whose file cannot be put right (gone meanwhile) is said so, and
 // the other half-done files are offered all the same.
 TEST_F(DesktopBehaviour, EachPendingJournalIsOfferedEvenWhenOneFails) {

@@ -40,15 +40,25 @@ TEST_F(CliJournal, AFileKilledPartWayIsRecoveredBothWays) {
         const char* where;
         std::int64_t size;
         std::string gate;
+        bool atARegionsEnd = false;
     };
     const Row rows[] = {
         {"in the first region", kLarge, test::StopAt({kFileCommandChunk})},
-        {"at a region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(kRegion)})},
-        {"at the second region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(2 * kRegion)})},
+        {"at a region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(kRegion)}), true},
+        {"at the second region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(2 * kRegion)}), true},
         {"in the last chunk", kLarge, test::StopAt({static_cast<std::uint64_t>(kLarge)})},
         {"in the flush", 3 * kFileCommandChunk + 7, test::AtFlush("stop")},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers the key stream comes several times slower and the
+    // table would take minutes: the rows at the regions' ends are left to the
+    // optimised build, which runs every row.
+    constexpr bool kEveryRow = false;
+#else
+    constexpr bool kEveryRow = true;
+#endif
     for (const Row& row : rows) {
+        if (!kEveryRow && row.atARegionsEnd) continue;
         const std::string plain = test::PatternBytes(static_cast<std::size_t>(row.size), 5);
         const std::string encrypted = ViaApplication(plain);
         for (const char* command : {"encrypt", "decrypt"}) {

@@ -23,6 +23,7 @@ void Messages(QtMsgType type, const QMessageLogContext& context, const QString& 
 
 int main(int argc, char** argv) {
     norvane::test::StartFromDefaultSignals();
+    const norvane::test::OwnStateFolder state;
     // Offscreen, with the screens of a configuration file when one is given.
     if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Code that the regular expressions compile at run time is beyond what

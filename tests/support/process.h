@@ -16,6 +16,21 @@ namespace norvane::test {
 // programs' entries. Nothing to do on Windows.
 void StartFromDefaultSignals();
 
+// For its lifetime, the programs' state folder (where journals and their
+// pointers go) is a new one of the test run's own, never the user's: the
+// tests neither see the journals of the user's own commands nor leave
+// theirs to the user. POSIX (XDG_STATE_HOME); nothing on Windows.
+class OwnStateFolder {
+public:
+    OwnStateFolder();
+    ~OwnStateFolder();
+    OwnStateFolder(const OwnStateFolder&) = delete;
+    OwnStateFolder& operator=(const OwnStateFolder&) = delete;
+
+private:
+    std::string FFolder;
+};
+
 struct ProcessResult {
     int status;  // the exit status, or 128 + the signal that ended it
     std::string out, err;

@@ -21,6 +21,17 @@
 namespace norvane {
 namespace {
 
+// Whether another program holds the file now: a command of another process
+// that is rewriting it, whose journal is no leftover.
+bool HeldByAnotherProgram(const std::string& name) {
+    try {
+        const TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+        return false;
+    } catch (const Exception& e) {
+        return e.Reason() == kFileInUseReason;
+    }
+}
+
 // Whether a rewrite of the file in place stopped part-way and left its journal.
 bool HalfDone(const std::string& name) {
     const std::optional<TFileIdentity> identity = IdentityOfFile(name);
@@ -478,6 +489,7 @@ std::vector<std::string> TNorvaneApplication::OfferPendingRecoveries() {
     std::vector<std::string> offered;
     for (const TPendingJournal& pending : FindPendingJournals()) {
         if (FEnding || FEndAfterCommand || FBusy || FState != TApplicationState::Ready) break;
+        if (HeldByAnotherProgram(pending.fileName)) continue;  // still being rewritten there
         offered.push_back(pending.fileName);
         // One that cannot be put right is said so, and the next one is offered all the same.
         try {

@@ -125,9 +125,10 @@ std::string JoinName(const std::string& folder, const std::string& entry) {
 namespace {
 
 // Descriptors kept free below the limit for the command: standard input,
-// output and error, the file it rewrites, the files whose flush runs, a new
-// file and its hold, the listing of a folder.
-constexpr std::size_t kDescriptorsKeptFree = 16;
+// output and error, the file it rewrites and the files whose flush runs,
+// each with its journal and the journal's folder, a new file and its hold,
+// the listing of a folder.
+constexpr std::size_t kDescriptorsKeptFree = 32;
 
 std::optional<rlim_t> OpenFileLimit() {
     rlimit limit{};

@@ -41,6 +41,17 @@ void StartFromDefaultSignals() {
     }
 }
 
+OwnStateFolder::OwnStateFolder()
+    : FFolder((std::filesystem::temp_directory_path() / ("norvane-test-state-" + std::to_string(::getpid()))).string()) {
+    std::filesystem::create_directories(FFolder);
+    ::setenv("XDG_STATE_HOME", FFolder.c_str(), 1);
+}
+
+OwnStateFolder::~OwnStateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+}
+
 namespace {
 
 std::vector<char*> Argv(const std::vector<std::string>& command) {

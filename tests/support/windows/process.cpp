@@ -14,6 +14,9 @@
 namespace norvane::test {
 
 void StartFromDefaultSignals() {}
+
+OwnStateFolder::OwnStateFolder() = default;
+OwnStateFolder::~OwnStateFolder() = default;
 namespace {
 
 // One argument quoted so that CommandLineToArgvW and the C runtime give it
