@@ -27,6 +27,13 @@
 namespace norvane {
 namespace {
 
+// Whether the process has ended (gone, or a zombie not yet waited for).
+bool Ended(int pid) {
+    const std::string stat = test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
+}
+
 const char* const kTools[] = {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool", "/usr/bin/xprop"};
 
 std::string WithoutLineEnd(std::string text) {
@@ -55,12 +62,20 @@ protected:
                 FServer.reset();
         }
         ASSERT_TRUE(FServer) << "no X server could be started";
-        FManager = std::make_unique<test::RunningProcess>(
-            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "/usr/bin/openbox"});
-        ASSERT_TRUE(test::WaitUntil([&] {
-            return X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
-                   std::string::npos;
-        })) << "openbox did not take the screen";
+        // A window manager that ended before it took the screen (a busy
+        // machine's start) is started again, a few times.
+        bool managed = false;
+        for (int attempt = 0; !managed && attempt < 3; ++attempt) {
+            FManager = std::make_unique<test::RunningProcess>(
+                std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "/usr/bin/openbox"},
+                dir.Path("openbox.log"));
+            ASSERT_TRUE(test::WaitUntil([&] {
+                managed = X({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") !=
+                          std::string::npos;
+                return managed || Ended(FManager->Id());
+            })) << "openbox did not take the screen";
+        }
+        ASSERT_TRUE(managed) << "openbox ended before it took the screen: " << test::ReadFile(dir.Path("openbox.log"));
         // Under the sanitizers the leak check at exit is left out: Qt's X11
         // platform leaves allocations of its own at exit.
         FProgram = std::make_unique<test::RunningProcess>(
