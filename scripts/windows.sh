@@ -47,8 +47,10 @@ fi
 # offer to download. A copy as it is then is for the installer's check,
 # which starts from a Windows that nothing has used and takes the copy.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+# Made anew each run: the programs' runs of an earlier one leave their state
+# folder in it (%LOCALAPPDATA%\NORVANE), which a fresh Windows has not.
 make_wine_installation() {
-  WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init && wineserver -w \
+  rm -rf build/wine && WINEDLLOVERRIDES="mscoree,mshtml=" xvfb-run -a wineboot --init && wineserver -w \
     && rm -rf build/wine-fresh && cp -a build/wine build/wine-fresh
 }
 if [ "${1:-}" != --build-only ]; then
