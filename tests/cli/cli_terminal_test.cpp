@@ -92,10 +92,11 @@ TEST_F(Terminal, ProgressLineThenCtrlCRestores) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         terminal.Continue();
         ASSERT_TRUE(terminal.WaitUntilStopped()) << terminal.Output();
-        EXPECT_NE(terminal.Output().find("Encrypted - " + small + "\r\n"), std::string::npos) << terminal.Output();
+        // What it wrote before it stopped may still be on its way through the terminal.
+        EXPECT_TRUE(terminal.WaitFor("Encrypted - " + small + "\r\n")) << terminal.Output();
         const std::string place = "[2/2] " + large;
+        ASSERT_TRUE(terminal.WaitFor(place)) << terminal.Output();
         const std::size_t line = terminal.Output().find(place);
-        ASSERT_NE(line, std::string::npos) << terminal.Output();
         EXPECT_TRUE(ProgressText(std::string_view(terminal.Output()).substr(line + place.size())).Matches())
             << terminal.Output();
         terminal.Type(key);
