@@ -110,7 +110,7 @@ build_release build/release -j "$jobs" --target norvane_tests >/dev/null
 # last program: started first, here, with a server that stays, they hold
 # no test's output, and each run of the tool ends when the tool does.
 wineserver -p
-trap 'wineserver -k' EXIT
+trap 'wineserver -k 2>/dev/null || true' EXIT  # a test may have ended it already
 wine cmd /c exit </dev/null >/dev/null 2>&1
 NORVANE_WINDOWS_CLI=$PWD/build/windows/src/norvane-cli.exe build/release/tests/norvane_tests \
   --gtest_filter=CrossPlatform.* --gtest_brief=1
