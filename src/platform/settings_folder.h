@@ -11,6 +11,12 @@ namespace norvane {
 // %APPDATA% (Windows). Empty when the system names none.
 std::string UserConfigurationFolder();
 
+#ifndef _WIN32
+// The folder an XDG base-directory variable `baseVariable` names when it holds an absolute
+// name, else `belowHome` ("/.config") below the home folder; "" without one.
+std::string UserFolder(const char* baseVariable, const char* belowHome);
+#endif
+
 // `leaf` in `folder`, joined with the system's separator.
 std::string JoinedName(const std::string& folder, const std::string& leaf);
 

@@ -1,8 +1,8 @@
 // POSIX: the XDG state folder, O_EXCL with mode 0600, unlink and a synced folder.
 #include "norvane/platform/journal_files.h"
+#include "norvane/platform/settings_folder.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,19 +34,7 @@ std::string FlushFolderOf(const std::string& name) {
 }  // namespace
 
 std::string UserStateFolder() {
-    const char* configured = std::getenv("XDG_STATE_HOME");
-    if (configured && configured[0] == '/') return configured;
-    std::string home;
-    if (const char* variable = std::getenv("HOME"); variable && variable[0] == '/') {
-        home = variable;
-    } else if (const struct passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && user->pw_dir[0] == '/') {
-        home = user->pw_dir;
-    } else {
-        return {};
-    }
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return (home == "/" ? "" : home) + "/.local/state";
+    return UserFolder("XDG_STATE_HOME", "/.local/state");
 }
 
 TNativeHandle CreatePrivateFile(const std::string& name, bool /*hidden: the name's dot hides it*/) {

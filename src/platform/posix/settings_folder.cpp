@@ -8,8 +8,8 @@
 
 namespace norvane {
 
-std::string UserConfigurationFolder() {
-    const char* configured = std::getenv("XDG_CONFIG_HOME");
+std::string UserFolder(const char* baseVariable, const char* belowHome) {
+    const char* configured = std::getenv(baseVariable);
     if (configured && configured[0] == '/') return configured;
     std::string home;
     if (const char* variable = std::getenv("HOME"); variable && variable[0] == '/') {
@@ -21,7 +21,11 @@ std::string UserConfigurationFolder() {
     }
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
-    return (home == "/" ? "" : home) + "/.config";
+    return (home == "/" ? "" : home) + belowHome;
+}
+
+std::string UserConfigurationFolder() {
+    return UserFolder("XDG_CONFIG_HOME", "/.config");
 }
 
 std::string JoinedName(const std::string& folder, const std::string& leaf) {
