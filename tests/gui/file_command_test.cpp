@@ -282,11 +282,16 @@ TEST_F(FileCommands, ASignalToEndRestoresTheFileFirst) {
         const TEndOnSignals endOnSignals(form->Application());
         Gate(1);
         bool sent = false;
+        // The command goes on only once the program has seen the signal: a
+        // signal sent to the process reaches one of its threads when the
+        // system (or valgrind) gets to it, not always before kill() returns.
         EventLoopWatch sender([&] {
-            if (sent || !gate->Waiting()) return;
-            sent = true;
-            ::kill(::getpid(), signal);  // raise() refuses 32
-            gate->Open();
+            if (!gate->Waiting()) return;
+            if (!sent) {
+                sent = true;
+                ::kill(::getpid(), signal);  // raise() refuses 32
+            }
+            if (endOnSignals.Signal() != 0) gate->Open();
         });
         sender.Start();
         Encrypt();
