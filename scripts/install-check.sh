@@ -2,12 +2,14 @@
 # Checks what a user and a developer get: installs build/release into a
 # temporary prefix and compares the files with packaging/installed-files.txt,
 # runs the installed tool, validates the desktop entry, metainfo and manual
-# pages, builds the example against the prefix (CMake and pkg-config),
+# pages, reads and runs the file managers' actions as each file manager does
+# (tests/file-managers/check.py), builds the example against the prefix (CMake and pkg-config),
 # compiles every installed header alone and a program with its own core/ and
 # platform/ headers against the prefix (pkg-config in both flag orders and
 # find_package), then builds the Debian source and binary packages of the
 # release build (scripts/package.sh), runs lintian on them, checks their
-# hardening, installs them on this machine, uses them, runs their autopkgtest
+# hardening, installs them on this machine, uses them (gio offers NORVANE for
+# every file type), runs their autopkgtest
 # against them, and purges them without leftovers.
 #   --update-list   rewrites packaging/installed-files.txt from this build (review the diff)
 #   --reproducible  builds the packages a second time, from nothing, without the compiler
@@ -103,6 +105,15 @@ for size in 16 32 48 64 128 256; do
   file "$share/icons/hicolor/${size}x$size/apps/$app_id.png" | grep -q "PNG image data, $size x $size," \
     || fail "the ${size}x$size icon is not a PNG of that size"
 done
+
+step "the file managers' actions and the desktop entry, as installed: read and run as each file manager does"
+/usr/bin/python3 tests/file-managers/check.py --desktop-entry "$desktop" \
+  --dolphin "$share/kio/servicemenus/norvane.desktop" \
+  --nemo "$share/nemo/actions/norvane-encrypt.nemo_action" "$share/nemo/actions/norvane-decrypt.nemo_action" \
+  --nautilus "$share/nautilus-python/extensions/norvane.py" --thunar "$share/norvane/thunar-actions.xml" \
+  --thunar-default tests/file-managers/thunar-default-uca.xml --readme README.md >"$work/file-managers.txt" 2>&1 \
+  || { grep -v '^ok: ' "$work/file-managers.txt"; fail "the installed file managers' actions"; }
+tail -1 "$work/file-managers.txt"
 
 step "manual pages"
 for page in "$share"/man/man1/*.1.gz; do
@@ -341,6 +352,11 @@ trap 'purge || true; rm -rf "$work"' EXIT
 /usr/bin/norvane-cli selftest | tail -1
 [ "$(norvane-cli --version)" = "norvane-cli $version" ] || fail "the installed norvane-cli --version"
 if ldd /usr/bin/norvane | grep 'not found'; then fail "norvane misses a library"; fi
+# The package's desktop entry, indexed by desktop-file-utils' trigger, offers
+# NORVANE under "Open with" for any file.
+gio mime application/octet-stream >"$work/gio-mime.txt" 2>&1 || { cat "$work/gio-mime.txt"; fail "gio mime"; }
+grep -qxF "$(printf '\t')$app_id.desktop" "$work/gio-mime.txt" \
+  || { cat "$work/gio-mime.txt"; fail "gio mime application/octet-stream does not list $app_id.desktop"; }
 man -w norvane-cli >/dev/null || fail "man finds no norvane-cli(1)"
 [ "$(zsh -fc 'autoload -Uz compinit; compinit -u -D; print -r -- ${_comps[norvane-cli]}')" = _norvane-cli ] \
   || fail "zsh does not complete the installed norvane-cli"

@@ -150,6 +150,10 @@ def check_dolphin(path, stub, files, folder):
     check(string(keys, "Desktop Entry", "Type") == "Service", "Dolphin's service menu is of the type Service")
     check(string_list(keys, "Desktop Entry", "MimeType") == ["all/allfiles"],
           "Dolphin's service menu is for files of every type, not folders (all/allfiles)")
+    check(string_list(keys, "Desktop Entry", "X-KDE-Protocols") == ["file"],
+          "Dolphin's service menu is for files on this machine, which KIO does not copy first")
+    check("Write" in string_list(keys, "Desktop Entry", "X-KDE-Require"),
+          "Dolphin's service menu is for files that can be written")
     actions = string_list(keys, "Desktop Entry", "Actions")
     check(actions == ["encrypt", "decrypt"], f"Dolphin's service menu lists the actions encrypt and decrypt: {actions}")
     for command in ("encrypt", "decrypt"):
