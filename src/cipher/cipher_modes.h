@@ -193,9 +193,9 @@ void TBlockCipher64<Algorithm>::RunEncipher(const unsigned char* source, unsigne
             if (t > 0) PartBlock(source + whole, destination + whole, t, false);
             return;
         case cmECB:
-        default:
             return Ecb<true>(source, destination, length);
     }
+    throw Exception("Invalid cipher mode " + std::to_string(Mode()));
 }
 
 template <class Algorithm>
@@ -225,9 +225,9 @@ void TBlockCipher64<Algorithm>::RunDecipher(const unsigned char* source, unsigne
             if (t > 0) PartBlock(destination + whole, destination + whole, t, true);
             return;
         case cmECB:
-        default:
             return Ecb<false>(source, destination, length);
     }
+    throw Exception("Invalid cipher mode " + std::to_string(Mode()));
 }
 
 }  // namespace norvane

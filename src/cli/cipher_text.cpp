@@ -38,7 +38,7 @@ void Write(const SecureString& bytes) {
 int RunCipherText(const TInvocation& invocation) {
     const bool encipher = invocation.Name() == "encipher";
     const TOptions& options = invocation.Options();
-    const TCipherMode mode = CipherModeFromName(options.mode.value_or("cmOFB"));
+    const TCipherMode mode = options.mode ? CipherModeFromName(*options.mode) : kDefaultCipherTextMode;
     if (!encipher && IsMacMode(mode))
         throw UsageError(
             std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",

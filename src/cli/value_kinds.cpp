@@ -83,8 +83,8 @@ std::vector<std::string> ValueNames(TValueKind kind) {
         case TValueKind::Cipher:
             return DisplayNames(CipherRegistry());
         case TValueKind::Mode:
-            for (int mode = cmCTS; mode <= cmCFBMAC; ++mode)
-                names.emplace_back(CipherModeName(static_cast<TCipherMode>(mode)));
+            for (const TCipherModeEntry& mode : kCipherModes)
+                names.emplace_back(mode.name);
             return names;
         case TValueKind::Format:
             for (const TFormatName& format : FormatNames())
