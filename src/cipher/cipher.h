@@ -78,7 +78,7 @@ struct TCipherClass {
     std::int32_t ScheduleSize;
     const unsigned char* KnownAnswerBytes;  // 32 bytes
     // Creates an instance keyed from `keyText` when it is not empty; null for the base.
-    TCipher* (*Create)(std::string_view keyText, TProtection* chained);
+    TRef<TCipher> (*Create)(std::string_view keyText, TProtection* chained);
 
     void GetGeometry(std::int32_t& blockSize, std::int32_t& keySize, std::int32_t& scheduleSize) const {
         blockSize = BlockSize, keySize = KeySize, scheduleSize = ScheduleSize;
