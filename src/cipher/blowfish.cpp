@@ -1,5 +1,4 @@
-// Blowfish rounds and key schedule. The schedule area holds S0..S3 (256
-// words each) and then P[0..17], in native word order.
+// Blowfish rounds and key schedule, the words in native order.
 #include "norvane/cipher/blowfish.h"
 
 #include <cstring>
@@ -10,11 +9,7 @@
 namespace norvane {
 namespace {
 
-struct BlowfishSchedule {
-    std::uint32_t s[4][256];
-    std::uint32_t p[18];
-};
-constexpr std::int32_t kBlowfishScheduleSize = sizeof(BlowfishSchedule);
+constexpr std::int32_t kBlowfishScheduleSize = sizeof(TBlowfishSchedule);
 static_assert(kBlowfishScheduleSize == 4168);
 
 // The published known answer of TCipher_Blowfish. Crypto++'s Blowfish, chained
@@ -24,7 +19,7 @@ const unsigned char kBlowfishKnownAnswer[32] = {
     0x91, 0x0E, 0x1D, 0xC8, 0x40, 0x12, 0x3E, 0x35, 0x70, 0xED, 0xBC, 0x96, 0x4C, 0x13, 0xD0, 0xB8,
 };
 
-inline std::uint32_t F(const BlowfishSchedule& k, std::uint32_t x) {
+inline std::uint32_t F(const TBlowfishSchedule& k, std::uint32_t x) {
     return ((k.s[0][x >> 24] + k.s[1][(x >> 16) & 0xFF]) ^ k.s[2][(x >> 8) & 0xFF]) + k.s[3][x & 0xFF];
 }
 
@@ -33,7 +28,7 @@ inline std::uint32_t F(const BlowfishSchedule& k, std::uint32_t x) {
 // output's first half comes from round 15, so that the sixteenth round is
 // needed only for the second half.
 template <bool Forward, bool WholeBlock = true>
-inline std::uint64_t Rounds(const BlowfishSchedule& k, std::uint64_t block) {
+inline std::uint64_t Rounds(const TBlowfishSchedule& k, std::uint64_t block) {
     auto p = [&](int i) { return Forward ? k.p[i] : k.p[17 - i]; };
     std::uint32_t l = static_cast<std::uint32_t>(block >> 32) ^ p(0);
     std::uint32_t r = static_cast<std::uint32_t>(block);
@@ -52,23 +47,21 @@ const TCipherClass TCipher_Blowfish::Descriptor{"TCipher_Blowfish", 8, 56, kBlow
                                                 kBlowfishKnownAnswer, &Create};
 
 // The block as a big-endian 64-bit value: left half high, right half low.
-std::uint64_t TCipher_Blowfish::EncryptValue(const void* schedule, std::uint64_t block) {
-    return Rounds<true>(*static_cast<const BlowfishSchedule*>(schedule), block);
+std::uint64_t TCipher_Blowfish::EncryptValue(const TBlowfishSchedule& schedule, std::uint64_t block) {
+    return Rounds<true>(schedule, block);
 }
 
 // The first byte of the encryption: the sixteenth round does not reach it.
-unsigned char TCipher_Blowfish::FirstByte(const void* schedule, std::uint64_t block) {
-    return static_cast<unsigned char>(Rounds<true, false>(*static_cast<const BlowfishSchedule*>(schedule), block) >>
-                                      56);
+unsigned char TCipher_Blowfish::FirstByte(const TBlowfishSchedule& schedule, std::uint64_t block) {
+    return static_cast<unsigned char>(Rounds<true, false>(schedule, block) >> 56);
 }
 
-std::uint64_t TCipher_Blowfish::DecryptValue(const void* schedule, std::uint64_t block) {
-    return Rounds<false>(*static_cast<const BlowfishSchedule*>(schedule), block);
+std::uint64_t TCipher_Blowfish::DecryptValue(const TBlowfishSchedule& schedule, std::uint64_t block) {
+    return Rounds<false>(schedule, block);
 }
 
 // S-boxes and P-array from the initial tables and the key.
-void TCipher_Blowfish::ExpandKey(void* schedule, const unsigned char* bytes, std::int64_t length) {
-    auto& k = *static_cast<BlowfishSchedule*>(schedule);
+void TCipher_Blowfish::ExpandKey(TBlowfishSchedule& k, const unsigned char* bytes, std::int64_t length) {
     std::memcpy(k.s, kBlowfishInitialS, sizeof k.s);
     std::memcpy(k.p, kBlowfishInitialP, sizeof k.p);
 
@@ -86,13 +79,13 @@ void TCipher_Blowfish::ExpandKey(void* schedule, const unsigned char* bytes, std
 
     std::uint64_t block = 0;
     for (int i = 0; i < 18; i += 2) {
-        block = EncryptValue(&k, block);
+        block = EncryptValue(k, block);
         k.p[i] = static_cast<std::uint32_t>(block >> 32);
         k.p[i + 1] = static_cast<std::uint32_t>(block);
     }
     for (auto& box : k.s)
         for (int i = 0; i < 256; i += 2) {
-            block = EncryptValue(&k, block);
+            block = EncryptValue(k, block);
             box[i] = static_cast<std::uint32_t>(block >> 32);
             box[i + 1] = static_cast<std::uint32_t>(block);
         }

@@ -5,6 +5,23 @@
 
 namespace norvane {
 
-NORVANE_BLOCK_CIPHER64(TCipher_Blowfish);
+// The four S-boxes, then the P-array.
+struct TBlowfishSchedule {
+    std::uint32_t s[4][256];
+    std::uint32_t p[18];
+};
+
+class TCipher_Blowfish : public TBlockCipher64<TCipher_Blowfish, TBlowfishSchedule> {
+public:
+    using TBlockCipher64::TBlockCipher64;
+
+private:
+    friend TBlockCipher64;
+    static const TCipherClass Descriptor;
+    static void ExpandKey(TBlowfishSchedule& schedule, const unsigned char* key, std::int64_t length);
+    static std::uint64_t EncryptValue(const TBlowfishSchedule& schedule, std::uint64_t block);
+    static std::uint64_t DecryptValue(const TBlowfishSchedule& schedule, std::uint64_t block);
+    static unsigned char FirstByte(const TBlowfishSchedule& schedule, std::uint64_t block);
+};
 
 }  // namespace norvane

@@ -3,7 +3,9 @@
 // class-level operations (geometry, key length, known answer).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +27,30 @@ enum TCipherMode : std::uint8_t {
     cmCFBMAC = 7,
 };
 
-// The modes that give a message authentication code (the feedback register
-// after enciphering) rather than a text.
+// Every mode, in the order of its number: the one list from which the
+// library, the layouts' names and the command-line tool's values, help and
+// completions are all derived. A MAC mode gives a message authentication code
+// (the feedback register after enciphering) rather than a text.
+struct TCipherModeEntry {
+    TCipherMode mode;
+    const char* name;  // as layouts write it
+    bool mac;
+};
+inline constexpr TCipherModeEntry kCipherModes[] = {
+    {cmCTS, "cmCTS", false},       {cmCBC, "cmCBC", false},       {cmCFB, "cmCFB", false},
+    {cmOFB, "cmOFB", false},       {cmECB, "cmECB", false},       {cmCTSMAC, "cmCTSMAC", true},
+    {cmCBCMAC, "cmCBCMAC", true}, {cmCFBMAC, "cmCFBMAC", true},
+};
+
+constexpr bool ModesInNumberOrder() {
+    for (std::size_t i = 0; i < std::size(kCipherModes); ++i)
+        if (kCipherModes[i].mode != i) return false;
+    return true;
+}
+static_assert(ModesInNumberOrder(), "a mode's number is its place in kCipherModes");
+
 constexpr bool IsMacMode(TCipherMode mode) {
-    return mode == cmCTSMAC || mode == cmCBCMAC || mode == cmCFBMAC;
+    return mode < std::size(kCipherModes) && kCipherModes[mode].mac;
 }
 
 class ECipherException : public Exception {
@@ -56,7 +78,7 @@ struct TCipherClass {
     std::int32_t ScheduleSize;
     const unsigned char* KnownAnswerBytes;  // 32 bytes
     // Creates an instance keyed from `keyText` when it is not empty; null for the base.
-    TCipher* (*Create)(std::string_view keyText, TProtection* chained);
+    TRef<TCipher> (*Create)(std::string_view keyText, TProtection* chained);
 
     void GetGeometry(std::int32_t& blockSize, std::int32_t& keySize, std::int32_t& scheduleSize) const {
         blockSize = BlockSize, keySize = KeySize, scheduleSize = ScheduleSize;

@@ -5,25 +5,32 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "norvane/cipher/cipher.h"
 #include "norvane/core/byte_helpers.h"
+#include "norvane/platform/interfaced_object.h"
 
 namespace norvane {
 
-// Algorithm is the concrete class, derived from TBlockCipher64<Algorithm>.
-// It befriends TBlockCipher64 and supplies, as private static members:
-// - Descriptor: its class reference (name, geometry, known answer, &Create);
-// - ExpandKey(schedule, key, length): the key schedule from 0 to KeySize key
-//   bytes, into the schedule area;
-// - EncryptValue(schedule, block), DecryptValue likewise: the block read
-//   big-endian as a 64-bit value;
-// - FirstByte(schedule, block): the top byte of EncryptValue, which may skip
-//   work that only the other bytes need.
-// NORVANE_BLOCK_CIPHER64 below declares such a class.
-template <class Algorithm>
+// Algorithm is the concrete class, derived from
+// TBlockCipher64<Algorithm, TSchedule>, where TSchedule is its key schedule (a
+// plain struct, kept in the cipher's protected schedule area). It befriends
+// TBlockCipher64 and supplies, as private static members:
+// - Descriptor: its class reference (name, geometry, known answer, &Create),
+//   whose schedule size is sizeof(TSchedule);
+// - ExpandKey(TSchedule&, key, length): the key schedule from 0 to KeySize key
+//   bytes;
+// - EncryptValue(const TSchedule&, block), DecryptValue likewise: the block
+//   read big-endian as a 64-bit value;
+// - FirstByte(const TSchedule&, block): the top byte of EncryptValue, which
+//   may skip work that only the other bytes need.
+template <class Algorithm, class TSchedule>
 class TBlockCipher64 : public TCipher {
+    static_assert(std::is_trivially_copyable_v<TSchedule> && alignof(TSchedule) <= alignof(std::max_align_t));
+
 public:
     // Keyed from the text when it is not empty.
     explicit TBlockCipher64(std::string_view keyText = {}, TProtection* chained = nullptr)
@@ -35,21 +42,22 @@ public:
 
     void Init(const void* key, std::int64_t length, const void* vector) override {
         BeginSetup(length);
-        Algorithm::ExpandKey(KeySchedule(), static_cast<const unsigned char*>(key), length);
+        Algorithm::ExpandKey(*reinterpret_cast<TSchedule*>(KeySchedule()), static_cast<const unsigned char*>(key),
+                             length);
         FinishSetup(vector);
     }
 
     void EncryptBlock(void* block) override {
         auto* bytes = static_cast<unsigned char*>(block);
-        StoreBigEndian64(bytes, Algorithm::EncryptValue(Schedule(), LoadBigEndian64(bytes)));
+        StoreBigEndian64(bytes, Algorithm::EncryptValue(Keys(), LoadBigEndian64(bytes)));
     }
     void DecryptBlock(void* block) override {
         auto* bytes = static_cast<unsigned char*>(block);
-        StoreBigEndian64(bytes, Algorithm::DecryptValue(Schedule(), LoadBigEndian64(bytes)));
+        StoreBigEndian64(bytes, Algorithm::DecryptValue(Keys(), LoadBigEndian64(bytes)));
     }
 
     void OutputFeedbackStream(std::uint64_t& reg, unsigned char* out, std::int64_t count) const override {
-        const void* schedule = Schedule();
+        const TSchedule& schedule = Keys();
         std::uint64_t r = reg;
         for (std::int64_t i = 0; i < count; ++i) {
             const unsigned char key = Algorithm::FirstByte(schedule, r);
@@ -60,14 +68,17 @@ public:
     }
 
 protected:
-    static TCipher* Create(std::string_view keyText, TProtection* chained) { return new Algorithm(keyText, chained); }
+    static TRef<TCipher> Create(std::string_view keyText, TProtection* chained) {
+        return MakeRef<Algorithm>(keyText, chained);
+    }
 
     void RunEncipher(const unsigned char* source, unsigned char* destination, std::int64_t length) override;
     void RunDecipher(const unsigned char* source, unsigned char* destination, std::int64_t length) override;
 
 private:
-    std::uint64_t E(std::uint64_t block) const { return Algorithm::EncryptValue(Schedule(), block); }
-    std::uint64_t D(std::uint64_t block) const { return Algorithm::DecryptValue(Schedule(), block); }
+    const TSchedule& Keys() const { return *static_cast<const TSchedule*>(TCipher::Schedule()); }
+    std::uint64_t E(std::uint64_t block) const { return Algorithm::EncryptValue(Keys(), block); }
+    std::uint64_t D(std::uint64_t block) const { return Algorithm::DecryptValue(Keys(), block); }
 
     // The byte-wise modes: one encryption of the register per byte.
     enum class ByteMode { OutputFeedback, CipherFeedback, CipherFeedbackDecipher, CipherFeedbackMac };
@@ -81,31 +92,15 @@ private:
     void Ecb(const unsigned char* source, unsigned char* destination, std::int64_t length);
 };
 
-// Declares a cipher class of 64-bit blocks. Its own file defines the
-// private members that TBlockCipher64 asks of it.
-#define NORVANE_BLOCK_CIPHER64(NAME)                                                          \
-    class NAME : public TBlockCipher64<NAME> {                                                \
-    public:                                                                                   \
-        using TBlockCipher64::TBlockCipher64;                                                 \
-                                                                                              \
-    private:                                                                                  \
-        friend TBlockCipher64;                                                                \
-        static const TCipherClass Descriptor;                                                 \
-        static void ExpandKey(void* schedule, const unsigned char* key, std::int64_t length); \
-        static std::uint64_t EncryptValue(const void* schedule, std::uint64_t block);         \
-        static std::uint64_t DecryptValue(const void* schedule, std::uint64_t block);         \
-        static unsigned char FirstByte(const void* schedule, std::uint64_t block);            \
-    }
-
-template <class Algorithm>
-template <typename TBlockCipher64<Algorithm>::ByteMode M>
-void TBlockCipher64<Algorithm>::RunByteWise(const unsigned char* source, unsigned char* destination,
+template <class Algorithm, class TSchedule>
+template <typename TBlockCipher64<Algorithm, TSchedule>::ByteMode M>
+void TBlockCipher64<Algorithm, TSchedule>::RunByteWise(const unsigned char* source, unsigned char* destination,
                                             std::int64_t length) {
     std::uint64_t r = LoadBigEndian64(MutableRegister());
     std::uint64_t w = 0;
     if constexpr (M == ByteMode::OutputFeedback) {
         // All but the last byte need only the first byte of each block.
-        const void* schedule = Schedule();
+        const TSchedule& schedule = Keys();
         for (; length > 1; --length, ++source, ++destination) {
             const unsigned char key = Algorithm::FirstByte(schedule, r);
             *destination = *source ^ key;
@@ -134,8 +129,8 @@ void TBlockCipher64<Algorithm>::RunByteWise(const unsigned char* source, unsigne
     StoreBigEndian64(MutableWorkBlock(), w);
 }
 
-template <class Algorithm>
-void TBlockCipher64<Algorithm>::PartBlock(const unsigned char* source, unsigned char* destination, std::int64_t t,
+template <class Algorithm, class TSchedule>
+void TBlockCipher64<Algorithm, TSchedule>::PartBlock(const unsigned char* source, unsigned char* destination, std::int64_t t,
                                           bool writes) {
     const std::uint64_t r = LoadBigEndian64(MutableRegister());
     const std::uint64_t w = E(r);
@@ -144,9 +139,9 @@ void TBlockCipher64<Algorithm>::PartBlock(const unsigned char* source, unsigned 
     if (writes) XorBuffers(source, MutableWorkBlock(), t, destination);
 }
 
-template <class Algorithm>
+template <class Algorithm, class TSchedule>
 template <bool Encrypt>
-void TBlockCipher64<Algorithm>::Ecb(const unsigned char* source, unsigned char* destination, std::int64_t length) {
+void TBlockCipher64<Algorithm, TSchedule>::Ecb(const unsigned char* source, unsigned char* destination, std::int64_t length) {
     if (source != destination) std::memmove(destination, source, static_cast<std::size_t>(length));
     const std::int64_t whole = length / 8 * 8;
     for (std::int64_t i = 0; i < whole; i += 8) {
@@ -159,8 +154,8 @@ void TBlockCipher64<Algorithm>::Ecb(const unsigned char* source, unsigned char* 
     XorBuffers(destination + whole, MutableWorkBlock(), length - whole, destination + whole);
 }
 
-template <class Algorithm>
-void TBlockCipher64<Algorithm>::RunEncipher(const unsigned char* source, unsigned char* destination,
+template <class Algorithm, class TSchedule>
+void TBlockCipher64<Algorithm, TSchedule>::RunEncipher(const unsigned char* source, unsigned char* destination,
                                             std::int64_t length) {
     const std::int64_t whole = length / 8 * 8;
     const std::int64_t t = length - whole;
@@ -193,13 +188,13 @@ void TBlockCipher64<Algorithm>::RunEncipher(const unsigned char* source, unsigne
             if (t > 0) PartBlock(source + whole, destination + whole, t, false);
             return;
         case cmECB:
-        default:
             return Ecb<true>(source, destination, length);
     }
+    throw Exception("Invalid cipher mode " + std::to_string(Mode()));
 }
 
-template <class Algorithm>
-void TBlockCipher64<Algorithm>::RunDecipher(const unsigned char* source, unsigned char* destination,
+template <class Algorithm, class TSchedule>
+void TBlockCipher64<Algorithm, TSchedule>::RunDecipher(const unsigned char* source, unsigned char* destination,
                                             std::int64_t length) {
     const std::int64_t whole = length / 8 * 8;
     const std::int64_t t = length - whole;
@@ -225,9 +220,9 @@ void TBlockCipher64<Algorithm>::RunDecipher(const unsigned char* source, unsigne
             if (t > 0) PartBlock(destination + whole, destination + whole, t, true);
             return;
         case cmECB:
-        default:
             return Ecb<false>(source, destination, length);
     }
+    throw Exception("Invalid cipher mode " + std::to_string(Mode()));
 }
 
 }  // namespace norvane

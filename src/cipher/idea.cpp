@@ -1,5 +1,4 @@
-// IDEA block transform and key schedules. The schedule area holds the 52
-// encryption subkeys, then the 52 decryption subkeys, as native 16-bit words.
+// IDEA block transform and key schedules, the subkeys as native 16-bit words.
 #include "norvane/cipher/idea.h"
 
 #include <cstring>
@@ -9,13 +8,7 @@
 namespace norvane {
 namespace {
 
-constexpr int kSubkeys = 52;
-
-struct IdeaSchedule {
-    std::uint16_t encrypt[kSubkeys];
-    std::uint16_t decrypt[kSubkeys];
-};
-constexpr std::int32_t kIdeaScheduleSize = sizeof(IdeaSchedule);
+constexpr std::int32_t kIdeaScheduleSize = sizeof(TIdeaSchedule);
 static_assert(kIdeaScheduleSize == 208);
 
 // The published known answer of TCipher_IDEA. Crypto++'s IDEA, chained in
@@ -87,23 +80,21 @@ std::uint16_t IdeaInverse(std::uint16_t x) {
 const TCipherClass TCipher_IDEA::Descriptor{"TCipher_IDEA", 8, 16, kIdeaScheduleSize, kIdeaKnownAnswer, &Create};
 
 // The block as a big-endian 64-bit value: X1 in the high 16 bits.
-std::uint64_t TCipher_IDEA::EncryptValue(const void* schedule, std::uint64_t block) {
-    return Transform(static_cast<const IdeaSchedule*>(schedule)->encrypt, block);
+std::uint64_t TCipher_IDEA::EncryptValue(const TIdeaSchedule& schedule, std::uint64_t block) {
+    return Transform(schedule.encrypt, block);
 }
 
-unsigned char TCipher_IDEA::FirstByte(const void* schedule, std::uint64_t block) {
-    return static_cast<unsigned char>(Transform<false>(static_cast<const IdeaSchedule*>(schedule)->encrypt, block) >>
-                                      56);
+unsigned char TCipher_IDEA::FirstByte(const TIdeaSchedule& schedule, std::uint64_t block) {
+    return static_cast<unsigned char>(Transform<false>(schedule.encrypt, block) >> 56);
 }
 
-std::uint64_t TCipher_IDEA::DecryptValue(const void* schedule, std::uint64_t block) {
-    return Transform(static_cast<const IdeaSchedule*>(schedule)->decrypt, block);
+std::uint64_t TCipher_IDEA::DecryptValue(const TIdeaSchedule& schedule, std::uint64_t block) {
+    return Transform(schedule.decrypt, block);
 }
 
 // The 52 encryption subkeys from the key padded with zeros to 16 bytes, then
 // the 52 decryption subkeys.
-void TCipher_IDEA::ExpandKey(void* schedule, const unsigned char* key, std::int64_t length) {
-    auto& k = *static_cast<IdeaSchedule*>(schedule);
+void TCipher_IDEA::ExpandKey(TIdeaSchedule& k, const unsigned char* key, std::int64_t length) {
     unsigned char keyBytes[16] = {};
     if (length > 0) std::memcpy(keyBytes, key, static_cast<std::size_t>(length));
     std::uint16_t* z = k.encrypt;

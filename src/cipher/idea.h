@@ -5,7 +5,25 @@
 
 namespace norvane {
 
-NORVANE_BLOCK_CIPHER64(TCipher_IDEA);
+// The 52 encryption subkeys, then the 52 decryption subkeys.
+struct TIdeaSchedule {
+    static constexpr int kSubkeys = 52;
+    std::uint16_t encrypt[kSubkeys];
+    std::uint16_t decrypt[kSubkeys];
+};
+
+class TCipher_IDEA : public TBlockCipher64<TCipher_IDEA, TIdeaSchedule> {
+public:
+    using TBlockCipher64::TBlockCipher64;
+
+private:
+    friend TBlockCipher64;
+    static const TCipherClass Descriptor;
+    static void ExpandKey(TIdeaSchedule& schedule, const unsigned char* key, std::int64_t length);
+    static std::uint64_t EncryptValue(const TIdeaSchedule& schedule, std::uint64_t block);
+    static std::uint64_t DecryptValue(const TIdeaSchedule& schedule, std::uint64_t block);
+    static unsigned char FirstByte(const TIdeaSchedule& schedule, std::uint64_t block);
+};
 
 // Multiplication modulo 65537 with 0 standing for 65536, and its inverse.
 std::uint16_t IdeaMultiply(std::uint16_t a, std::uint16_t b);

@@ -17,7 +17,6 @@ namespace {
 
 // The most that encipher and decipher read from standard input.
 constexpr std::size_t kMaxTextInput = 64 << 20;
-constexpr std::int32_t kCopyFormat = 1;
 
 // The MAC of the input: the feedback register after enciphering it from the initial vector.
 SecureString Mac(TCipher& cipher, const SecureString& input, std::int32_t format) {
@@ -38,14 +37,14 @@ void Write(const SecureString& bytes) {
 int RunCipherText(const TInvocation& invocation) {
     const bool encipher = invocation.Name() == "encipher";
     const TOptions& options = invocation.Options();
-    const TCipherMode mode = CipherModeFromName(options.mode.value_or("cmOFB"));
+    const TCipherMode mode = options.mode ? CipherModeFromName(*options.mode) : kDefaultCipherTextMode;
     if (!encipher && IsMacMode(mode))
         throw UsageError(
             std::string("a MAC cannot be deciphered; ") + CipherModeName(mode) + " works with encipher only",
             &invocation.Command());
     if (options.keyFile == "-")
         throw UsageError("--key-file - would leave no standard input for the data", &invocation.Command());
-    const std::int32_t format = options.format.value_or(-1);
+    const std::int32_t format = options.format.value_or(fcDefault);
 
     TCipherManager manager;
     manager.SetAlgorithmClass(CipherRegistry().FindAlgorithm(*options.cipher));
@@ -55,11 +54,11 @@ int RunCipherText(const TInvocation& invocation) {
     TCipher& cipher = manager.CipherObject();
     if (encipher) {
         Write(IsMacMode(mode) ? Mac(cipher, input, format) : cipher.ProcessText(input, actEncipher, format));
-        if (format != kCopyFormat) std::fputc('\n', stdout);
+        if (format != fcCopy) std::fputc('\n', stdout);
         return kSuccess;
     }
     // A text format's line end is not part of the text; the copy format's bytes are all data.
-    if (format != kCopyFormat && !input.empty() && input.back() == '\n') {
+    if (format != fcCopy && !input.empty() && input.back() == '\n') {
         input.pop_back();
         if (!input.empty() && input.back() == '\r') input.pop_back();
     }

@@ -102,11 +102,38 @@ std::vector<std::pair<const char*, const char*>> RecoverExclusions() {
 
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
 
+// The names of the modes that `pick` keeps, as a list ("a, b or c"), with
+// " (the default)" after the default one when `markDefault`.
+std::string ModeList(bool (*pick)(const TCipherModeEntry&), const char* last, bool markDefault) {
+    std::vector<std::string> names;
+    for (const TCipherModeEntry& mode : kCipherModes)
+        if (pick(mode))
+            names.push_back(mode.name + std::string(markDefault && mode.mode == kDefaultCipherTextMode ? " (the default)"
+                                                                                                     : ""));
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : i + 1 == names.size() ? last : ", ") + names[i];
+    return text;
+}
+
+const char* ModeHelp() {
+    static const std::string help =
+        "The cipher mode: " + ModeList([](const TCipherModeEntry&) { return true; }, " or ", true) + ".";
+    return help.c_str();
+}
+
+const char* EncipherHelp() {
+    static const std::string help =
+        "Enciphers standard input with a block cipher and writes the result as one line of text in the chosen "
+        "format. In the MAC modes (" +
+        ModeList([](const TCipherModeEntry& mode) { return mode.mac; }, ", ", false) +
+        ") it writes the MAC of the input instead: the feedback register after the run.";
+    return help.c_str();
+}
+
 std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
     return {
         {0, "cipher", &TOptions::cipher, K::Cipher, "NAME", "The block cipher (see list), regardless of case.", true},
-        {0, "mode", &TOptions::mode, K::Mode, "MODE",
-         "The cipher mode: cmCTS, cmCBC, cmCFB, cmOFB (the default), cmECB, cmCTSMAC, cmCBCMAC or cmCFBMAC."},
+        {0, "mode", &TOptions::mode, K::Mode, "MODE", ModeHelp()},
         {0, "key-file", &TOptions::keyFile, K::Path, "PATH",
          "Read the key text from PATH (- for standard input, which then cannot carry the data), less one "
          "trailing line end.",
@@ -186,9 +213,7 @@ const std::vector<TCommand>& Commands() {
         {"encipher",
          "--cipher NAME --key-file PATH [OPTION]...",
          "Encipher standard input",
-         "Enciphers standard input with a block cipher and writes the result as one line of text in the chosen "
-         "format. In the MAC modes (cmCTSMAC, cmCBCMAC, cmCFBMAC) it writes the MAC of the input instead: the "
-         "feedback register after the run.",
+         EncipherHelp(),
          CipherTextOptions("The text format of the result (default base64)."),
          {},
          {},

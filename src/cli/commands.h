@@ -3,8 +3,12 @@
 #pragma once
 
 #include "cli/command_table.h"
+#include "norvane/cipher/cipher.h"
 
 namespace norvane::cli {
+
+// The mode of encipher and decipher without --mode.
+inline constexpr TCipherMode kDefaultCipherTextMode = cmOFB;
 
 int RunFileCommand(const TInvocation& invocation);  // encrypt, decrypt
 int RunDigest(const TInvocation& invocation);

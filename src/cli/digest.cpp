@@ -19,7 +19,6 @@ namespace norvane::cli {
 namespace {
 
 constexpr std::size_t kMaxSumFile = 64 << 20;
-constexpr std::int32_t kUpperHex = 16, kLowerHex = 1016, kBase64 = 4196;
 
 // Feeds standard input to the hash; a failed read is an error, never the end.
 void HashStandardInput(THash& hash) {
@@ -117,8 +116,8 @@ std::optional<TListedDigest> ParseLine(std::string_view line, std::size_t digest
     // Hexadecimal digests are read in either case, as the checksum tools read them.
     std::string text(line.substr(0, digestLength));
     for (char& c : text)
-        c = static_cast<char>(format == kLowerHex   ? std::tolower(static_cast<unsigned char>(c))
-                              : format == kUpperHex ? std::toupper(static_cast<unsigned char>(c))
+        c = static_cast<char>(format == fcHexLower   ? std::tolower(static_cast<unsigned char>(c))
+                              : format == fcHex ? std::toupper(static_cast<unsigned char>(c))
                                                     : c);
     try {
         const SecureString bytes = TextToBytes(text, format);
@@ -197,12 +196,12 @@ int CheckList(const THashClass& hashClass, std::int32_t format, const std::strin
 int RunDigest(const TInvocation& invocation) {
     const TOptions& options = invocation.Options();
     const THashClass& hashClass = *HashRegistry().FindAlgorithm(*options.hash);
-    const std::int32_t format = options.format.value_or(kLowerHex);
+    const std::int32_t format = options.format.value_or(fcHexLower);
     std::vector<std::string> inputs = invocation.Operands();
     if (options.check) {
         if (!inputs.empty())
             throw UsageError("--check reads its files from SUMFILE and takes no FILE", &invocation.Command());
-        if (format != kUpperHex && format != kLowerHex && format != kBase64)
+        if (format != fcHex && format != fcHexLower && format != fcMime64)
             throw UsageError("--check reads digests in hex, hexl or base64 only", &invocation.Command());
         return CheckList(hashClass, format, *options.check);
     }

@@ -32,8 +32,8 @@ std::vector<std::string> DisplayNames(const Registry& registry) {
 }  // namespace
 
 const std::vector<TFormatName>& FormatNames() {
-    static const std::vector<TFormatName> names = {{"copy", 1},      {"hex", 16},   {"hexl", 1016},
-                                                   {"base64", 4196}, {"uu", 21845}, {"xx", 22616}};
+    static const std::vector<TFormatName> names = {{"copy", fcCopy},     {"hex", fcHex}, {"hexl", fcHexLower},
+                                                   {"base64", fcMime64}, {"uu", fcUU},   {"xx", fcXX}};
     return names;
 }
 
@@ -83,8 +83,8 @@ std::vector<std::string> ValueNames(TValueKind kind) {
         case TValueKind::Cipher:
             return DisplayNames(CipherRegistry());
         case TValueKind::Mode:
-            for (int mode = cmCTS; mode <= cmCFBMAC; ++mode)
-                names.emplace_back(CipherModeName(static_cast<TCipherMode>(mode)));
+            for (const TCipherModeEntry& mode : kCipherModes)
+                names.emplace_back(mode.name);
             return names;
         case TValueKind::Format:
             for (const TFormatName& format : FormatNames())

@@ -21,7 +21,7 @@ struct THashClass {
     // DigestSize bytes: the class's digest of the shared known-answer input block.
     const unsigned char* KnownAnswerBytes;
     // Creates an instance with the given chained protection; null for the base class.
-    THash* (*Create)(TProtection* chained);
+    TRef<THash> (*Create)(TProtection* chained);
 
     const unsigned char* KnownAnswer() const { return KnownAnswerBytes; }
     // The digest of the text's bytes rendered in the text format `format`.
@@ -72,7 +72,7 @@ public:
     const THashClass& Class() const override { return T::Descriptor; }
 
 protected:
-    static THash* Create(TProtection* chained) { return new T(chained); }
+    static TRef<THash> Create(TProtection* chained) { return MakeRef<T>(chained); }
 };
 
 // The default hash class, with which every cipher digests its key text unless

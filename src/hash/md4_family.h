@@ -9,6 +9,9 @@
 
 namespace norvane {
 
+// A hash of the family derives from THashOf<Itself, TMD4FamilyHash> and
+// defines, in its own file, its Descriptor, InitialChaining and CompressBlock.
+
 // The chaining words.
 using TChainingWords = std::uint32_t[8];
 
@@ -32,21 +35,5 @@ protected:
     unsigned char FBuffer[64] = {};
     TChainingWords FChaining = {};  // little-endian machine: the digest bytes in order
 };
-
-// Declares a hash class of the family. Its own file defines what the class
-// adds: its Descriptor, InitialChaining and CompressBlock.
-#define NORVANE_MD4_FAMILY_HASH(NAME)                            \
-    class NAME : public THashOf<NAME, TMD4FamilyHash> {          \
-    public:                                                      \
-        using THashOf::THashOf;                                  \
-                                                                 \
-    protected:                                                   \
-        const TChainingWords& InitialChaining() const override;  \
-        void CompressBlock(const unsigned char* block) override; \
-                                                                 \
-    private:                                                     \
-        friend THashOf;                                          \
-        static const THashClass Descriptor;                      \
-    }
 
 }  // namespace norvane

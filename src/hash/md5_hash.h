@@ -6,6 +6,17 @@
 
 namespace norvane {
 
-NORVANE_MD4_FAMILY_HASH(THash_MD5);
+class THash_MD5 : public THashOf<THash_MD5, TMD4FamilyHash> {
+public:
+    using THashOf::THashOf;
+
+protected:
+    const TChainingWords& InitialChaining() const override;
+    void CompressBlock(const unsigned char* block) override;
+
+private:
+    friend THashOf;
+    static const THashClass Descriptor;
+};
 
 }  // namespace norvane

@@ -5,6 +5,17 @@
 
 namespace norvane {
 
-NORVANE_MD4_FAMILY_HASH(THash_RipeMD256);
+class THash_RipeMD256 : public THashOf<THash_RipeMD256, TMD4FamilyHash> {
+public:
+    using THashOf::THashOf;
+
+protected:
+    const TChainingWords& InitialChaining() const override;
+    void CompressBlock(const unsigned char* block) override;
+
+private:
+    friend THashOf;
+    static const THashClass Descriptor;
+};
 
 }  // namespace norvane

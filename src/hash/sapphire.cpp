@@ -105,11 +105,17 @@ const unsigned char kSapphireKnownAnswer128[16] = {
 }  // namespace
 
 const THashClass THash_Sapphire320::Descriptor{"THash_Sapphire320", 40, kSapphireKnownAnswer320, &Create};
+template <>
 const THashClass THash_Sapphire288::Descriptor{"THash_Sapphire288", 36, kSapphireKnownAnswer288, &Create};
+template <>
 const THashClass THash_Sapphire256::Descriptor{"THash_Sapphire256", 32, kSapphireKnownAnswer256, &Create};
+template <>
 const THashClass THash_Sapphire224::Descriptor{"THash_Sapphire224", 28, kSapphireKnownAnswer224, &Create};
+template <>
 const THashClass THash_Sapphire192::Descriptor{"THash_Sapphire192", 24, kSapphireKnownAnswer192, &Create};
+template <>
 const THashClass THash_Sapphire160::Descriptor{"THash_Sapphire160", 20, kSapphireKnownAnswer160, &Create};
+template <>
 const THashClass THash_Sapphire128::Descriptor{"THash_Sapphire128", 16, kSapphireKnownAnswer128, &Create};
 
 }  // namespace norvane

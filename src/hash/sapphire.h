@@ -30,22 +30,34 @@ private:
     unsigned char FDigest[40] = {};
 };
 
-// The six siblings differ only in their descriptors: digest size and known answer.
-#define NORVANE_SAPPHIRE_SIBLING(BITS)                                                     \
-    class THash_Sapphire##BITS : public THashOf<THash_Sapphire##BITS, THash_Sapphire320> { \
-    public:                                                                                \
-        using THashOf::THashOf;                                                            \
-                                                                                           \
-    private:                                                                               \
-        friend THashOf;                                                                    \
-        static const THashClass Descriptor;                                                \
-    };
-NORVANE_SAPPHIRE_SIBLING(288)
-NORVANE_SAPPHIRE_SIBLING(256)
-NORVANE_SAPPHIRE_SIBLING(224)
-NORVANE_SAPPHIRE_SIBLING(192)
-NORVANE_SAPPHIRE_SIBLING(160)
-NORVANE_SAPPHIRE_SIBLING(128)
-#undef NORVANE_SAPPHIRE_SIBLING
+// The six siblings differ only in their descriptors: digest size and known
+// answer, one for each size in bits, defined beside the algorithm.
+template <int Bits>
+class THash_SapphireSibling : public THashOf<THash_SapphireSibling<Bits>, THash_Sapphire320> {
+public:
+    using THashOf<THash_SapphireSibling<Bits>, THash_Sapphire320>::THashOf;
+
+private:
+    friend THashOf<THash_SapphireSibling<Bits>, THash_Sapphire320>;
+    static const THashClass Descriptor;
+};
+using THash_Sapphire288 = THash_SapphireSibling<288>;
+using THash_Sapphire256 = THash_SapphireSibling<256>;
+using THash_Sapphire224 = THash_SapphireSibling<224>;
+using THash_Sapphire192 = THash_SapphireSibling<192>;
+using THash_Sapphire160 = THash_SapphireSibling<160>;
+using THash_Sapphire128 = THash_SapphireSibling<128>;
+template <>
+const THashClass THash_Sapphire288::Descriptor;
+template <>
+const THashClass THash_Sapphire256::Descriptor;
+template <>
+const THashClass THash_Sapphire224::Descriptor;
+template <>
+const THashClass THash_Sapphire192::Descriptor;
+template <>
+const THashClass THash_Sapphire160::Descriptor;
+template <>
+const THashClass THash_Sapphire128::Descriptor;
 
 }  // namespace norvane

@@ -7,19 +7,13 @@
 #include "norvane/platform/cleanup.h"
 
 namespace norvane {
-namespace {
-
-const char* const kModeNames[] = {"cmCTS", "cmCBC", "cmCFB", "cmOFB", "cmECB", "cmCTSMAC", "cmCBCMAC", "cmCFBMAC"};
-
-}  // namespace
-
 const char* CipherModeName(TCipherMode mode) {
-    return mode < std::size(kModeNames) ? kModeNames[mode] : "";
+    return mode < std::size(kCipherModes) ? kCipherModes[mode].name : "";
 }
 
 TCipherMode CipherModeFromName(const std::string& name) {
-    for (std::size_t i = 0; i < std::size(kModeNames); ++i)
-        if (name == kModeNames[i]) return static_cast<TCipherMode>(i);
+    for (const TCipherModeEntry& entry : kCipherModes)
+        if (name == entry.name) return entry.mode;
     throw Exception("Invalid property value " + name);
 }
 

@@ -1,9 +1,11 @@
-// What both implementations of the secret region share: its sizes and the
-// tests' hook.
+// The secret region over the system's part: how far it is reserved, made
+// usable and locked as it grows, and the wiping before it is given back.
 #include "norvane/platform/secret_region.h"
 
 #include <algorithm>
 #include <atomic>
+
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane {
 namespace {
@@ -18,27 +20,57 @@ std::size_t RoundUp(std::size_t n, std::size_t unit) {
 
 }  // namespace
 
-void TSecretRegion::Reserve(std::size_t capacity, std::size_t pageSize, void* (*reserve)(std::size_t size)) {
-    for (std::size_t size = RoundUp(capacity, pageSize); size >= pageSize; size = RoundUp(size / 2, pageSize)) {
-        if (void* data = reserve(size)) {
+// The largest whole number of pages up to `capacity` that the system gives,
+// halving down to one page.
+TSecretRegion::TSecretRegion(std::size_t capacity) {
+    const std::size_t page = PageSize();
+    for (std::size_t size = RoundUp(capacity, page); size >= page; size = RoundUp(size / 2, page)) {
+        if (void* data = ReserveRange(size)) {
             FData = static_cast<unsigned char*>(data);
             FCapacity = size;
+            KeepOutOfDumps();
             return;
         }
-        if (size == pageSize) return;
+        if (size == page) return;
     }
 }
 
-std::size_t TSecretRegion::GrowTarget(std::size_t size, std::size_t pageSize) const {
-    return std::min(FCapacity, RoundUp(std::max(size, FUsable + kGrowStep), pageSize));
+TSecretRegion::~TSecretRegion() {
+    Release();
+}
+
+// Whole pages, at least a grow step more (so that a secret growing by small
+// steps costs few system calls), within the capacity.
+bool TSecretRegion::Grow(std::size_t size) {
+    if (size <= FUsable) return true;
+    if (size > FCapacity) return false;
+    const std::size_t usable = std::min(FCapacity, RoundUp(std::max(size, FUsable + kGrowStep), PageSize()));
+    if (!Commit(FData + FUsable, usable - FUsable)) return false;
+    FUsable = usable;
+    // Locked from the start as far as the system allows; past that the rest
+    // stays unlocked (a lock refused once is not asked for again).
+    if (FLocking && FLocked < FUsable) {
+        const std::size_t lockTo = std::min(FUsable, LockableEnd(FUsable) / PageSize() * PageSize());
+        if (lockTo > FLocked && Lock(FData + FLocked, lockTo - FLocked))
+            FLocked = lockTo;
+        else
+            FLocking = false;
+        if (lockTo < FUsable) FLocking = false;
+    }
+    return true;
+}
+
+void TSecretRegion::Release() {
+    if (!FData) return;
+    SecureZero(FData, FUsable);
+    if (const TReleaseHook hook = releaseHook.load()) hook(FData, FUsable);
+    GiveBack();
+    FData = nullptr;
+    FCapacity = FUsable = FLocked = 0;
 }
 
 void TSecretRegion::SetReleaseHook(TReleaseHook hook) {
     releaseHook = hook;
-}
-
-void TSecretRegion::ReportRelease(const unsigned char* data, std::size_t size) {
-    if (const TReleaseHook hook = releaseHook.load()) hook(data, size);
 }
 
 }  // namespace norvane

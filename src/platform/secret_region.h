@@ -2,7 +2,7 @@
 // up front and made usable page by page as the secret grows, so that it never
 // moves and no copy of it is left behind. It is kept out of core dumps and
 // locked in memory as far as the system allows without privileges, and wiped
-// before it is given back. One implementation per platform (posix/, windows/).
+// before it is given back. The system's part: posix/, windows/.
 #pragma once
 
 #include <cstddef>
@@ -39,15 +39,20 @@ public:
 private:
     // Wipes the usable bytes, tells the hook, unlocks and gives the range back.
     void Release();
-    // Shared by both implementations. Reserve: the largest whole number of
-    // pages up to `capacity` that `reserve` gives (the range, or null when
-    // refused), halving down to one page. GrowTarget: how far Grow(size)
-    // makes the region usable: whole pages, at least a grow step more (so
-    // that a secret growing by small steps costs few system calls), within
-    // the capacity.
-    void Reserve(std::size_t capacity, std::size_t pageSize, void* (*reserve)(std::size_t size));
-    std::size_t GrowTarget(std::size_t size, std::size_t pageSize) const;
-    static void ReportRelease(const unsigned char* data, std::size_t size);
+
+    // The system's part, one implementation per system (posix/, windows/).
+    static std::size_t PageSize();
+    // A range of `size` bytes of address space, not yet usable; null when refused.
+    static void* ReserveRange(std::size_t size);
+    // Asks that the reserved range be kept out of what a crash writes.
+    void KeepOutOfDumps();
+    // Makes the bytes usable for reading and writing.
+    static bool Commit(unsigned char* data, std::size_t size);
+    // How far from the start the region may be locked once `usable` bytes are usable.
+    static std::size_t LockableEnd(std::size_t usable);
+    static bool Lock(unsigned char* data, std::size_t size);
+    // Unlocks the locked bytes and gives the whole range back.
+    void GiveBack();
 
     unsigned char* FData = nullptr;
     std::size_t FCapacity = 0;

@@ -5,7 +5,8 @@
 // which then hands the request to the application (EndRequested): open boxes
 // close, a running file command is cancelled and its file put back, and the
 // program ends without waiting for anyone, with the status 128 + the signal's
-// number, as norvane-cli does. One implementation per system (posix/, windows/).
+// number, as norvane-cli does. The Qt program is built on POSIX systems only
+// (Windows has its own front end): posix/.
 #pragma once
 
 #include <memory>

@@ -455,13 +455,26 @@ TEST_F(CancelTest, ClosingTheMainWindow) {
     }
 }
 
-TEST(ErrorBox, FullStopAfterALetterOrDigit) {
-    EXPECT_EQ(ErrorBoxText("Cannot open file a.txt"), "Cannot open file a.txt.");
-    EXPECT_EQ(ErrorBoxText("Cannot open file x1"), "Cannot open file x1.");
-    EXPECT_EQ(ErrorBoxText("Done."), "Done.");
-    EXPECT_EQ(ErrorBoxText("Cannot open file "), "Cannot open file ");
-    EXPECT_EQ(ErrorBoxText("Really?"), "Really?");
-    EXPECT_EQ(ErrorBoxText(""), "");
+// The box appends "." after a last character that sorts after "." and after
+// no other: the cases on either side of the rule's boundary.
+TEST(ErrorBox, FullStopOnlyAfterACharacterThatSortsAfterTheFullStop) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cannot open file a.txt", "Cannot open file a.txt."},
+        {"Cannot open file x1", "Cannot open file x1."},
+        {"Cannot open file /", "Cannot open file /."},  // '/' is the first character after '.'
+        {"Really?", "Really?."},
+        {"Cannot open file caf\xC3\xA9", "Cannot open file caf\xC3\xA9."},
+        {"Done.", "Done."},
+        {"Cannot open file 'a.txt'", "Cannot open file 'a.txt'"},
+        {"The file (a.txt)", "The file (a.txt)"},
+        {"Cannot open file a-", "Cannot open file a-"},
+        {"Cannot open file a,", "Cannot open file a,"},
+        {"Stop!", "Stop!"},
+        {"Cannot open file ", "Cannot open file "},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
+    EXPECT_EQ(ErrorBoxText("Cannot write file 'a'", "Disk full"), "Cannot write file 'a'\nDisk full");
 }
 
 // Cancelling after some chunks, and failures part-way, leave the file as it was.

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "cli/cli_fixture.h"
+#include "norvane/cipher/cipher.h"
+#include "norvane/managers/cipher_manager.h"
 
 namespace norvane {
 namespace {
@@ -146,6 +148,33 @@ TEST_F(Algorithms, MacModesGiveTheMac) {
     EXPECT_EQ(message.find(cts.out), std::string::npos);
     const auto refused = Run({"decipher", "--cipher", "IDEA", "--mode", "cmCTSMAC", "--key-file", dir.Path("key")}, "x");
     EXPECT_EQ(refused.status, 2);
+}
+
+// Every mode of the library's one list is a value of --mode, named in the
+// help, and round trips (a MAC mode enciphers only); a mode added to the list
+// needs nothing else.
+TEST_F(Algorithms, EveryModeOfTheLibraryIsAModeOfTheTool) {
+    File("key", "key text");
+    const std::string message = "seventeen bytes!!";
+    const std::string help = Run({"encipher", "--help"}).out;
+    for (const TCipherModeEntry& mode : kCipherModes) {
+        EXPECT_EQ(CipherModeFromName(mode.name), mode.mode) << mode.name;
+        EXPECT_NE(help.find(mode.name), std::string::npos) << mode.name << " is not in the help:\n" << help;
+        const auto enciphered = Run({"encipher", "--cipher", "Blowfish", "--mode", mode.name, "--format", "hex",
+                                     "--key-file", dir.Path("key")},
+                                    message);
+        ASSERT_EQ(enciphered.status, 0) << mode.name << ": " << enciphered.err;
+        const auto deciphered = Run({"decipher", "--cipher", "Blowfish", "--mode", mode.name, "--format", "hex",
+                                     "--key-file", dir.Path("key")},
+                                    enciphered.out);
+        if (mode.mac) {
+            EXPECT_EQ(enciphered.out.size(), 17u) << mode.name << ": one block, in hex, and a line end";
+            EXPECT_EQ(deciphered.status, 2) << mode.name;
+        } else {
+            EXPECT_EQ(deciphered.status, 0) << mode.name << ": " << deciphered.err;
+            EXPECT_EQ(deciphered.out, message) << mode.name;
+        }
+    }
 }
 
 // Input beyond the bound is a clear error, and no memory limit ends in an abort.

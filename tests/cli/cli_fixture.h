@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "norvane/app/file_command.h"
+#include "support/held_process.h"
 #include "support/process.h"
 #include "support/test_support.h"
 #include "support/programs.h"
@@ -31,6 +33,15 @@ protected:
     std::string ViaApplication(const std::string& content, const std::string& password = "secret");
     // Every entry below the folder: its name, and its content for a regular file.
     std::map<std::string, std::string> Snapshot() const;
+};
+
+// A file of several chunks, and the hold of a run that stops itself after
+// the first (held_process.h), so that a test steps in while the run is at
+// work, whatever the machine's speed.
+class HeldCliTest : public CliTest {
+protected:
+    const std::string content = PatternBytes(4 * kFileCommandChunk, 21);
+    const std::vector<std::string> stopAfterTheFirstChunk{StopAt({kFileCommandChunk})};
 };
 
 // A word quoted for bash.

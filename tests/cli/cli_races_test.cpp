@@ -26,12 +26,8 @@ namespace {
 
 using test::ReadFile;
 
-class Races : public test::CliTest {
+class Races : public test::HeldCliTest {
 protected:
-    // Several chunks; a run stops itself after the first (held_process.h), so
-    // that the test steps in while it is at work, whatever the machine's speed.
-    const std::string content = test::PatternBytes(4 * kFileCommandChunk, 21);
-    const std::vector<std::string> stopAfterTheFirstChunk{test::StopAt({kFileCommandChunk})};
     std::string Log() const { return ReadFile(dir.Path("log")); }
 
     // Starts norvane-cli with standard error going to the file "log".

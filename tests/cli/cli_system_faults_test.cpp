@@ -21,12 +21,8 @@ namespace {
 
 using test::ReadFile;
 
-class SystemFaults : public test::CliTest {
+class SystemFaults : public test::HeldCliTest {
 protected:
-    // Several chunks; a run stops itself after the first (held_process.h), so
-    // that the test steps in while it is at work, whatever the machine's speed.
-    const std::string content = test::PatternBytes(4 * kFileCommandChunk, 41);
-    const std::vector<std::string> stopAfterTheFirstChunk{test::StopAt({kFileCommandChunk})};
 
     std::vector<std::string> Entries(const std::string& folder) const {
         std::vector<std::string> names;

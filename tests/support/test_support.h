@@ -110,10 +110,6 @@ public:
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
 };
 
-}  // namespace norvane::test
-
-namespace norvane::test {
-
 // The loaders read files under tests/data/ and raise (failing the test) for a
 // file that cannot be read or holds no cases, so that no table test passes on
 // no cases.
@@ -129,23 +125,14 @@ struct MessageVector {
 std::vector<MessageVector> LoadMessageVectors(const std::string& fileName);
 std::string HexToBytes(const std::string& hex);
 
-}  // namespace norvane::test
-
-namespace norvane::test {
-
 // One line of a block-cipher vector file: key, plaintext and ciphertext bytes.
 struct BlockVector {
     std::string key, plain, cipher;
 };
 std::vector<BlockVector> LoadBlockVectors(const std::string& fileName);
 
-}  // namespace norvane::test
-
-namespace norvane::test {
+// The bytes as upper-case hex digits, two per byte.
 std::string BytesToHex(const std::string& bytes);
-}  // namespace norvane::test
-
-namespace norvane::test {
 
 // The cases of a file of objects whose fields are all strings, as the
 // key-chain vectors are: one map of field name to value per object in "cases".

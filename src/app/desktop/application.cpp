@@ -119,7 +119,12 @@ std::string OffsetList(const std::vector<std::int64_t>& offsets) {
 }  // namespace
 
 std::string ErrorBoxText(const std::string& message, const std::string& reason) {
-    std::string text = Sentence(message);
+    // The error box's own rule, older than Sentence and kept apart from it: a
+    // full stop follows a last character that sorts after '.' (a letter, a
+    // digit, '?', any byte of a character beyond ASCII), none follows one that
+    // sorts before it or is '.' itself (a space, ')', '\'', '-', '!').
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
     if (!reason.empty()) text += "\n" + reason;
     return text;
 }
@@ -192,7 +197,7 @@ void TNorvaneApplication::FormShow() {
     // Told to end before the window was first shown (a signal as it starts):
     // no box or dialog to keep it open.
     if (FEnding) return;
-    if (!FStartupProblem.empty()) Error(Sentence(std::exchange(FStartupProblem, {})));
+    if (!FStartupProblem.empty()) Error(ErrorBoxText(std::exchange(FStartupProblem, {})));
     // A file named on the command line that no command could open is said so
     // before the password is asked for, and forgotten; one that a stopped
     // rewrite left with its journal is offered for recovery once the password is in.

@@ -9,70 +9,48 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-
-#include "norvane/platform/secure_memory.h"
+#include <cstdint>
 
 namespace norvane {
-namespace {
 
-std::size_t PageSize() {
+std::size_t TSecretRegion::PageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
 }
 
-// How much the process may lock without privileges.
-std::size_t LockLimit() {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return 0;
-    if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
-    return static_cast<std::size_t>(limit.rlim_cur);
+void* TSecretRegion::ReserveRange(std::size_t size) {
+    void* data = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return data == MAP_FAILED ? nullptr : data;
 }
 
-}  // namespace
-
-TSecretRegion::TSecretRegion(std::size_t capacity) {
-    Reserve(capacity, PageSize(), [](std::size_t size) -> void* {
-        void* data = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        return data == MAP_FAILED ? nullptr : data;
-    });
+void TSecretRegion::KeepOutOfDumps() {
 #ifdef MADV_DONTDUMP
-    if (FData) ::madvise(FData, FCapacity, MADV_DONTDUMP);
+    ::madvise(FData, FCapacity, MADV_DONTDUMP);
 #endif
 }
 
-TSecretRegion::~TSecretRegion() {
-    Release();
+bool TSecretRegion::Commit(unsigned char* data, std::size_t size) {
+    return ::mprotect(data, size, PROT_READ | PROT_WRITE) == 0;
 }
 
-bool TSecretRegion::Grow(std::size_t size) {
-    if (size <= FUsable) return true;
-    if (size > FCapacity) return false;
-    const std::size_t usable = GrowTarget(size, PageSize());
-    if (::mprotect(FData + FUsable, usable - FUsable, PROT_READ | PROT_WRITE) != 0) return false;
-    FUsable = usable;
-    // Locked from the start for as long as the limit allows; past it the
-    // rest stays unlocked (a system call refused once is not asked again).
-    static const std::size_t lockLimit = LockLimit();
-    if (FLocking && FLocked < FUsable) {
-        const std::size_t lockTo = std::min(FUsable, lockLimit / PageSize() * PageSize());
-        if (lockTo > FLocked && ::mlock(FData + FLocked, lockTo - FLocked) == 0)
-            FLocked = lockTo;
-        else
-            FLocking = false;
-        if (lockTo < FUsable) FLocking = false;
-    }
-    return true;
+// What the process may lock without privileges.
+std::size_t TSecretRegion::LockableEnd(std::size_t) {
+    static const std::size_t lockable = [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return std::size_t{0};
+        if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+        return static_cast<std::size_t>(limit.rlim_cur);
+    }();
+    return lockable;
 }
 
-void TSecretRegion::Release() {
-    if (!FData) return;
-    SecureZero(FData, FUsable);
-    ReportRelease(FData, FUsable);
+bool TSecretRegion::Lock(unsigned char* data, std::size_t size) {
+    return ::mlock(data, size) == 0;
+}
+
+void TSecretRegion::GiveBack() {
     if (FLocked > 0) ::munlock(FData, FLocked);
     ::munmap(FData, FCapacity);
-    FData = nullptr;
-    FCapacity = FUsable = FLocked = 0;
 }
 
 std::uint64_t PhysicalMemoryBytes() {

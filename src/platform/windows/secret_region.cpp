@@ -9,21 +9,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
-#include "norvane/platform/secure_memory.h"
+#include <cstdint>
 
 namespace norvane {
 namespace {
-
-std::size_t PageSize() {
-    static const std::size_t size = [] {
-        SYSTEM_INFO info{};
-        ::GetSystemInfo(&info);
-        return static_cast<std::size_t>(info.dwPageSize);
-    }();
-    return size;
-}
 
 using TRegister = HRESULT(WINAPI*)(const void*, DWORD);
 using TUnregister = HRESULT(WINAPI*)(const void*);
@@ -36,44 +25,42 @@ T Kernel32Function(const char* name) {
 
 }  // namespace
 
-TSecretRegion::TSecretRegion(std::size_t capacity) {
-    Reserve(capacity, PageSize(),
-            [](std::size_t size) -> void* { return ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS); });
+std::size_t TSecretRegion::PageSize() {
+    static const std::size_t size = [] {
+        SYSTEM_INFO info{};
+        ::GetSystemInfo(&info);
+        return static_cast<std::size_t>(info.dwPageSize);
+    }();
+    return size;
+}
+
+void* TSecretRegion::ReserveRange(std::size_t size) {
+    return ::VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+}
+
+void TSecretRegion::KeepOutOfDumps() {
     static const auto wer = Kernel32Function<TRegister>("WerRegisterExcludedMemoryBlock");
-    if (FData && wer && FCapacity <= MAXDWORD) FExcluded = SUCCEEDED(wer(FData, static_cast<DWORD>(FCapacity)));
+    if (wer && FCapacity <= MAXDWORD) FExcluded = SUCCEEDED(wer(FData, static_cast<DWORD>(FCapacity)));
 }
 
-TSecretRegion::~TSecretRegion() {
-    Release();
+bool TSecretRegion::Commit(unsigned char* data, std::size_t size) {
+    return ::VirtualAlloc(data, size, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
-bool TSecretRegion::Grow(std::size_t size) {
-    if (size <= FUsable) return true;
-    if (size > FCapacity) return false;
-    const std::size_t usable = GrowTarget(size, PageSize());
-    if (!::VirtualAlloc(FData + FUsable, usable - FUsable, MEM_COMMIT, PAGE_READWRITE)) return false;
-    FUsable = usable;
-    // Locked from the start while the working set holds it; once the system
-    // refuses, the rest stays unlocked.
-    if (FLocking) {
-        if (::VirtualLock(FData + FLocked, FUsable - FLocked))
-            FLocked = FUsable;
-        else
-            FLocking = false;
-    }
-    return true;
+// As far as the working set holds it: the system says so by refusing.
+std::size_t TSecretRegion::LockableEnd(std::size_t usable) {
+    return usable;
 }
 
-void TSecretRegion::Release() {
-    if (!FData) return;
-    SecureZero(FData, FUsable);
-    ReportRelease(FData, FUsable);
+bool TSecretRegion::Lock(unsigned char* data, std::size_t size) {
+    return ::VirtualLock(data, size) != 0;
+}
+
+void TSecretRegion::GiveBack() {
     if (FLocked > 0) ::VirtualUnlock(FData, FLocked);
     static const auto unregister = Kernel32Function<TUnregister>("WerUnregisterExcludedMemoryBlock");
     if (FExcluded && unregister) unregister(FData);
     ::VirtualFree(FData, 0, MEM_RELEASE);
-    FData = nullptr;
-    FCapacity = FUsable = FLocked = 0;
 }
 
 std::uint64_t PhysicalMemoryBytes() {
