@@ -1,6 +1,7 @@
 // The table of commands: names, help texts, options and handlers.
 #include "cli/command_table.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "norvane/app/key_stream_budget.h"
@@ -12,12 +13,13 @@ namespace {
 
 using K = TValueKind;
 
-// Whether the option or the pair of options is one this system offers.
-bool Offered(std::string_view longName) {
-    return kPasswordDescriptors || longName != "password-fd";
+// Whether this system offers the option.
+bool Offered(const TOptionEntry& option) {
+    return kPasswordDescriptors || option.field != TOptionField(&TOptions::passwordFd);
 }
 
-std::vector<TOptionEntry> FileCommandOptions() {
+// The options that say where the password comes from and how it is read.
+std::vector<TOptionEntry> PasswordOptions() {
     std::vector<TOptionEntry> options = {
         {'p', "password-file", &TOptions::passwordFile, K::Path, "PATH", kPasswordFileHelp},
         {0, "password-fd", &TOptions::passwordFd, K::Descriptor, "N",
@@ -28,6 +30,30 @@ std::vector<TOptionEntry> FileCommandOptions() {
          "Take an empty password from the password file or descriptor; without this option an empty one is "
          "refused, as a source that should have held a password (an empty pipe, an unset variable) most "
          "likely failed."},
+    };
+    std::erase_if(options, [](const TOptionEntry& option) { return !Offered(option); });
+    return options;
+}
+
+// `options` followed by `more`.
+std::vector<TOptionEntry> Joined(std::vector<TOptionEntry> options, const std::vector<TOptionEntry>& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
+
+// The pairs of options that exclude each other, of those that `options` offers.
+std::vector<TExclusion> Exclusions(const std::vector<TOptionEntry>& options, std::vector<TExclusion> pairs) {
+    const auto offered = [&](const TOptionField& field) {
+        return std::any_of(options.begin(), options.end(), [&](const TOptionEntry& each) { return each.field == field; });
+    };
+    std::erase_if(pairs, [&](const TExclusion& pair) { return !offered(pair.first) || !offered(pair.second); });
+    return pairs;
+}
+
+const TExclusion kPasswordSources{&TOptions::passwordFile, &TOptions::passwordFd};
+
+std::vector<TOptionEntry> FileCommandOptions() {
+    return Joined(PasswordOptions(), {
         {'o', "output", &TOptions::output, K::Path, "PATH",
          "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An existing "
          "PATH is refused unless --force is given."},
@@ -47,57 +73,44 @@ std::vector<TOptionEntry> FileCommandOptions() {
          "while the command runs, so that the files after the first and the restore after an interrupt need "
          "not generate it again. The default and the most is an eighth of the memory, at most 1G, and at "
          "most half of what the process's memory limits leave beyond 64M; 0 keeps nothing."},
-    };
-    std::erase_if(options, [](const TOptionEntry& option) { return !Offered(option.longName); });
-    return options;
+    });
 }
 
-std::vector<std::pair<const char*, const char*>> FileCommandExclusions() {
-    std::vector<std::pair<const char*, const char*>> exclusions = {
-        {"password-file", "password-fd"}, {"output", "atomic"}, {"output", "recursive"}};
-    std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
-    return exclusions;
+std::vector<TExclusion> FileCommandExclusions() {
+    return Exclusions(FileCommandOptions(), {kPasswordSources,
+                                             {&TOptions::output, &TOptions::atomic},
+                                             {&TOptions::output, &TOptions::recursive}});
 }
 
 // check: the password as encrypt and decrypt take it, or a list of them.
 std::vector<TOptionEntry> CheckOptions() {
-    std::vector<TOptionEntry> options;
-    for (const TOptionEntry& option : FileCommandOptions())
-        if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
-    options.push_back({0, "password-list", &TOptions::passwordList, K::Path, "LIST",
-                       "Try each line of LIST (one password a line, read as a password file is; - for standard "
-                       "input) and name the line of the first password under which FILE is recognised; never the "
-                       "password itself."});
-    return options;
+    return Joined(PasswordOptions(),
+                  {{0, "password-list", &TOptions::passwordList, K::Path, "LIST",
+                    "Try each line of LIST (one password a line, read as a password file is; - for standard "
+                    "input) and name the line of the first password under which FILE is recognised; never the "
+                    "password itself."}});
 }
 
-std::vector<std::pair<const char*, const char*>> CheckExclusions() {
-    std::vector<std::pair<const char*, const char*>> exclusions = {
-        {"password-file", "password-fd"}, {"password-list", "password-file"}, {"password-list", "password-fd"}};
-    std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
-    return exclusions;
+std::vector<TExclusion> CheckExclusions() {
+    return Exclusions(CheckOptions(), {kPasswordSources,
+                                       {&TOptions::passwordList, &TOptions::passwordFile},
+                                       {&TOptions::passwordList, &TOptions::passwordFd}});
 }
 
 // recover: the password as check takes it, and what to do.
 std::vector<TOptionEntry> RecoverOptions() {
-    std::vector<TOptionEntry> options;
-    for (const TOptionEntry& option : FileCommandOptions())
-        if (std::string_view(option.longName).find("password") != std::string_view::npos) options.push_back(option);
-    options.push_back({0, "undo", &TOptions::undo, K::Flag, "",
-                       "Put FILE back as it was before the command that was stopped, rather than finish that "
-                       "command."});
-    options.push_back({0, "find-boundary", &TOptions::findBoundary, K::Flag, "",
-                       "Find the byte where a command stopped part-way left FILE transformed before and as it was "
-                       "after, from what FILE holds; nothing is written. Found where the content allows it (text, "
-                       "data that is not compressed); compressed data looks random on both sides."});
-    return options;
+    return Joined(PasswordOptions(), {
+        {0, "undo", &TOptions::undo, K::Flag, "",
+         "Put FILE back as it was before the command that was stopped, rather than finish that command."},
+        {0, "find-boundary", &TOptions::findBoundary, K::Flag, "",
+         "Find the byte where a command stopped part-way left FILE transformed before and as it was after, from "
+         "what FILE holds; nothing is written. Found where the content allows it (text, data that is not "
+         "compressed); compressed data looks random on both sides."},
+    });
 }
 
-std::vector<std::pair<const char*, const char*>> RecoverExclusions() {
-    std::vector<std::pair<const char*, const char*>> exclusions = {{"password-file", "password-fd"},
-                                                                   {"undo", "find-boundary"}};
-    std::erase_if(exclusions, [](const auto& pair) { return !Offered(pair.first) || !Offered(pair.second); });
-    return exclusions;
+std::vector<TExclusion> RecoverExclusions() {
+    return Exclusions(RecoverOptions(), {kPasswordSources, {&TOptions::undo, &TOptions::findBoundary}});
 }
 
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
@@ -132,12 +145,20 @@ const char* EncipherHelp() {
 
 std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
     return {
-        {0, "cipher", &TOptions::cipher, K::Cipher, "NAME", "The block cipher (see list), regardless of case.", true},
+        {.longName = "cipher",
+         .field = &TOptions::cipher,
+         .value = K::Cipher,
+         .valueName = "NAME",
+         .help = "The block cipher (see list), regardless of case.",
+         .required = true},
         {0, "mode", &TOptions::mode, K::Mode, "MODE", ModeHelp()},
-        {0, "key-file", &TOptions::keyFile, K::Path, "PATH",
-         "Read the key text from PATH (- for standard input, which then cannot carry the data), less one "
-         "trailing line end.",
-         true},
+        {.longName = "key-file",
+         .field = &TOptions::keyFile,
+         .value = K::Path,
+         .valueName = "PATH",
+         .help = "Read the key text from PATH (- for standard input, which then cannot carry the data), less one "
+                 "trailing line end.",
+         .required = true},
         {0, "format", &TOptions::format, K::Format, "FORMAT", formatHelp},
     };
 }
@@ -202,7 +223,12 @@ const std::vector<TCommand>& Commands() {
          "one line each. With --check, reads such lines from SUMFILE, digests each named file again and "
          "reports \"NAME: OK\" or \"NAME: FAILED\".",
          {
-             {0, "hash", &TOptions::hash, K::Hash, "NAME", "The hash (see list), regardless of case.", true},
+             {.longName = "hash",
+              .field = &TOptions::hash,
+              .value = K::Hash,
+              .valueName = "NAME",
+              .help = "The hash (see list), regardless of case.",
+              .required = true},
              {0, "format", &TOptions::format, K::Format, "FORMAT", "The text format of the digests (default hexl)."},
              {'c', "check", &TOptions::check, K::Path, "SUMFILE",
               "Check the digests listed in SUMFILE (- for standard input) instead of writing digests."},
@@ -247,6 +273,12 @@ const std::vector<TCommand>& Commands() {
          RunSelftest},
     };
     return commands;
+}
+
+const TOptionEntry* FindOption(const TCommand& command, const TOptionField& field) {
+    for (const TOptionEntry& option : command.options)
+        if (option.field == field) return &option;
+    return nullptr;
 }
 
 const TCommand* FindCommand(std::string_view name) {

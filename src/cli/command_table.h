@@ -34,7 +34,7 @@ using TOptionField = std::variant<bool TOptions::*, std::optional<std::string> T
                                   std::optional<std::int32_t> TOptions::*, std::optional<std::int64_t> TOptions::*>;
 
 struct TOptionEntry {
-    char shortName;        // 0 for none
+    char shortName = 0;    // 0 for none
     const char* longName;  // without the dashes
     TOptionField field;
     TValueKind value;       // TValueKind::Flag for none
@@ -42,6 +42,9 @@ struct TOptionEntry {
     const char* help;
     bool required = false;
 };
+
+// Two options that cannot be given together, named by where their values go.
+using TExclusion = std::pair<TOptionField, TOptionField>;
 
 // Stores the option's value (checked with CheckValue first; none for a flag) in `options`.
 void StoreOption(TOptions& options, const TOptionEntry& entry, const std::string& value);
@@ -64,9 +67,12 @@ struct TCommand {
     const char* description;  // the command's help, a paragraph
     std::vector<TOptionEntry> options;
     std::vector<TOperandEntry> operands;                         // zero or one
-    std::vector<std::pair<const char*, const char*>> exclusive;  // long names that exclude each other
+    std::vector<TExclusion> exclusive;
     TCommandHandler handler;
 };
+
+// The command's option whose value goes to `field`, or null.
+const TOptionEntry* FindOption(const TCommand& command, const TOptionField& field);
 
 // Every command, in the order --help lists them.
 const std::vector<TCommand>& Commands();

@@ -128,13 +128,12 @@ std::string ZshOptionSpecs(const TCommand& command) {
     for (const TOptionEntry& option : AllOptions(command)) {
         std::vector<std::string> excluded = OptionWords(option);
         for (const auto& [first, second] : command.exclusive) {
-            const std::string other = option.longName == std::string(first)    ? second
-                                      : option.longName == std::string(second) ? first
-                                                                               : "";
-            for (const TOptionEntry& each : command.options)
-                if (!other.empty() && each.longName == other)
-                    for (const std::string& word : OptionWords(each))
-                        excluded.push_back(word);
+            const TOptionEntry* other = option.field == first    ? FindOption(command, second)
+                                        : option.field == second ? FindOption(command, first)
+                                                                 : nullptr;
+            if (other)
+                for (const std::string& word : OptionWords(*other))
+                    excluded.push_back(word);
         }
         const bool value = option.value != TValueKind::Flag;
         std::vector<std::string> forms;

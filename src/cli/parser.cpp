@@ -87,10 +87,12 @@ public:
         for (const TOptionEntry& option : FCommand->options)
             if (option.required && !FGiven.count(option.longName))
                 throw UsageError(Dashed(option) + " " + option.valueName + " is required", FCommand);
-        for (const auto& [first, second] : FCommand->exclusive)
-            if (FGiven.count(first) && FGiven.count(second))
-                throw UsageError(std::string("--") + first + " and --" + second + " cannot be given together",
-                                 FCommand);
+        for (const auto& [firstField, secondField] : FCommand->exclusive) {
+            const TOptionEntry& first = *FindOption(*FCommand, firstField);
+            const TOptionEntry& second = *FindOption(*FCommand, secondField);
+            if (FGiven.count(first.longName) && FGiven.count(second.longName))
+                throw UsageError(Dashed(first) + " and " + Dashed(second) + " cannot be given together", FCommand);
+        }
     }
 
 private:
