@@ -330,8 +330,8 @@ TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIs
         }
         ASSERT_TRUE(test::WaitUntilStopped(ProgramId())) << "the command did not reach its hold point";
         const std::string halfDone = test::ReadFile(name);
-        ASSERT_NE(halfDone, before) << "stopped before the command wrote";
-        ASSERT_NE(halfDone, after) << "stopped after the command ended";
+        ASSERT_TRUE(halfDone != before) << "stopped before the command wrote";
+        ASSERT_TRUE(halfDone != after) << "stopped after the command ended";
         EXPECT_EQ(EndProgram(SIGKILL), 128 + SIGKILL);
         const std::optional<TFileIdentity> identity = IdentityOfFile(name);
         ASSERT_TRUE(identity);
@@ -345,7 +345,7 @@ TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIs
         ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; }))
             << "no offer";
         Screenshot(std::string("killed-offer-") + c.label);
-        EXPECT_EQ(test::ReadFile(name), halfDone) << "nothing before the answer";
+        EXPECT_TRUE(test::ReadFile(name) == halfDone) << "nothing before the answer";
         Press(c.finish ? "alt+f" : "alt+p");
         const std::string& wanted = c.finish ? after : before;
         ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 2 && test::ReadFile(name) == wanted; }))
