@@ -295,7 +295,9 @@ protected:
 // Killed with SIGKILL part-way through encrypting or decrypting a file and
 // started again, the program offers the file once the password is confirmed;
 // Finish gives what norvane-cli makes of the whole file, Put back the file as
-// it was before the command, byte for byte, and the journal is gone.
+// it was before the command, byte for byte, and the journal is gone. The
+// same when the recovery itself is killed part-way and the program started
+// once more.
 TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIsExact) {
     const std::string text = TextOfSize(std::size_t{4} << 20);
     const std::string encrypted = ViaCli(text, "secret");
@@ -305,9 +307,19 @@ TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIs
         bool encrypt;
         bool finish;
         std::uint64_t stopAt;  // the bytes of the file written when the program stops itself
+        std::uint64_t recoveryStopAt = 0;  // the same for the recovery then; 0: it runs whole
+    };
+    // Starts the program, confirms the password and waits for the offer.
+    const auto offered = [&](const char* path, const std::vector<std::string>& environment) {
+        StartProgram(path, environment);
+        if (HasFatalFailure()) return false;
+        Type("secret");
+        Press("Return");
+        return test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; });
     };
     for (const Case c : {Case{"encrypt-finish", true, true, 1 * kMiB}, Case{"encrypt-put-back", true, false, 3 * kMiB},
-                         Case{"decrypt-finish", false, true, 3 * kMiB}, Case{"decrypt-put-back", false, false, 1 * kMiB}}) {
+                         Case{"decrypt-finish-killed-again", false, true, 3 * kMiB, kMiB / 2},
+                         Case{"decrypt-put-back-killed-again", false, false, 1 * kMiB, kMiB / 2}}) {
         SCOPED_TRACE(c.label);
         const std::string name = dir.Path(std::string(c.label) + ".txt");
         const std::string before = c.encrypt ? text : encrypted, after = c.encrypt ? encrypted : text;
@@ -338,14 +350,21 @@ TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIs
         const std::string journal = JournalPlacesOf(name, *identity).beside;
         ASSERT_TRUE(std::filesystem::exists(journal)) << "no journal left beside the file";
 
-        StartProgram(test::kGuiPath);
-        ASSERT_FALSE(HasFatalFailure());
-        Type("secret");
-        Press("Return");
-        ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; }))
-            << "no offer";
+        std::string left = halfDone;  // what the offer finds
+        if (c.recoveryStopAt != 0) {
+            ASSERT_TRUE(offered(test::kGuiHeldPath, {test::StopAt({c.recoveryStopAt})})) << "no offer";
+            Press(c.finish ? "alt+f" : "alt+p");
+            ASSERT_TRUE(test::WaitUntilStopped(ProgramId())) << "the recovery did not reach its hold point";
+            left = test::ReadFile(name);
+            EXPECT_EQ(EndProgram(SIGKILL), 128 + SIGKILL);
+            ASSERT_TRUE(left != halfDone) << "stopped before the recovery wrote";
+            ASSERT_TRUE(left != before && left != after) << "stopped after the recovery ended";
+            ASSERT_TRUE(std::filesystem::exists(journal)) << "the killed recovery left no journal";
+        }
+
+        ASSERT_TRUE(offered(test::kGuiPath, {})) << "no offer";
         Screenshot(std::string("killed-offer-") + c.label);
-        EXPECT_TRUE(test::ReadFile(name) == halfDone) << "nothing before the answer";
+        EXPECT_TRUE(test::ReadFile(name) == left) << "nothing before the answer";
         Press(c.finish ? "alt+f" : "alt+p");
         const std::string& wanted = c.finish ? after : before;
         ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 2 && test::ReadFile(name) == wanted; }))

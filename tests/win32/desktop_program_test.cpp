@@ -617,7 +617,9 @@ void Screenshot(const std::string& name) {
 // held program stands still at a known byte until TerminateProcess ends it)
 // and started again, the program offers the file once the password is
 // confirmed; Finish gives what norvane-cli.exe makes of the whole file, Put
-// back the file as it was before the command, and the journal is gone.
+// back the file as it was before the command, and the journal is gone. The
+// same when the recovery itself is ended part-way and the program started
+// once more.
 TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBackIsExact) {
     const std::string text = TextOfSize(std::size_t{4} << 20);
     const std::string encrypted = ViaCli(text);
@@ -627,9 +629,26 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         bool encrypt;
         bool finish;
         std::uint64_t stopAt;  // the bytes of the file written when the program holds
+        std::uint64_t recoveryStopAt = 0;  // the same for the recovery then; 0: it runs whole
+    };
+    // The recovery offer that the password brings, answered Finish or Put back;
+    // the file `name` is still `left` until then.
+    const auto answerOffer = [](const TProgram& program, bool finish, const std::string& picture,
+                                const std::string& name, const std::string& left) {
+        program.EnterPassword();
+        const HWND offer = program.WaitFor(
+            [](HWND w) { return ClassOf(w) == L"#32770" && ChildWithText(w, L"&Later"); }, "recovery offer");
+        if (!offer) return false;
+        if (!picture.empty()) Screenshot(picture);
+        EXPECT_TRUE(test::ReadFile(name) == left) << "nothing before the answer";
+        const HWND button = ChildWithText(offer, finish ? L"&Finish" : L"&Put back as it was");
+        if (!button) return false;
+        TProgram::Click(button);
+        return true;
     };
     for (const Case c : {Case{"encrypt-finish", true, true, 1 * kMiB}, Case{"encrypt-put-back", true, false, 3 * kMiB},
-                         Case{"decrypt-finish", false, true, 3 * kMiB}, Case{"decrypt-put-back", false, false, 1 * kMiB}}) {
+                         Case{"decrypt-finish-ended-again", false, true, 3 * kMiB, kMiB / 2},
+                         Case{"decrypt-put-back-ended-again", false, false, 1 * kMiB, kMiB / 2}}) {
         SCOPED_TRACE(c.label);
         const std::string name = File(std::string(c.label) + ".txt", c.encrypt ? text : encrypted);
         const std::string& before = c.encrypt ? text : encrypted;
@@ -658,16 +677,26 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         const std::string journal = JournalPlacesOf(name, *identity).beside;
         ASSERT_TRUE(std::filesystem::exists(journal)) << "no journal left beside the file";
 
+        std::string left = halfDone;  // what the offer finds
+        if (c.recoveryStopAt != 0) {
+            const std::string again = dir.Path(std::string(c.label) + ".held-again");
+            {
+                TProgram held(test::kGuiHeldPath, {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
+                                                   {"NORVANE_TEST_HELD_MARK", again}});
+                ASSERT_TRUE(answerOffer(held, c.finish, "", name, halfDone));
+                ASSERT_TRUE(TProgram::Eventually([&] { return std::filesystem::exists(again); }))
+                    << "the recovery did not reach its hold point";
+                EXPECT_EQ(held.Terminate(137), 137);
+            }
+            left = test::ReadFile(name);
+            ASSERT_TRUE(left != halfDone) << "held before the recovery wrote";
+            ASSERT_TRUE(left != before && left != after) << "held after the recovery ended";
+            ASSERT_TRUE(std::filesystem::exists(journal)) << "the ended recovery left no journal";
+        }
+
         TProgram program;
-        program.EnterPassword();
-        const HWND offer = program.WaitFor(
-            [](HWND w) { return ClassOf(w) == L"#32770" && ChildWithText(w, L"&Later"); }, "recovery offer");
-        ASSERT_NE(offer, nullptr);
-        Screenshot(std::string("killed-offer-") + c.label);
-        EXPECT_TRUE(test::ReadFile(name) == halfDone) << "nothing before the answer";
-        const HWND button = ChildWithText(offer, c.finish ? L"&Finish" : L"&Put back as it was");
-        ASSERT_NE(button, nullptr);
-        TProgram::Click(button);
+        const std::string offerPicture = std::string("killed-offer-") + c.label;
+        ASSERT_TRUE(answerOffer(program, c.finish, offerPicture, name, left));
         const std::string said = c.finish ? "Finished - " : "Put back as it was - ";
         const HWND done = program.WaitForBox(said);
         ASSERT_NE(done, nullptr);
