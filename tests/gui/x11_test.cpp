@@ -10,16 +10,20 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/gui_support.h"
 #include "norvane/app/journal_place.h"
+#include "norvane/platform/file_stream.h"
 #include "norvane/platform/journal_files.h"
 #include "support/half_done.h"
+#include "support/held_process.h"
 #include "support/process.h"
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -46,6 +50,12 @@ std::string WithoutLineEnd(std::string text) {
 class X11Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
+        StartDesktop();
+        if (HasFatalFailure() || IsSkipped()) return;
+        StartProgram(test::kGuiPath);
+    }
+    // The X server and the window manager.
+    void StartDesktop() {
         for (const char* tool : kTools)
             if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed";
         // A display number that no other server holds: Xvfb refuses one that is taken.
@@ -76,21 +86,32 @@ protected:
             })) << "openbox did not take the screen";
         }
         ASSERT_TRUE(managed) << "openbox ended before it took the screen: " << test::ReadFile(dir.Path("openbox.log"));
+    }
+    // The program at `path` on the desktop, the entries of `environment`
+    // added to its own, with the password dialog's keyboard at its start.
+    void StartProgram(const char* path, const std::vector<std::string>& environment = {}) {
         // Under the sanitizers the leak check at exit is left out: Qt's X11
         // platform leaves allocations of its own at exit.
-        FProgram = std::make_unique<test::RunningProcess>(
-            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
-                                     "HOME=" + dir.Path(""), "XDG_STATE_HOME=" + StateHome(),
-                                     "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
-            dir.Path("norvane.log"));
+        std::vector<std::string> command{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
+                                         "HOME=" + dir.Path(""), "XDG_STATE_HOME=" + StateHome(),
+                                         "ASAN_OPTIONS=detect_leaks=0"};
+        command.insert(command.end(), environment.begin(), environment.end());
+        command.push_back(path);
+        FProgram = std::make_unique<test::RunningProcess>(command, dir.Path("norvane.log"));
         ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
     }
+    // Ends the program with `signal` and gives how it ended (as ProcessResult::status).
+    int EndProgram(int signal) {
+        if (!FProgram) return -1;
+        FProgram->Signal(signal);
+        const int status = FProgram->Wait();
+        FProgram.reset();
+        return status;
+    }
+    int ProgramId() const { return FProgram ? FProgram->Id() : -1; }
     void TearDown() override {
-        if (FProgram) {
-            FProgram->Signal(SIGTERM);
-            FProgram->Wait();
-        }
+        EndProgram(SIGTERM);
         for (auto* process : {&FManager, &FServer}) {
             if (!*process) continue;
             (*process)->Signal(SIGTERM);
@@ -250,6 +271,110 @@ TEST_F(X11Desktop, AHalfEncryptedFileIsFinishedOrPutBackFromItsOffer) {
         EXPECT_TRUE(std::filesystem::is_empty(StateHome() + "/norvane")) << c.label << ": the journal is gone";
         Press("Return");  // the box that says so
         ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << c.box;
+    }
+}
+
+// Lines of text, `size` bytes of them: the guard takes the file for text and asks nothing.
+std::string TextOfSize(std::size_t size) {
+    const std::string line = "NORVANE keeps this line of text as it was.\n";
+    std::string text;
+    text.reserve(size + line.size());
+    while (text.size() < size)
+        text += line;
+    text.resize(size);
+    return text;
+}
+
+// The program with a hold point (norvane-held), killed while it stands still
+// there in the middle of a command: nothing of its own runs after SIGKILL.
+class X11DesktopKilled : public X11Desktop {
+protected:
+    void SetUp() override { StartDesktop(); }
+};
+
+// Killed with SIGKILL part-way through encrypting or decrypting a file and
+// started again, the program offers the file once the password is confirmed;
+// Finish gives what norvane-cli makes of the whole file, Put back the file as
+// it was before the command, byte for byte, and the journal is gone. The
+// same when the recovery itself is killed part-way and the program started
+// once more.
+TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIsExact) {
+    const std::string text = TextOfSize(std::size_t{4} << 20);
+    const std::string encrypted = ViaCli(text, "secret");
+    constexpr std::uint64_t kMiB = 1 << 20;
+    struct Case {
+        const char* label;
+        bool encrypt;
+        bool finish;
+        std::uint64_t stopAt;  // the bytes of the file written when the program stops itself
+        std::uint64_t recoveryStopAt = 0;  // the same for the recovery then; 0: it runs whole
+    };
+    // Starts the program, confirms the password and waits for the offer.
+    const auto offered = [&](const char* path, const std::vector<std::string>& environment) {
+        StartProgram(path, environment);
+        if (HasFatalFailure()) return false;
+        Type("secret");
+        Press("Return");
+        return test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; });
+    };
+    for (const Case c : {Case{"encrypt-finish", true, true, 1 * kMiB}, Case{"encrypt-put-back", true, false, 3 * kMiB},
+                         Case{"decrypt-finish-killed-again", false, true, 3 * kMiB, kMiB / 2},
+                         Case{"decrypt-put-back-killed-again", false, false, 1 * kMiB, kMiB / 2}}) {
+        SCOPED_TRACE(c.label);
+        const std::string name = dir.Path(std::string(c.label) + ".txt");
+        const std::string before = c.encrypt ? text : encrypted, after = c.encrypt ? encrypted : text;
+        test::WriteFile(name, before);
+
+        StartProgram(test::kGuiHeldPath, {test::StopAt({c.stopAt})});
+        ASSERT_FALSE(HasFatalFailure());
+        Type("secret");
+        Press("Return");
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty(); }));
+        Press(c.encrypt ? "alt+e" : "alt+d");
+        const std::string title = c.encrypt ? "Select file to ENCRYPT" : "Select file to DECRYPT";
+        ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == title; })) << "no file dialog";
+        Type(name);
+        Press("Return");
+        if (c.encrypt) {
+            ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Confirm password"; })) << "no second entry";
+            Type("secret");
+            Press("Return");
+        }
+        ASSERT_TRUE(test::WaitUntilStopped(ProgramId())) << "the command did not reach its hold point";
+        const std::string halfDone = test::ReadFile(name);
+        ASSERT_TRUE(halfDone != before) << "stopped before the command wrote";
+        ASSERT_TRUE(halfDone != after) << "stopped after the command ended";
+        EXPECT_EQ(EndProgram(SIGKILL), 128 + SIGKILL);
+        const std::optional<TFileIdentity> identity = IdentityOfFile(name);
+        ASSERT_TRUE(identity);
+        const std::string journal = JournalPlacesOf(name, *identity).beside;
+        ASSERT_TRUE(std::filesystem::exists(journal)) << "no journal left beside the file";
+
+        std::string left = halfDone;  // what the offer finds
+        if (c.recoveryStopAt != 0) {
+            ASSERT_TRUE(offered(test::kGuiHeldPath, {test::StopAt({c.recoveryStopAt})})) << "no offer";
+            Press(c.finish ? "alt+f" : "alt+p");
+            ASSERT_TRUE(test::WaitUntilStopped(ProgramId())) << "the recovery did not reach its hold point";
+            left = test::ReadFile(name);
+            EXPECT_EQ(EndProgram(SIGKILL), 128 + SIGKILL);
+            ASSERT_TRUE(left != halfDone) << "stopped before the recovery wrote";
+            ASSERT_TRUE(left != before && left != after) << "stopped after the recovery ended";
+            ASSERT_TRUE(std::filesystem::exists(journal)) << "the killed recovery left no journal";
+        }
+
+        ASSERT_TRUE(offered(test::kGuiPath, {})) << "no offer";
+        Screenshot(std::string("killed-offer-") + c.label);
+        EXPECT_TRUE(test::ReadFile(name) == left) << "nothing before the answer";
+        Press(c.finish ? "alt+f" : "alt+p");
+        const std::string& wanted = c.finish ? after : before;
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 2 && test::ReadFile(name) == wanted; }))
+            << "the file is not " << (c.finish ? "the complete result" : "as it was");
+        Screenshot(std::string("killed-done-") + c.label);
+        EXPECT_FALSE(std::filesystem::exists(journal)) << "the journal is left";
+        EXPECT_TRUE(std::filesystem::is_empty(StateHome() + "/norvane")) << "the journal's pointer is left";
+        Press("Return");  // the box that says so
+        ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; }));
+        EndProgram(SIGTERM);
     }
 }
 

@@ -9,6 +9,7 @@ namespace norvane::test {
 extern const char kCliPath[];                // norvane-cli
 extern const char kCliHeldPath[];            // norvane-cli with hold points (support/*/held_cli.cpp)
 extern const char kGuiPath[];                // the desktop program
+extern const char kGuiHeldPath[];            // the desktop program with the hold point (support/*/held_*.cpp)
 extern const char kFailingFolderSyncPath[];  // a folder flush that fails, loaded with LD_PRELOAD
 
 }  // namespace norvane::test

@@ -12,15 +12,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/app/journal_place.h"
+#include "norvane/platform/file_stream.h"
 #include "norvane/platform/windows/system.h"
 #include "support/half_done.h"
 #include "support/process.h"
@@ -128,12 +133,19 @@ void ClickWithTheMouse(HWND window) {
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    TProgram() {
-        std::wstring command = L"\"" + Wide(test::kGuiPath) + L"\"";
+    // The program at `path`, with the variables of `environment` (name and
+    // value) set in its environment besides the test's own.
+    explicit TProgram(const char* path = test::kGuiPath,
+                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+        std::wstring command = L"\"" + Wide(path) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
+        for (const auto& [name, value] : environment)
+            ::SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
             ADD_FAILURE() << "norvane.exe does not start: " << ::GetLastError();
+        for (const auto& entry : environment)
+            ::SetEnvironmentVariableW(Wide(entry.first).c_str(), nullptr);
         ::CloseHandle(FInfo.hThread);
     }
     ~TProgram() {
@@ -208,6 +220,12 @@ public:
         return static_cast<int>(code);
     }
     HANDLE Process() const { return FInfo.hProcess; }
+    // Ends the process from outside, as a task manager's "End task" or
+    // `taskkill /f` does: no code of the program runs after it. Gives its exit code.
+    int Terminate(UINT code) const {
+        ::TerminateProcess(FInfo.hProcess, code);
+        return Wait();
+    }
 
     HWND Main() const { return WaitForClass(L"Form1"); }
     HWND Child(HWND window, int id) const { return ::GetDlgItem(window, id); }
@@ -556,6 +574,138 @@ TEST_F(DesktopProgram, AHalfEncryptedFileIsOfferedAndFinishOrPutBackIsExact) {
         TProgram::Answer(done, IDOK);
         EXPECT_TRUE(test::ReadFile(name) == (c.finish ? complete : original));
         EXPECT_FALSE(std::filesystem::exists(JournalPlacesOf(name, *IdentityOfFile(name)).beside));
+        ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.Wait(), 0);
+    }
+}
+
+// The whole screen as a picture (BMP) in the folder that NORVANE_TEST_SCREENSHOTS names, when it names one.
+void Screenshot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+    if (!folder || !*folder) return;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP picture = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ before = ::SelectObject(memory, picture);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ::SelectObject(memory, before);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = -height;  // from the top row down
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    std::string pixels(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * static_cast<std::size_t>(height), '\0');
+    ::GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                DIB_RGB_COLORS);
+    ::DeleteObject(picture);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof(file) + sizeof(header);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof(header));
+    bytes += pixels;
+    test::WriteFile(std::string(folder) + "/" + name + ".bmp", bytes);
+}
+
+// Ended from outside part-way through encrypting or decrypting a file (the
+// held program stands still at a known byte until TerminateProcess ends it)
+// and started again, the program offers the file once the password is
+// confirmed; Finish gives what norvane-cli.exe makes of the whole file, Put
+// back the file as it was before the command, and the journal is gone. The
+// same when the recovery itself is ended part-way and the program started
+// once more.
+TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBackIsExact) {
+    const std::string text = TextOfSize(std::size_t{4} << 20);
+    const std::string encrypted = ViaCli(text);
+    constexpr std::uint64_t kMiB = 1 << 20;
+    struct Case {
+        const char* label;
+        bool encrypt;
+        bool finish;
+        std::uint64_t stopAt;  // the bytes of the file written when the program holds
+        std::uint64_t recoveryStopAt = 0;  // the same for the recovery then; 0: it runs whole
+    };
+    // The recovery offer that the password brings, answered Finish or Put back;
+    // the file `name` is still `left` until then.
+    const auto answerOffer = [](const TProgram& program, bool finish, const std::string& picture,
+                                const std::string& name, const std::string& left) {
+        program.EnterPassword();
+        const HWND offer = program.WaitFor(
+            [](HWND w) { return ClassOf(w) == L"#32770" && ChildWithText(w, L"&Later"); }, "recovery offer");
+        if (!offer) return false;
+        if (!picture.empty()) Screenshot(picture);
+        EXPECT_TRUE(test::ReadFile(name) == left) << "nothing before the answer";
+        const HWND button = ChildWithText(offer, finish ? L"&Finish" : L"&Put back as it was");
+        if (!button) return false;
+        TProgram::Click(button);
+        return true;
+    };
+    for (const Case c : {Case{"encrypt-finish", true, true, 1 * kMiB}, Case{"encrypt-put-back", true, false, 3 * kMiB},
+                         Case{"decrypt-finish-ended-again", false, true, 3 * kMiB, kMiB / 2},
+                         Case{"decrypt-put-back-ended-again", false, false, 1 * kMiB, kMiB / 2}}) {
+        SCOPED_TRACE(c.label);
+        const std::string name = File(std::string(c.label) + ".txt", c.encrypt ? text : encrypted);
+        const std::string& before = c.encrypt ? text : encrypted;
+        const std::string& after = c.encrypt ? encrypted : text;
+        const std::string mark = dir.Path(std::string(c.label) + ".held");
+        {
+            TProgram held(test::kGuiHeldPath,
+                          {{"NORVANE_TEST_STOP_AT", std::to_string(c.stopAt)}, {"NORVANE_TEST_HELD_MARK", mark}});
+            held.EnterPassword();
+            if (c.encrypt) {
+                held.ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
+                held.ConfirmPasswordAgain();
+            } else {
+                held.ChooseInDialog("&Decrypt file", L"", name);
+            }
+            ASSERT_TRUE(TProgram::Eventually([&] { return std::filesystem::exists(mark); }))
+                << "the command did not reach its hold point";
+            EXPECT_EQ(held.Terminate(137), 137);
+        }
+        // Read once the program is gone: it holds the file for itself alone while it rewrites it.
+        const std::string halfDone = test::ReadFile(name);
+        ASSERT_TRUE(halfDone != before) << "held before the command wrote";
+        ASSERT_TRUE(halfDone != after) << "held after the command ended";
+        const std::optional<TFileIdentity> identity = IdentityOfFile(name);
+        ASSERT_TRUE(identity);
+        const std::string journal = JournalPlacesOf(name, *identity).beside;
+        ASSERT_TRUE(std::filesystem::exists(journal)) << "no journal left beside the file";
+
+        std::string left = halfDone;  // what the offer finds
+        if (c.recoveryStopAt != 0) {
+            const std::string again = dir.Path(std::string(c.label) + ".held-again");
+            {
+                TProgram held(test::kGuiHeldPath, {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
+                                                   {"NORVANE_TEST_HELD_MARK", again}});
+                ASSERT_TRUE(answerOffer(held, c.finish, "", name, halfDone));
+                ASSERT_TRUE(TProgram::Eventually([&] { return std::filesystem::exists(again); }))
+                    << "the recovery did not reach its hold point";
+                EXPECT_EQ(held.Terminate(137), 137);
+            }
+            left = test::ReadFile(name);
+            ASSERT_TRUE(left != halfDone) << "held before the recovery wrote";
+            ASSERT_TRUE(left != before && left != after) << "held after the recovery ended";
+            ASSERT_TRUE(std::filesystem::exists(journal)) << "the ended recovery left no journal";
+        }
+
+        TProgram program;
+        const std::string offerPicture = std::string("killed-offer-") + c.label;
+        ASSERT_TRUE(answerOffer(program, c.finish, offerPicture, name, left));
+        const std::string said = c.finish ? "Finished - " : "Put back as it was - ";
+        const HWND done = program.WaitForBox(said);
+        ASSERT_NE(done, nullptr);
+        Screenshot(std::string("killed-done-") + c.label);
+        EXPECT_EQ(BoxText(done), said + name);
+        TProgram::Answer(done, IDOK);
+        EXPECT_TRUE(test::ReadFile(name) == (c.finish ? after : before))
+            << "the file is not " << (c.finish ? "the complete result" : "as it was");
+        EXPECT_FALSE(std::filesystem::exists(journal)) << "the journal is left";
         ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Wait(), 0);
     }

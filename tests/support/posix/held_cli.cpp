@@ -1,6 +1,7 @@
 // norvane-cli for the tests, with hold points and faults: the tool's own entry
 // and code, its writes wrapped at link time (-Wl,--wrap), so that a test can
-// stop a run at a known byte instead of racing it.
+// stop a run at a known byte instead of racing it. The desktop program for the
+// tests (norvane-held) is linked with this file the same way.
 //
 // NORVANE_TEST_STOP_AT lists byte counts ("262144,524288"): after the write
 // that brings the bytes written to regular files to each of them, the process
