@@ -870,8 +870,8 @@ TEST_F(DesktopBehaviour, ClosingDuringARecoveryStopsItWhereItIs) {
     EXPECT_FALSE(HasJournal(name));
 }
 
-// Cancel stops the recovery where it is: the file stays recoverable, and the
-// next recovery is exact all the same.
+// Cancel stops the recovery where it is: the file stays recoverable, the next
+// offer says what was stopped, and the next recovery is exact all the same.
 TEST_F(DesktopBehaviour, CancelDuringARecoveryLeavesItRecoverable) {
     const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
     const std::string cipher = EncryptedUnder("pw", plain);
@@ -898,6 +898,9 @@ TEST_F(DesktopBehaviour, CancelDuringARecoveryLeavesItRecoverable) {
         EXPECT_FALSE(stopped == plain || stopped == cipher) << "stopped part-way";
         freshUi.recoveries = {choice};
         fresh.RunHandler([&] { fresh.OpenFile(name); });
+        // The offer says what was stopped: the command, or the putting back.
+        const std::string said = finish ? "stopped while it encrypted it," : "stopped while it put it back as it was,";
+        EXPECT_NE(freshUi.questions.back().find(said), std::string::npos) << freshUi.questions.back();
         EXPECT_TRUE(test::ReadFile(name) == (finish ? cipher : plain));
         EXPECT_FALSE(HasJournal(name));
         EXPECT_EQ(freshUi.messages.back(), (finish ? "Finished - " : "Put back as it was - ") + QuotedName(name));

@@ -86,6 +86,7 @@ private:
 // What a journal says of the command it was made for, as far as it can be read.
 struct TJournalSummary {
     TProcessAction action = actEncipher;
+    bool puttingBack = false;  // stopped while the file was put back as it was
     bool thisPassword = true;  // made under the password of `keyStream`
 };
 
@@ -97,6 +98,8 @@ TJournalSummary SummaryOf(const std::string& journal, TFileKeyStream* keyStream)
         using TStatus = TJournalContents::TStatus;
         if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) return summary;
         summary.action = contents.header.action == TJournalAction::Decipher ? actDecipher : actEncipher;
+        summary.puttingBack = contents.status == TStatus::Valid &&
+                              contents.state.direction == TJournalDirection::TowardsOriginal;
         if (keyStream) {
             TKeyStreamReader keys(*keyStream, contents.header.fileSize);
             summary.thisPassword = JournalKeyOf(contents.header.salt, keys).Check() == contents.header.check;
@@ -527,9 +530,11 @@ void TNorvaneApplication::OfferRecovery(const std::string& name, const std::stri
               "was, enter that password (Ctrl+P).");
         return;
     }
+    const std::string stopped = summary.puttingBack ? "put it back as it was"
+                                : action == actEncipher ? "encrypted it"
+                                                        : "decrypted it";
     const std::string question = QuotedName(name) + " is only partly " + done + ": NORVANE was stopped while it " +
-                                 (action == actEncipher ? "encrypted" : "decrypted") +
-                                 " it, and its journal tells which bytes were rewritten.\nFinish " +
+                                 stopped + ", and its journal tells which bytes were rewritten.\nFinish " +
                                  (action == actEncipher ? "encrypting" : "decrypting") +
                                  " it, put it back as it was, or leave it for later?";
     const TRecoveryChoice choice = FUi.AskRecovery(question);
