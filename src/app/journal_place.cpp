@@ -2,6 +2,7 @@
 #include "norvane/app/journal_place.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -134,36 +135,52 @@ std::optional<std::string> PointedJournal(const std::string& pointer) {
 
 }  // namespace
 
-std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize) {
+std::vector<std::string> JournalsMovedWith(const std::string& fileName, std::int64_t fileSize) {
     // Either system's separators: the name is as the other system had it.
     auto leafOf = [](const std::string& name) {
         const auto separator = name.find_last_of("\\/");
         return separator == std::string::npos ? name : name.substr(separator + 1);
     };
+    // Windows takes a name in any case, so the one its journal holds may be
+    // typed in another case than the file's own.
+    auto sameLeaf = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        });
+    };
     const std::string folder = FolderOf(fileName), leaf = leafOf(AbsoluteFileName(fileName));
+    std::vector<std::string> found;
     TFolderListing listing;
     try {
         listing = TFolder(folder).List();
     } catch (const Exception&) {
-        return std::nullopt;
+        return found;
     }
-    std::optional<std::string> found;
+    std::erase_if(listing.names, [](const std::string& entry) { return entry.rfind(".norvane-journal-", 0) != 0; });
+    std::sort(listing.names.begin(), listing.names.end());
     for (const std::string& entry : listing.names) {
-        if (entry.rfind(".norvane-journal-", 0) != 0) continue;
         const std::string name = folder + entry;
         try {
             TFileStream journal(name, TFileOpenMode::ReadShared);
             const TJournalContents contents = ReadJournal(journal);
             using TStatus = TJournalContents::TStatus;
             if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) continue;
-            if (contents.header.fileSize != fileSize || leafOf(contents.header.fileName) != leaf) continue;
+            if (contents.header.fileSize != fileSize || !sameLeaf(leafOf(contents.header.fileName), leaf)) continue;
         } catch (const Exception&) {
             continue;
         }
-        if (found) return std::nullopt;  // two of them: neither is taken on a guess
-        found = name;
+        found.push_back(name);
     }
     return found;
+}
+
+std::optional<TJournalOfFile> FindJournalOfFile(const std::string& fileName, const TFileIdentity& identity,
+                                                std::int64_t fileSize) {
+    if (std::optional<std::string> journal = FindJournal(fileName, identity)) return TJournalOfFile{*journal, false, {}};
+    std::vector<std::string> moved = JournalsMovedWith(fileName, fileSize);
+    if (moved.empty()) return std::nullopt;
+    if (moved.size() == 1) return TJournalOfFile{moved.front(), true, {}};
+    return TJournalOfFile{"", true, std::move(moved)};  // neither is taken on a guess
 }
 
 std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder) {

@@ -667,8 +667,9 @@ std::string HalfDone(const std::string& name, const std::string& content, TJourn
 }
 
 bool HasJournal(const std::string& name) {
-    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
-    return identity && FindJournal(name, *identity).has_value();
+    const TFolderEntry file = ExaminePath(name, true);
+    return file.kind == TFolderEntry::TKind::RegularFile &&
+           FindJournalOfFile(name, file.identity, file.size).has_value();
 }
 
 // The journal's own name for a file: the state folder's journals say which file they are for.
@@ -811,6 +812,54 @@ TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
     Encrypt(name);
     EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
     EXPECT_FALSE(HasJournal(name));
+}
+
+// A half-done file copied with its folder (to another machine, from a
+// backup) has another identity than its journal's name says: every way to it
+// still offers it and runs no command over it, and Finish and Put back are
+// exact there, leaving no journal in the copy.
+TEST_F(DesktopBehaviour, AHalfDoneFileCopiedWithItsFolderIsOfferedThereAndRecoveredExactly) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    ASSERT_TRUE(MakeFolders(dir.Path("here")));
+    const std::string name =
+        HalfDone(dir.Path("here/f"), plain, TJournalAction::Encipher, "pw", 5 * kHalfDoneRegion, false);
+    const std::string halfDone = test::ReadFile(name);
+    app.FormShow();
+    ui.passwordAgain = "pw";
+    ASSERT_TRUE(Type("pw"));
+    for (const TRecoveryChoice choice : {TRecoveryChoice::Finish, TRecoveryChoice::PutBack}) {
+        const bool finish = choice == TRecoveryChoice::Finish;
+        const std::string copy = dir.Path(finish ? "finished" : "put back"), moved = copy + "/f";
+        std::filesystem::copy(dir.Path("here"), copy, std::filesystem::copy_options::recursive);
+        ASSERT_NE(IdentityOfFile(moved), IdentityOfFile(name));
+        const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+            {"Encrypt file", [&] { Encrypt(moved); }},
+            {"Decrypt file", [&] { Decrypt(moved); }},
+            {"dropped on Encrypt", [&] { app.RunHandler([&] { app.Button1Drop({moved}); }); }},
+            {"dropped on the window", [&] { app.RunHandler([&] { app.FormDrop({moved}); }); }},
+            {"opened", [&] { app.RunHandler([&] { app.OpenFile(moved); }); }},
+        };
+        for (const auto& [label, way] : ways) {
+            ui.questions.clear();
+            way();
+            ASSERT_EQ(ui.questions.size(), 1u) << label;
+            EXPECT_NE(ui.questions.front().find(QuotedName(moved) + " is only partly encrypted"), std::string::npos)
+                << label;
+            EXPECT_EQ(test::ReadFile(moved), halfDone) << label;
+            EXPECT_TRUE(ui.progress.empty()) << label << ": nothing ran";
+            EXPECT_TRUE(ui.errors.empty()) << label << ": " << (ui.errors.empty() ? "" : ui.errors[0]);
+        }
+        ui.recoveries = {choice};
+        app.RunHandler([&] { app.OpenFile(moved); });
+        EXPECT_TRUE(ui.errors.empty()) << (ui.errors.empty() ? "" : ui.errors[0]);
+        EXPECT_TRUE(test::ReadFile(moved) == (finish ? EncryptedUnder("pw", plain) : plain));
+        EXPECT_FALSE(HasJournal(moved));
+        EXPECT_EQ(test::JournalsIn(copy), std::vector<std::string>{});
+        ui.messages.clear();
+        ui.progress.clear();
+    }
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+    EXPECT_TRUE(HasJournal(name));
 }
 
 // A password that is not the journal's is said so and nothing is touched;

@@ -475,18 +475,25 @@ TEST(JournalRecovery, RefusesAnotherFileAChangedLengthAndAnotherPasswordTouching
         std::string file;
         TFileKeyStream* keys;
         const char* says;
+        bool moved = false;  // came with a file of its name and length from elsewhere
     };
+    // A file of the same length whose bytes are neither side of the journal's regions.
+    const std::string otherBytes = test::PatternBytes(crashed.disk.file.size(), 99);
     const Case cases[] = {
         {"another file", {7, 10}, crashed.disk.file, session.KeyStream(), "belongs to another file"},
         {"a changed length", {7, 9}, crashed.disk.file + "x", session.KeyStream(), "changed since"},
         {"another password", {7, 9}, crashed.disk.file, other.KeyStream(), "not the password"},
+        {"moved, a changed length", {1, 2}, crashed.disk.file + "x", session.KeyStream(), "changed since", true},
+        {"moved, another password", {1, 2}, crashed.disk.file, other.KeyStream(), "not the password", true},
+        {"moved, another file's bytes", {1, 2}, otherBytes, session.KeyStream(),
+         "neither as they were nor as they were to become: it is another file's, and nothing was changed", true},
     };
     for (const Case& c : cases) {
         for (const TRecoveryGoal goal : {TRecoveryGoal::Finish, TRecoveryGoal::Undo}) {
             test::TRecordingFile file(nullptr, 0, c.file);
             test::TRecordingStore store(nullptr, crashed.disk.journal);
             try {
-                RecoverFromJournal(file, c.identity, "file", store, *c.keys, goal, 1);
+                RecoverFromJournal(file, c.identity, "file", store, *c.keys, goal, 1, c.moved);
                 ADD_FAILURE() << c.label << ": recovered";
             } catch (const EJournalError& e) {
                 EXPECT_NE(e.Message().find(c.says), std::string::npos) << c.label << ": " << e.Message();
