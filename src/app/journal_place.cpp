@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "norvane/app/journal_format.h"
@@ -135,6 +137,49 @@ std::optional<std::string> PointedJournal(const std::string& pointer) {
 
 }  // namespace
 
+namespace {
+
+// The folders listed once for the rest of the process, when it asked for it.
+struct TKeptListings {
+    std::mutex mutex;
+    bool kept = false;
+    std::map<std::string, std::vector<std::string>> leaves;
+};
+TKeptListings& KeptListings() {
+    static TKeptListings kept;
+    return kept;
+}
+
+// The names of the journals beside the files in `folder`, in order.
+std::vector<std::string> ListJournalLeaves(const std::string& folder) {
+    TFolderListing listing;
+    try {
+        listing = TFolder(folder).List();
+    } catch (const Exception&) {
+        return {};
+    }
+    std::erase_if(listing.names, [](const std::string& entry) { return entry.rfind(".norvane-journal-", 0) != 0; });
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing.names;
+}
+
+std::vector<std::string> JournalLeavesIn(const std::string& folder) {
+    TKeptListings& kept = KeptListings();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.kept) return ListJournalLeaves(folder);
+    const auto there = kept.leaves.find(folder);
+    if (there != kept.leaves.end()) return there->second;
+    return kept.leaves.emplace(folder, ListJournalLeaves(folder)).first->second;
+}
+
+}  // namespace
+
+void KeepJournalListings() {
+    TKeptListings& kept = KeptListings();
+    std::lock_guard lock(kept.mutex);
+    kept.kept = true;
+}
+
 std::vector<std::string> JournalsMovedWith(const std::string& fileName, std::int64_t fileSize) {
     // Either system's separators: the name is as the other system had it.
     auto leafOf = [](const std::string& name) {
@@ -150,15 +195,7 @@ std::vector<std::string> JournalsMovedWith(const std::string& fileName, std::int
     };
     const std::string folder = FolderOf(fileName), leaf = leafOf(AbsoluteFileName(fileName));
     std::vector<std::string> found;
-    TFolderListing listing;
-    try {
-        listing = TFolder(folder).List();
-    } catch (const Exception&) {
-        return found;
-    }
-    std::erase_if(listing.names, [](const std::string& entry) { return entry.rfind(".norvane-journal-", 0) != 0; });
-    std::sort(listing.names.begin(), listing.names.end());
-    for (const std::string& entry : listing.names) {
+    for (const std::string& entry : JournalLeavesIn(folder)) {
         const std::string name = folder + entry;
         try {
             TFileStream journal(name, TFileOpenMode::ReadShared);

@@ -50,6 +50,13 @@ std::optional<std::string> FindJournal(const std::string& fileName, const TFileI
 // backup, carried to another file system or another system, all of which give
 // it a new identity. In the order of their names.
 std::vector<std::string> JournalsMovedWith(const std::string& fileName, std::int64_t fileSize);
+// From now on, the journals beside files are listed once a folder for the
+// rest of the process: for a program that runs one command over its files
+// and ends (the tool), which would otherwise list a large folder again for
+// each of its files. A journal put into a folder after that is not seen as
+// moved with a file; the journals the process makes itself are found by
+// their identities.
+void KeepJournalListings();
 
 // The journal of a stopped rewrite of the file `fileName` (that identity and
 // length): by its identity (FindJournal), else one moved with it. `moved`
