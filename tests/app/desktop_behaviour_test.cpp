@@ -77,6 +77,16 @@ protected:
         ui.answers.push_back(name);
         app.RunHandler([&] { app.Button2Click(); });
     }
+    // Every way a file comes to a command: chosen for either, dropped on a button or the window, opened.
+    std::vector<std::pair<const char*, std::function<void()>>> WaysTo(const std::string& name) {
+        return {
+            {"Encrypt file", [this, name] { Encrypt(name); }},
+            {"Decrypt file", [this, name] { Decrypt(name); }},
+            {"dropped on Encrypt", [this, name] { app.RunHandler([&] { app.Button1Drop({name}); }); }},
+            {"dropped on the window", [this, name] { app.RunHandler([&] { app.FormDrop({name}); }); }},
+            {"opened", [this, name] { app.RunHandler([&] { app.OpenFile(name); }); }},
+        };
+    }
     std::string File(const std::string& name, const std::string& content) {
         test::WriteFile(dir.Path(name), content);
         return dir.Path(name);
@@ -789,14 +799,7 @@ TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
     ui.passwordAgain = "pw";
     ASSERT_TRUE(Type("pw"));
     EXPECT_TRUE(ui.questions.empty()) << "a journal beside its file is found when the file is named";
-    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"Encrypt file", [&] { Encrypt(name); }},
-        {"Decrypt file", [&] { Decrypt(name); }},
-        {"dropped on Encrypt", [&] { app.RunHandler([&] { app.Button1Drop({name}); }); }},
-        {"dropped on the window", [&] { app.RunHandler([&] { app.FormDrop({name}); }); }},
-        {"opened", [&] { app.RunHandler([&] { app.OpenFile(name); }); }},
-    };
-    for (const auto& [label, way] : ways) {
+    for (const auto& [label, way] : WaysTo(name)) {
         ui.questions.clear();
         way();
         ASSERT_EQ(ui.questions.size(), 1u) << label;
@@ -832,14 +835,7 @@ TEST_F(DesktopBehaviour, AHalfDoneFileCopiedWithItsFolderIsOfferedThereAndRecove
         const std::string copy = dir.Path(finish ? "finished" : "put back"), moved = copy + "/f";
         std::filesystem::copy(dir.Path("here"), copy, std::filesystem::copy_options::recursive);
         ASSERT_NE(IdentityOfFile(moved), IdentityOfFile(name));
-        const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-            {"Encrypt file", [&] { Encrypt(moved); }},
-            {"Decrypt file", [&] { Decrypt(moved); }},
-            {"dropped on Encrypt", [&] { app.RunHandler([&] { app.Button1Drop({moved}); }); }},
-            {"dropped on the window", [&] { app.RunHandler([&] { app.FormDrop({moved}); }); }},
-            {"opened", [&] { app.RunHandler([&] { app.OpenFile(moved); }); }},
-        };
-        for (const auto& [label, way] : ways) {
+        for (const auto& [label, way] : WaysTo(moved)) {
             ui.questions.clear();
             way();
             ASSERT_EQ(ui.questions.size(), 1u) << label;
