@@ -22,6 +22,7 @@
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"
 #include "norvane/platform/settings_folder.h"
+#include "support/half_done.h"
 #include "support/test_support.h"
 
 #ifndef _WIN32
@@ -436,6 +437,61 @@ TEST(JournalPlace, AFolderThatTakesNoFilesSendsTheJournalToTheStateFolder) {
     EXPECT_EQ(FindJournal(name, identity), place);
 }
 #endif
+
+// A file copied or moved with its folder has a new identity, while its
+// journal beside it is named by the one it had where the journal was made:
+// the lookup then takes the journals beside it whose header holds its leaf
+// name (letters of either case: Windows takes a name in any case) and its
+// length, after one under its own identity; of two such, none is taken.
+TEST(JournalPlace, AJournalMovedWithItsFileIsFoundByTheNameAndLengthItHolds) {
+    test::TempDir folder;
+    const std::string name = folder.Path("Report.txt");
+    const std::string content = test::PatternBytes(3 * 4096, 5);
+    const auto size = static_cast<std::int64_t>(content.size());
+    // Made for the file where it had the identity `elsewhere`.
+    const auto madeWhereItWas = [&](const TFileIdentity& elsewhere) {
+        const std::string journal = FolderOf(name) + JournalLeafBeside(elsewhere);
+        EXPECT_TRUE(test::MakeHalfDone(name, content, TJournalAction::Encipher, "pw", 4096, 4096,
+                                       [&](const TFileIdentity&) { return journal; }));
+        return journal;
+    };
+    const TFileIdentity here{0x52, 1};  // the file's identity where it is now: nothing is named by it
+    EXPECT_FALSE(FindJournalOfFile(name, here, size));
+    const std::string first = madeWhereItWas({0x51, 1});
+    struct Case {
+        const char* label;
+        std::string name;
+        std::int64_t size;
+        bool found;
+    };
+    const Case cases[] = {
+        {"its name", name, size, true},
+        {"its name in other letters", folder.Path("rEPORT.TXT"), size, true},
+        {"another length", name, size + 1, false},
+        {"another name", folder.Path("Report.txt.old"), size, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TJournalOfFile> found = FindJournalOfFile(c.name, here, c.size);
+        EXPECT_EQ(found.has_value(), c.found) << c.label;
+        if (!found || !c.found) continue;
+        EXPECT_TRUE(found->moved) << c.label;
+        EXPECT_EQ(found->journal, first) << c.label;
+    }
+    // One under its own identity comes first.
+    const TFileIdentity own = *IdentityOfFile(name);
+    const std::string ownJournal = JournalPlacesOf(name, own).beside;
+    TFileJournalStore(ownJournal).Create();
+    const std::optional<TJournalOfFile> byIdentity = FindJournalOfFile(name, own, size);
+    ASSERT_TRUE(byIdentity);
+    EXPECT_FALSE(byIdentity->moved);
+    EXPECT_EQ(byIdentity->journal, ownJournal);
+    // Two that came with it: both named, neither taken.
+    const std::string second = madeWhereItWas({0x51, 2});
+    const std::optional<TJournalOfFile> two = FindJournalOfFile(name, here, size);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->journal, "");
+    EXPECT_EQ(two->others, (std::vector<std::string>{first, second}));
+}
 
 // A journal left by a crash part-way through the second region of a file.
 struct TCrashed {
