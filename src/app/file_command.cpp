@@ -726,7 +726,7 @@ struct TOpenFile {
     TOpenFile(std::unique_ptr<TFileStream> stream, std::string shown,
               std::function<std::optional<TFileIdentity>()> nameLeadsTo)
         : file(std::move(stream)), name(std::move(shown)), byName(std::move(nameLeadsTo)), opened(file->Identity()), modified(file->ModificationTime()) {
-        RefusePendingJournal(name, opened);
+        RefusePendingJournal(name, opened, file->Size());
         // A sparse file takes its holes' worth of the disk once rewritten: a
         // full disk would stop it part-way and leave the holes filled.
         const std::int64_t holes = file->UnallocatedBytes(), free = file->FreeSpace();
@@ -862,19 +862,38 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
 
 void CheckFileInPlace(const std::string& name) {
     // The command's own open, given up at once.
-    const TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-    RefusePendingJournal(name, file.Identity());
+    TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
+    RefusePendingJournal(name, file.Identity(), file.Size());
 }
 
 void RefusePendingJournal(const std::string& name) {
-    if (const std::optional<TFileIdentity> identity = IdentityOfFile(name)) RefusePendingJournal(name, *identity);
+    const TFolderEntry entry = ExaminePath(name, true);
+    if (entry.kind == TFolderEntry::TKind::RegularFile) RefusePendingJournal(name, entry.identity, entry.size);
 }
 
-void RefusePendingJournal(const std::string& name, const TFileIdentity& identity) {
-    if (!FindJournal(name, identity)) return;
-    throw EFOpenError(name, "a rewrite of it in place was stopped part-way, and its journal is still there; "
-                            "finish it with \"norvane-cli recover " + QuotedName(name) +
-                            "\", or put it back as it was with \"norvane-cli recover --undo " + QuotedName(name) + "\"");
+void RefusePendingJournal(const std::string& name, const TFileIdentity& identity, std::int64_t size) {
+    const std::optional<TJournalOfFile> found = FindJournalOfFile(name, identity, size);
+    if (!found) return;
+    const std::string recover = "finish it with \"norvane-cli recover " + QuotedName(name) +
+                                "\", or put it back as it was with \"norvane-cli recover --undo " + QuotedName(name) + "\"";
+    if (!found->moved)
+        throw EFOpenError(name, "a rewrite of it in place was stopped part-way, and its journal is still there; " + recover);
+    if (found->others.empty())
+        throw EFOpenError(name, "a rewrite of it in place was stopped part-way, and its journal " +
+                                    QuotedName(found->journal) +
+                                    " came with it when it was copied or moved; " + recover +
+                                    " (recover changes nothing when the journal does not fit the file's bytes, and "
+                                    "says so)");
+    throw EFOpenError(name, "a rewrite of it in place was stopped part-way, and " + MovedJournalsText(found->others) +
+                                " are beside it, each made for a file of its name and length; recover takes none "
+                                "of them on a guess: remove those that are not this file's, then recover it");
+}
+
+std::string MovedJournalsText(const std::vector<std::string>& journals) {
+    std::string text = "the journals ";
+    for (std::size_t i = 0; i < journals.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == journals.size() ? " and " : ", ") + QuotedName(journals[i]);
+    return text;
 }
 
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "norvane/app/key_stream.h"
 #include "norvane/core/protection.h"
@@ -99,11 +100,14 @@ TFileCommandResult TransformFileInPlace(const std::string& name, std::span<TCiph
 // read-only file and one that another program holds. Nothing is read or written.
 void CheckFileInPlace(const std::string& name);
 // Raises EFOpenError, saying how to recover it, when the file `name` of that
-// identity has a journal of a rewrite in place that was stopped part-way:
-// until it is recovered, no other command reads or rewrites it.
-void RefusePendingJournal(const std::string& name, const TFileIdentity& identity);
-// The same for the file that `name` leads to now (nothing for a name that leads nowhere).
+// identity and size has a journal of a rewrite in place that was stopped
+// part-way, by its identity or moved with it (FindJournalOfFile): until it is
+// recovered, no other command reads or rewrites it.
+void RefusePendingJournal(const std::string& name, const TFileIdentity& identity, std::int64_t size);
+// The same for the regular file that `name` leads to now (nothing for a name that leads nowhere).
 void RefusePendingJournal(const std::string& name);
+// "the journals A, B and C", their names quoted, for a message.
+std::string MovedJournalsText(const std::vector<std::string>& journals);
 // The same for a file at a place, reached without following a link, which
 // must be the file `expected` (one found by a folder walk).
 TFileCommandResult TransformPlaceInPlace(const TFilePlace& place, const TFileIdentity& expected,

@@ -2,8 +2,11 @@
 #include "norvane/app/journal_place.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "norvane/app/journal_format.h"
@@ -134,36 +137,87 @@ std::optional<std::string> PointedJournal(const std::string& pointer) {
 
 }  // namespace
 
-std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize) {
+namespace {
+
+// The folders listed once for the rest of the process, when it asked for it.
+struct TKeptListings {
+    std::mutex mutex;
+    bool kept = false;
+    std::map<std::string, std::vector<std::string>> leaves;
+};
+TKeptListings& KeptListings() {
+    static TKeptListings kept;
+    return kept;
+}
+
+// The names of the journals beside the files in `folder`, in order.
+std::vector<std::string> ListJournalLeaves(const std::string& folder) {
+    TFolderListing listing;
+    try {
+        listing = TFolder(folder).List();
+    } catch (const Exception&) {
+        return {};
+    }
+    std::erase_if(listing.names, [](const std::string& entry) { return entry.rfind(".norvane-journal-", 0) != 0; });
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing.names;
+}
+
+std::vector<std::string> JournalLeavesIn(const std::string& folder) {
+    TKeptListings& kept = KeptListings();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.kept) return ListJournalLeaves(folder);
+    const auto there = kept.leaves.find(folder);
+    if (there != kept.leaves.end()) return there->second;
+    return kept.leaves.emplace(folder, ListJournalLeaves(folder)).first->second;
+}
+
+}  // namespace
+
+void KeepJournalListings() {
+    TKeptListings& kept = KeptListings();
+    std::lock_guard lock(kept.mutex);
+    kept.kept = true;
+}
+
+std::vector<std::string> JournalsMovedWith(const std::string& fileName, std::int64_t fileSize) {
     // Either system's separators: the name is as the other system had it.
     auto leafOf = [](const std::string& name) {
         const auto separator = name.find_last_of("\\/");
         return separator == std::string::npos ? name : name.substr(separator + 1);
     };
+    // Windows takes a name in any case, so the one its journal holds may be
+    // typed in another case than the file's own.
+    auto sameLeaf = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        });
+    };
     const std::string folder = FolderOf(fileName), leaf = leafOf(AbsoluteFileName(fileName));
-    TFolderListing listing;
-    try {
-        listing = TFolder(folder).List();
-    } catch (const Exception&) {
-        return std::nullopt;
-    }
-    std::optional<std::string> found;
-    for (const std::string& entry : listing.names) {
-        if (entry.rfind(".norvane-journal-", 0) != 0) continue;
+    std::vector<std::string> found;
+    for (const std::string& entry : JournalLeavesIn(folder)) {
         const std::string name = folder + entry;
         try {
             TFileStream journal(name, TFileOpenMode::ReadShared);
             const TJournalContents contents = ReadJournal(journal);
             using TStatus = TJournalContents::TStatus;
             if (contents.status != TStatus::Valid && contents.status != TStatus::NoState) continue;
-            if (contents.header.fileSize != fileSize || leafOf(contents.header.fileName) != leaf) continue;
+            if (contents.header.fileSize != fileSize || !sameLeaf(leafOf(contents.header.fileName), leaf)) continue;
         } catch (const Exception&) {
             continue;
         }
-        if (found) return std::nullopt;  // two of them: neither is taken on a guess
-        found = name;
+        found.push_back(name);
     }
     return found;
+}
+
+std::optional<TJournalOfFile> FindJournalOfFile(const std::string& fileName, const TFileIdentity& identity,
+                                                std::int64_t fileSize) {
+    if (std::optional<std::string> journal = FindJournal(fileName, identity)) return TJournalOfFile{*journal, false, {}};
+    std::vector<std::string> moved = JournalsMovedWith(fileName, fileSize);
+    if (moved.empty()) return std::nullopt;
+    if (moved.size() == 1) return TJournalOfFile{moved.front(), true, {}};
+    return TJournalOfFile{"", true, std::move(moved)};  // neither is taken on a guess
 }
 
 std::vector<TPendingJournal> PendingJournalsIn(const std::string& stateFolder) {

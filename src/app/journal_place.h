@@ -43,11 +43,32 @@ std::string ChooseJournalPlace(const std::string& fileName, const TFileIdentity&
 // The journal there is for the file, beside it first, or none.
 std::optional<std::string> FindJournal(const std::string& fileName, const TFileIdentity& identity);
 
-// A journal beside the file that another system made for it (which names
-// the same file by another identity): one whose header names a file of the
-// same leaf name, with the file's length. None when there is none, or more
-// than one.
-std::optional<std::string> FindJournalFromAnotherSystem(const std::string& fileName, std::int64_t fileSize);
+// The journals beside the file that were made for it under another identity:
+// those whose header names a file of the same leaf name (letters of either
+// case alike, and either system's separators), with the file's length. The
+// file was moved with its journal: copied with its folder, restored from a
+// backup, carried to another file system or another system, all of which give
+// it a new identity. In the order of their names.
+std::vector<std::string> JournalsMovedWith(const std::string& fileName, std::int64_t fileSize);
+// From now on, the journals beside files are listed once a folder for the
+// rest of the process: for a program that runs one command over its files
+// and ends (the tool), which would otherwise list a large folder again for
+// each of its files. A journal put into a folder after that is not seen as
+// moved with a file; the journals the process makes itself are found by
+// their identities.
+void KeepJournalListings();
+
+// The journal of a stopped rewrite of the file `fileName` (that identity and
+// length): by its identity (FindJournal), else one moved with it. `moved`
+// says which; `others` lists the journals moved with it when there is more
+// than one (then `journal` is empty: none is taken on a guess).
+struct TJournalOfFile {
+    std::string journal;
+    bool moved = false;
+    std::vector<std::string> others;
+};
+std::optional<TJournalOfFile> FindJournalOfFile(const std::string& fileName, const TFileIdentity& identity,
+                                                std::int64_t fileSize);
 
 // The name as the system would reach it from any folder: the current folder
 // put in front of a relative name.

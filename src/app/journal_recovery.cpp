@@ -55,6 +55,58 @@ std::optional<TJournalContents> ReadChecked(TStream& file, const TFileIdentity& 
 // What a sector of a region in flight holds, by its hash.
 enum class TSide { Cipher, Plain, Neither };
 
+void ReadAt(TStream& file, std::int64_t offset, unsigned char* data, std::int64_t count) {
+    file.SetPosition(offset);
+    for (std::int64_t got = 0; got < count;) {
+        const std::int64_t n = file.Read(data + got, count - got);
+        if (n <= 0) throw EReadError("Cannot read file: it is shorter than its journal says");
+        got += n;
+    }
+}
+
+// A region in flight as the file holds it (`bytes`) and transformed (`other`).
+struct TRegionSides {
+    SecureBytes bytes, other;
+
+    TRegionSides(TStream& file, const TJournalArea& area, TKeyStreamReader& keys)
+        : bytes(static_cast<std::size_t>(area.length)), other(static_cast<std::size_t>(area.length)) {
+        ReadAt(file, area.offset, bytes.data(), area.length);
+        std::memcpy(other.data(), bytes.data(), bytes.size());
+        keys.XorAt(area.offset, other.data(), area.length);
+    }
+    // The sector's place in the region, and its length (the last may be short).
+    static std::int64_t At(std::size_t i) { return static_cast<std::int64_t>(i) * kJournalSector; }
+    static std::size_t Length(const TJournalArea& area, std::size_t i) {
+        return static_cast<std::size_t>(std::min<std::int64_t>(kJournalSector, area.length - At(i)));
+    }
+    TSide SideOf(const TJournalArea& area, std::size_t i, const TJournalKey& key) const {
+        const std::int64_t at = At(i);
+        const std::size_t length = Length(area, i);
+        if (key.SectorHash(area.offset + at, {bytes.data() + at, length}) == area.hashes[i]) return TSide::Cipher;
+        if (key.SectorHash(area.offset + at, {other.data() + at, length}) == area.hashes[i]) return TSide::Plain;
+        return TSide::Neither;
+    }
+};
+
+// A journal that came with a file of its name and length from elsewhere may
+// be another file's: a file of that name put there since. Its sector hashes
+// tell: when no sector of its regions in flight holds either side, its bytes
+// are not this file's, and nothing is touched.
+void CheckMovedJournalFits(TStream& file, const TJournalContents& contents, TKeyStreamReader& keys,
+                           const TJournalKey& key, const std::string& name, const std::string& journal) {
+    if (contents.inFlight.empty()) return;
+    for (const TJournalArea& area : contents.inFlight) {
+        const TRegionSides sides(file, area, keys);
+        for (std::size_t i = 0; i < area.hashes.size(); ++i)
+            if (sides.SideOf(area, i, key) != TSide::Neither) return;
+    }
+    throw EJournalError("The journal " + QuotedName(journal) + " names a file of the name and length of " +
+                        QuotedName(name) +
+                        ", but the bytes it says were being rewritten are neither as they were nor as they were to "
+                        "become: it is another file's, and nothing was changed. If " + QuotedName(name) +
+                        " is whole as it is, remove the journal to use the file again");
+}
+
 class TRecovery {
 public:
     TRecovery(TStream& file, TJournalStore& store, const TJournalContents& contents, TKeyStreamReader& keys,
@@ -65,25 +117,19 @@ public:
     void ResolveInFlight() {
         const bool targetIsCipher = !SourceIsCipherText(FContents.header.action, FWriter.State().direction);
         for (const TJournalArea& area : FContents.inFlight) {
-            SecureBytes bytes(static_cast<std::size_t>(area.length)), other(static_cast<std::size_t>(area.length));
-            ReadAt(area.offset, bytes.data(), area.length);
-            std::memcpy(other.data(), bytes.data(), bytes.size());
-            FKeys.XorAt(area.offset, other.data(), area.length);
+            const TRegionSides sides(FFile, area, FKeys);
             bool regionWhole = true;
             for (std::size_t i = 0; i < area.hashes.size(); ++i) {
-                const std::int64_t at = static_cast<std::int64_t>(i) * kJournalSector;
-                const auto length = static_cast<std::size_t>(std::min<std::int64_t>(kJournalSector, area.length - at));
-                const std::span<const unsigned char> here(bytes.data() + at, length), there(other.data() + at, length);
-                TSide side = TSide::Neither;
-                if (FKey.SectorHash(area.offset + at, here) == area.hashes[i]) side = TSide::Cipher;
-                else if (FKey.SectorHash(area.offset + at, there) == area.hashes[i]) side = TSide::Plain;
+                const std::int64_t at = TRegionSides::At(i);
+                const std::size_t length = TRegionSides::Length(area, i);
+                const TSide side = sides.SideOf(area, i, FKey);
                 if (side == TSide::Neither) {
                     FResult.tornSectors.push_back(area.offset + at);
                     regionWhole = false;
                     continue;
                 }
                 if ((side == TSide::Cipher) == targetIsCipher) continue;
-                WriteAt(area.offset + at, there.data(), static_cast<std::int64_t>(length));
+                WriteAt(area.offset + at, sides.other.data() + at, static_cast<std::int64_t>(length));
                 FResult.bytesRewritten += static_cast<std::int64_t>(length);
             }
             if (regionWhole) FWriter.RegionWritten(area.offset);
@@ -118,14 +164,6 @@ public:
     TRecoveryResult& Result() { return FResult; }
 
 private:
-    void ReadAt(std::int64_t offset, unsigned char* data, std::int64_t count) {
-        FFile.SetPosition(offset);
-        for (std::int64_t got = 0; got < count;) {
-            const std::int64_t n = FFile.Read(data + got, count - got);
-            if (n <= 0) throw EReadError("Cannot read file: it is shorter than its journal says");
-            got += n;
-        }
-    }
     void WriteAt(std::int64_t offset, const unsigned char* data, std::int64_t count) {
         FFile.SetPosition(offset);
         if (FFile.Write(data, count) != count) throw EWriteError("Cannot write file: not every byte was written");
@@ -159,6 +197,7 @@ TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity,
     if (key.Check() != contents.header.check)
         throw EJournalError("This is not the password that " + QuotedName(name) +
                             " was being rewritten under; nothing was changed");
+    if (movedBetweenSystems) CheckMovedJournalFits(file, contents, keys, key, name, store.Name());
 
     const TJournalDirection wanted =
         goal == TRecoveryGoal::Finish ? TJournalDirection::TowardsResult : TJournalDirection::TowardsOriginal;

@@ -39,9 +39,11 @@ struct TRecoveryResult {
 // the journal in `store`, with the key stream of the password given. Raises
 // EJournalError before any byte is touched when the journal does not fit the
 // file or the password; raises what a read, write or flush raised otherwise.
-// `movedBetweenSystems`: the journal was made on another system, which gives
-// the same file another identity; it is then checked by the file's length,
-// the password and the sector hashes alone.
+// `movedBetweenSystems`: the journal came with the file from another place
+// (another folder, file system or system), which gives the same file another
+// identity; it is then checked by the file's length, the password and the
+// sector hashes alone, and refused before any byte is touched when no sector
+// of its regions in flight holds either side (it is another file's journal).
 TRecoveryResult RecoverFromJournal(TStream& file, const TFileIdentity& identity, const std::string& name,
                                    TJournalStore& store, TFileKeyStream& keyStream, TRecoveryGoal goal,
                                    int hashThreads = JournalHashThreads(), bool movedBetweenSystems = false);

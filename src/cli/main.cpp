@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "norvane/app/journal_place.h"
 #include "cli/cli.h"
 #include "cli/system.h"
 #include "cli/terminal.h"
@@ -13,6 +14,8 @@
 int main(int argc, char** argv) {
     try {
         norvane::cli::PrepareProcess();
+        // One command over its files, then the end: a folder's journals are read once.
+        norvane::KeepJournalListings();
         std::vector<std::string> arguments = norvane::cli::ProgramArguments(argc, argv);
         std::vector<char*> words;
         for (std::string& argument : arguments)

@@ -15,6 +15,7 @@
 
 #include "norvane/app/content_guard.h"
 #include "norvane/app/content_survey.h"
+#include "norvane/app/file_command.h"
 #include "norvane/app/journal_place.h"
 #include "norvane/app/journal_recovery.h"
 #include "norvane/app/journal_store.h"
@@ -208,23 +209,29 @@ int RecoverFile(TSession& session, const std::string& name, TRecoveryGoal goal) 
     const std::string shown = QuotedName(name);
     TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
     const TFileIdentity identity = file.Identity();
-    std::optional<std::string> journal = FindJournal(name, identity);
-    // A file whose rewrite was stopped on another system has another identity here.
-    const bool moved = !journal && (journal = FindJournalFromAnotherSystem(name, file.Size()));
-    if (!journal) {
+    // A file copied or moved with its journal has another identity here.
+    const std::optional<TJournalOfFile> found = FindJournalOfFile(name, identity, file.Size());
+    if (!found) {
         Complain(shown + ": no journal of a stopped rewrite is there, so there is nothing to recover (\"recover "
                          "--find-boundary\" looks for where a command without one stopped)");
         return kFailure;
     }
+    if (!found->others.empty()) {
+        Complain(shown + ": " + MovedJournalsText(found->others) +
+                 " are beside it, each made for a file of its name and length; none is taken on a guess: remove "
+                 "those that are not this file's, then recover it");
+        return kFailure;
+    }
+    const std::string& journal = found->journal;
     TFileKeyStream* keyStream = session.KeyStream();
     if (!keyStream) {
         Complain(shown + ": cannot recover it: a cipher does not run in cmOFB, and a journal is kept only for "
                          "rewrites through the key stream");
         return kFailure;
     }
-    TFileJournalStore store(*journal);
+    TFileJournalStore store(journal);
     const TRecoveryResult result =
-        RecoverFromJournal(file, identity, name, store, *keyStream, goal, JournalHashThreads(), moved);
+        RecoverFromJournal(file, identity, name, store, *keyStream, goal, JournalHashThreads(), found->moved);
     const std::string rewritten = std::to_string(result.bytesRewritten) + " bytes rewritten";
     if (result.untouched) {
         std::printf("%s: the stopped command had not touched it yet; it is as it was, and its journal is removed%s\n",

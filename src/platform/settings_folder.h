@@ -11,7 +11,11 @@ namespace norvane {
 // %APPDATA% (Windows). Empty when the system names none.
 std::string UserConfigurationFolder();
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The folder the environment variable `variable` names (L"APPDATA",
+// L"LOCALAPPDATA"), without separators at its end; "" when it is not set.
+std::string UserFolder(const wchar_t* variable);
+#else
 // The folder an XDG base-directory variable `baseVariable` names when it holds an absolute
 // name, else `belowHome` ("/.config") below the home folder; "" without one.
 std::string UserFolder(const char* baseVariable, const char* belowHome);

@@ -77,6 +77,16 @@ protected:
         ui.answers.push_back(name);
         app.RunHandler([&] { app.Button2Click(); });
     }
+    // Every way a file comes to a command: chosen for either, dropped on a button or the window, opened.
+    std::vector<std::pair<const char*, std::function<void()>>> WaysTo(const std::string& name) {
+        return {
+            {"Encrypt file", [this, name] { Encrypt(name); }},
+            {"Decrypt file", [this, name] { Decrypt(name); }},
+            {"dropped on Encrypt", [this, name] { app.RunHandler([&] { app.Button1Drop({name}); }); }},
+            {"dropped on the window", [this, name] { app.RunHandler([&] { app.FormDrop({name}); }); }},
+            {"opened", [this, name] { app.RunHandler([&] { app.OpenFile(name); }); }},
+        };
+    }
     std::string File(const std::string& name, const std::string& content) {
         test::WriteFile(dir.Path(name), content);
         return dir.Path(name);
@@ -667,8 +677,9 @@ std::string HalfDone(const std::string& name, const std::string& content, TJourn
 }
 
 bool HasJournal(const std::string& name) {
-    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
-    return identity && FindJournal(name, *identity).has_value();
+    const TFolderEntry file = ExaminePath(name, true);
+    return file.kind == TFolderEntry::TKind::RegularFile &&
+           FindJournalOfFile(name, file.identity, file.size).has_value();
 }
 
 // The journal's own name for a file: the state folder's journals say which file they are for.
@@ -788,14 +799,7 @@ TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
     ui.passwordAgain = "pw";
     ASSERT_TRUE(Type("pw"));
     EXPECT_TRUE(ui.questions.empty()) << "a journal beside its file is found when the file is named";
-    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"Encrypt file", [&] { Encrypt(name); }},
-        {"Decrypt file", [&] { Decrypt(name); }},
-        {"dropped on Encrypt", [&] { app.RunHandler([&] { app.Button1Drop({name}); }); }},
-        {"dropped on the window", [&] { app.RunHandler([&] { app.FormDrop({name}); }); }},
-        {"opened", [&] { app.RunHandler([&] { app.OpenFile(name); }); }},
-    };
-    for (const auto& [label, way] : ways) {
+    for (const auto& [label, way] : WaysTo(name)) {
         ui.questions.clear();
         way();
         ASSERT_EQ(ui.questions.size(), 1u) << label;
@@ -811,6 +815,47 @@ TEST_F(DesktopBehaviour, LaterLeavesAHalfDoneFileAndEveryWayToItOffersItAgain) {
     Encrypt(name);
     EXPECT_TRUE(test::ReadFile(name) == EncryptedUnder("pw", plain));
     EXPECT_FALSE(HasJournal(name));
+}
+
+// A half-done file copied with its folder (to another machine, from a
+// backup) has another identity than its journal's name says: every way to it
+// still offers it and runs no command over it, and Finish and Put back are
+// exact there, leaving no journal in the copy.
+TEST_F(DesktopBehaviour, AHalfDoneFileCopiedWithItsFolderIsOfferedThereAndRecoveredExactly) {
+    const std::string plain = test::PatternBytes(kHalfDoneRegions * kHalfDoneRegion);
+    ASSERT_TRUE(MakeFolders(dir.Path("here")));
+    const std::string name =
+        HalfDone(dir.Path("here/f"), plain, TJournalAction::Encipher, "pw", 5 * kHalfDoneRegion, false);
+    const std::string halfDone = test::ReadFile(name);
+    app.FormShow();
+    ui.passwordAgain = "pw";
+    ASSERT_TRUE(Type("pw"));
+    for (const TRecoveryChoice choice : {TRecoveryChoice::Finish, TRecoveryChoice::PutBack}) {
+        const bool finish = choice == TRecoveryChoice::Finish;
+        const std::string copy = dir.Path(finish ? "finished" : "put back"), moved = copy + "/f";
+        std::filesystem::copy(dir.Path("here"), copy, std::filesystem::copy_options::recursive);
+        ASSERT_NE(IdentityOfFile(moved), IdentityOfFile(name));
+        for (const auto& [label, way] : WaysTo(moved)) {
+            ui.questions.clear();
+            way();
+            ASSERT_EQ(ui.questions.size(), 1u) << label;
+            EXPECT_NE(ui.questions.front().find(QuotedName(moved) + " is only partly encrypted"), std::string::npos)
+                << label;
+            EXPECT_EQ(test::ReadFile(moved), halfDone) << label;
+            EXPECT_TRUE(ui.progress.empty()) << label << ": nothing ran";
+            EXPECT_TRUE(ui.errors.empty()) << label << ": " << (ui.errors.empty() ? "" : ui.errors[0]);
+        }
+        ui.recoveries = {choice};
+        app.RunHandler([&] { app.OpenFile(moved); });
+        EXPECT_TRUE(ui.errors.empty()) << (ui.errors.empty() ? "" : ui.errors[0]);
+        EXPECT_TRUE(test::ReadFile(moved) == (finish ? EncryptedUnder("pw", plain) : plain));
+        EXPECT_FALSE(HasJournal(moved));
+        EXPECT_EQ(test::JournalsIn(copy), std::vector<std::string>{});
+        ui.messages.clear();
+        ui.progress.clear();
+    }
+    EXPECT_EQ(test::ReadFile(name), halfDone);
+    EXPECT_TRUE(HasJournal(name));
 }
 
 // A password that is not the journal's is said so and nothing is touched;

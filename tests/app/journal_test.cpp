@@ -22,6 +22,7 @@
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"
 #include "norvane/platform/settings_folder.h"
+#include "support/half_done.h"
 #include "support/test_support.h"
 
 #ifndef _WIN32
@@ -437,6 +438,61 @@ TEST(JournalPlace, AFolderThatTakesNoFilesSendsTheJournalToTheStateFolder) {
 }
 #endif
 
+// A file copied or moved with its folder has a new identity, while its
+// journal beside it is named by the one it had where the journal was made:
+// the lookup then takes the journals beside it whose header holds its leaf
+// name (letters of either case: Windows takes a name in any case) and its
+// length, after one under its own identity; of two such, none is taken.
+TEST(JournalPlace, AJournalMovedWithItsFileIsFoundByTheNameAndLengthItHolds) {
+    test::TempDir folder;
+    const std::string name = folder.Path("Report.txt");
+    const std::string content = test::PatternBytes(3 * 4096, 5);
+    const auto size = static_cast<std::int64_t>(content.size());
+    // Made for the file where it had the identity `elsewhere`.
+    const auto madeWhereItWas = [&](const TFileIdentity& elsewhere) {
+        const std::string journal = FolderOf(name) + JournalLeafBeside(elsewhere);
+        EXPECT_TRUE(test::MakeHalfDone(name, content, TJournalAction::Encipher, "pw", 4096, 4096,
+                                       [&](const TFileIdentity&) { return journal; }));
+        return journal;
+    };
+    const TFileIdentity here{0x52, 1};  // the file's identity where it is now: nothing is named by it
+    EXPECT_FALSE(FindJournalOfFile(name, here, size));
+    const std::string first = madeWhereItWas({0x51, 1});
+    struct Case {
+        const char* label;
+        std::string name;
+        std::int64_t size;
+        bool found;
+    };
+    const Case cases[] = {
+        {"its name", name, size, true},
+        {"its name in other letters", folder.Path("rEPORT.TXT"), size, true},
+        {"another length", name, size + 1, false},
+        {"another name", folder.Path("Report.txt.old"), size, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TJournalOfFile> found = FindJournalOfFile(c.name, here, c.size);
+        EXPECT_EQ(found.has_value(), c.found) << c.label;
+        if (!found || !c.found) continue;
+        EXPECT_TRUE(found->moved) << c.label;
+        EXPECT_EQ(found->journal, first) << c.label;
+    }
+    // One under its own identity comes first.
+    const TFileIdentity own = *IdentityOfFile(name);
+    const std::string ownJournal = JournalPlacesOf(name, own).beside;
+    TFileJournalStore(ownJournal).Create();
+    const std::optional<TJournalOfFile> byIdentity = FindJournalOfFile(name, own, size);
+    ASSERT_TRUE(byIdentity);
+    EXPECT_FALSE(byIdentity->moved);
+    EXPECT_EQ(byIdentity->journal, ownJournal);
+    // Two that came with it: both named, neither taken.
+    const std::string second = madeWhereItWas({0x51, 2});
+    const std::optional<TJournalOfFile> two = FindJournalOfFile(name, here, size);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(two->journal, "");
+    EXPECT_EQ(two->others, (std::vector<std::string>{first, second}));
+}
+
 // A journal left by a crash part-way through the second region of a file.
 struct TCrashed {
     std::string original, result;
@@ -475,18 +531,25 @@ TEST(JournalRecovery, RefusesAnotherFileAChangedLengthAndAnotherPasswordTouching
         std::string file;
         TFileKeyStream* keys;
         const char* says;
+        bool moved = false;  // came with a file of its name and length from elsewhere
     };
+    // A file of the same length whose bytes are neither side of the journal's regions.
+    const std::string otherBytes = test::PatternBytes(crashed.disk.file.size(), 99);
     const Case cases[] = {
         {"another file", {7, 10}, crashed.disk.file, session.KeyStream(), "belongs to another file"},
         {"a changed length", {7, 9}, crashed.disk.file + "x", session.KeyStream(), "changed since"},
         {"another password", {7, 9}, crashed.disk.file, other.KeyStream(), "not the password"},
+        {"moved, a changed length", {1, 2}, crashed.disk.file + "x", session.KeyStream(), "changed since", true},
+        {"moved, another password", {1, 2}, crashed.disk.file, other.KeyStream(), "not the password", true},
+        {"moved, another file's bytes", {1, 2}, otherBytes, session.KeyStream(),
+         "neither as they were nor as they were to become: it is another file's, and nothing was changed", true},
     };
     for (const Case& c : cases) {
         for (const TRecoveryGoal goal : {TRecoveryGoal::Finish, TRecoveryGoal::Undo}) {
             test::TRecordingFile file(nullptr, 0, c.file);
             test::TRecordingStore store(nullptr, crashed.disk.journal);
             try {
-                RecoverFromJournal(file, c.identity, "file", store, *c.keys, goal, 1);
+                RecoverFromJournal(file, c.identity, "file", store, *c.keys, goal, 1, c.moved);
                 ADD_FAILURE() << c.label << ": recovered";
             } catch (const EJournalError& e) {
                 EXPECT_NE(e.Message().find(c.says), std::string::npos) << c.label << ": " << e.Message();

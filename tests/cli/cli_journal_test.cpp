@@ -25,6 +25,38 @@ protected:
         run.Signal(SIGKILL);
         ASSERT_EQ(run.Wait(), 128 + SIGKILL);
     }
+    // Every command but recover refuses the file, --force or not, says how to
+    // recover it, and touches nothing.
+    void ExpectEveryOtherCommandRefuses(const std::string& name) {
+        const std::string before = ReadFile(name);
+        const std::vector<std::vector<std::string>> commands = {
+            {"encrypt", "-p", passwordFile, name},
+            {"decrypt", "-p", passwordFile, name},
+            {"encrypt", "--force", "-p", passwordFile, name},
+            {"decrypt", "--force", "-p", passwordFile, name},
+            {"decrypt", "--atomic", "-p", passwordFile, name},
+            {"decrypt", "-p", passwordFile, "-o", dir.Path("out"), name},
+            {"check", "-p", passwordFile, name},
+        };
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(command[0] + " " + command[1]);
+            const auto refused = Run(command);
+            EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+            EXPECT_NE(refused.err.find("norvane-cli: Cannot open file " + name + ": a rewrite of it in place was "
+                                       "stopped part-way"),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_NE(refused.err.find("\"norvane-cli recover " + name + "\""), std::string::npos) << refused.err;
+            EXPECT_TRUE(ReadFile(name) == before);
+            EXPECT_FALSE(std::filesystem::exists(dir.Path("out")));
+        }
+    }
+    // A copy of the folder `folder` at `copy`, as cp -a makes it: the same
+    // names and bytes, files of other identities.
+    void CopyFolder(const std::string& folder, const std::string& copy) {
+        const auto copied = test::RunProcess({"cp", "-a", folder, copy});
+        ASSERT_EQ(copied.status, 0) << copied.err;
+    }
 };
 
 // Two regions of the journal and a part of a third (a region is 8 MiB).
@@ -148,29 +180,73 @@ TEST_F(CliJournal, EveryOtherCommandRefusesAFileWithAPendingJournal) {
     const std::string plain = test::PatternBytes(static_cast<std::size_t>(kRegion + kFileCommandChunk), 9);
     const std::string name = File("file", plain);
     KillAt("encrypt", name, test::StopAt({kFileCommandChunk}));
+    ExpectEveryOtherCommandRefuses(name);
+    EXPECT_EQ(test::JournalsIn(dir.Root()).size(), 1u);
+}
+
+// A file copied with its folder (cp -a: to another machine, from a backup, to
+// another file system) has another identity, and its journal beside it is
+// named by the old one: every other command still refuses the copy, and
+// recover finishes it or puts it back there exactly, leaving no journal.
+TEST_F(CliJournal, AFileCopiedWithItsFolderIsRefusedAndRecoveredWhereItIsNow) {
+    const std::string plain = test::PatternBytes(static_cast<std::size_t>(kRegion + kFileCommandChunk), 13);
+    const std::string encrypted = ViaApplication(plain);
+    std::filesystem::create_directory(dir.Path("here"));
+    const std::string name = File("here/file", plain);
+    KillAt("encrypt", name, test::StopAt({kFileCommandChunk}));
     const std::string killed = ReadFile(name);
-    const std::vector<std::vector<std::string>> commands = {
-        {"encrypt", "-p", passwordFile, name},
-        {"decrypt", "-p", passwordFile, name},
-        {"encrypt", "--force", "-p", passwordFile, name},
-        {"decrypt", "--force", "-p", passwordFile, name},
-        {"decrypt", "--atomic", "-p", passwordFile, name},
-        {"decrypt", "-p", passwordFile, "-o", dir.Path("out"), name},
-        {"check", "-p", passwordFile, name},
-    };
-    for (const std::vector<std::string>& command : commands) {
-        SCOPED_TRACE(command[0] + " " + command[1]);
-        const auto refused = Run(command);
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "undone" : "finished");
+        const std::string copy = dir.Path(undo ? "undone" : "finished"), moved = copy + "/file";
+        CopyFolder(dir.Path("here"), copy);
+        ASSERT_NE(IdentityOfFile(moved), IdentityOfFile(name));
+        ASSERT_EQ(test::JournalsIn(copy).size(), 1u);
+        ExpectEveryOtherCommandRefuses(moved);
+        std::vector<std::string> recover{"recover", "-p", passwordFile, moved};
+        if (undo) recover.insert(recover.begin() + 1, "--undo");
+        const auto recovered = Run(recover);
+        EXPECT_EQ(recovered.status, 0) << recovered.out << recovered.err;
+        EXPECT_TRUE(ReadFile(moved) == (undo ? plain : encrypted));
+        EXPECT_EQ(test::NewFilesLeftIn(copy), std::vector<std::string>{});
+    }
+    // The file where it was keeps its own journal.
+    EXPECT_TRUE(ReadFile(name) == killed);
+    EXPECT_EQ(test::JournalsIn(dir.Path("here")).size(), 1u);
+}
+
+// Beside a file of the name and length of the one a killed rewrite left, but
+// of other bytes (put there since), the journal is not this file's: the other
+// commands refuse the file all the same, and recover, whose sector hashes
+// tell, changes nothing and says to remove the journal; without it, the file
+// is a file like any other.
+TEST_F(CliJournal, AJournalBesideAnotherFileOfItsNameAndLengthIsToldApartAndCanBeRemoved) {
+    const std::size_t size = static_cast<std::size_t>(kRegion + kFileCommandChunk);
+    std::filesystem::create_directory(dir.Path("here"));
+    const std::string name = File("here/file", test::PatternBytes(size, 17));
+    KillAt("encrypt", name, test::StopAt({kFileCommandChunk}));
+    const std::vector<std::string> journals = test::JournalsIn(dir.Path("here"));
+    ASSERT_EQ(journals.size(), 1u);
+    // Another file under that name: written beside it and renamed over it.
+    const std::string other = test::PatternBytes(size, 18);
+    test::WriteFile(dir.Path("here/new"), other);
+    std::filesystem::rename(dir.Path("here/new"), name);
+    ExpectEveryOtherCommandRefuses(name);
+    for (const bool undo : {false, true}) {
+        std::vector<std::string> recover{"recover", "-p", passwordFile, name};
+        if (undo) recover.insert(recover.begin() + 1, "--undo");
+        const auto refused = Run(recover);
         EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
-        EXPECT_NE(refused.err.find("norvane-cli: Cannot open file " + name + ": a rewrite of it in place was "
-                                   "stopped part-way"),
+        EXPECT_NE(refused.err.find("it is another file's, and nothing was changed. If " + name +
+                                   " is whole as it is, remove the journal to use the file again"),
                   std::string::npos)
             << refused.err;
-        EXPECT_NE(refused.err.find("\"norvane-cli recover " + name + "\""), std::string::npos) << refused.err;
-        EXPECT_TRUE(ReadFile(name) == killed);
-        EXPECT_FALSE(std::filesystem::exists(dir.Path("out")));
+        EXPECT_NE(refused.err.find(journals[0]), std::string::npos) << refused.err;
+        EXPECT_TRUE(ReadFile(name) == other);
     }
-    EXPECT_EQ(test::JournalsIn(dir.Root()).size(), 1u);
+    std::filesystem::remove(journals[0]);
+    const auto encrypted = Run({"encrypt", "-p", passwordFile, name});
+    EXPECT_EQ(encrypted.status, 0) << encrypted.err;
+    EXPECT_TRUE(ReadFile(name) == ViaApplication(other));
 }
 
 // Another password is refused before any byte is touched, and the journal stays for the right one.

@@ -90,10 +90,13 @@ TEST(CrossPlatform, PasswordFilesOfWindowsEditorsGiveOneFileOnBothSystems) {
 
 // A rewrite killed part-way on one system is recovered on the other, both
 // ways and to both ends: the journal beside the file is found there (the
-// file has another identity on the other system) and the file comes out as
-// the command's complete result or as it was, byte for byte. The killed run
-// is the held tool of its system, stopped at a byte and killed as SIGKILL
-// (Linux) or with every Wine process (Windows) kills it.
+// file has another identity on the other system), every other command there
+// refuses the file first, and the file comes out as the command's complete
+// result or as it was, byte for byte. A file that comes from Windows comes
+// with its folder copied (cp -a), as from a stick, so that Linux gives the
+// copy an identity of its own too. The killed run is the held tool of its
+// system, stopped at a byte and killed as SIGKILL (Linux) or with every Wine
+// process (Windows) kills it.
 TEST(CrossPlatform, AJournalMadeOnOneSystemIsRecoveredOnTheOther) {
     const char* windowsCli = std::getenv("NORVANE_WINDOWS_CLI");
     if (windowsCli == nullptr) GTEST_SKIP() << "NORVANE_WINDOWS_CLI is not set";
@@ -101,7 +104,8 @@ TEST(CrossPlatform, AJournalMadeOnOneSystemIsRecoveredOnTheOther) {
         (std::filesystem::path(windowsCli).parent_path().parent_path() / "tests" / "norvane-cli-held.exe").string();
     const std::vector<std::string> linux{test::kCliPath}, windows{"wine", windowsCli};
     test::TempDir dir;
-    const std::string password = dir.Path("pw"), file = dir.Path("file"), mark = dir.Path("held");
+    std::filesystem::create_directory(dir.Path("made"));
+    const std::string password = dir.Path("pw"), file = dir.Path("made/file"), mark = dir.Path("held");
     test::WriteFile(password, "secret\n");
     const std::string plain = test::PatternBytes(5 * 256 * 1024 + 3, 41);
     test::WriteFile(file, plain);
@@ -127,13 +131,34 @@ TEST(CrossPlatform, AJournalMadeOnOneSystemIsRecoveredOnTheOther) {
             const std::string half = test::ReadFile(file);
             ASSERT_FALSE(half == plain) << direction;
             ASSERT_FALSE(half == encrypted) << direction;
-            std::vector<std::string> recover = madeOnLinux ? windows : linux;
-            recover.insert(recover.end(), {"recover", "--password-file", password, file});
+            std::string there = file;
+            if (!madeOnLinux) {
+                std::filesystem::remove_all(dir.Path("moved"));
+                ASSERT_EQ(test::RunProcess({"cp", "-a", dir.Path("made"), dir.Path("moved")}).status, 0);
+                there = dir.Path("moved/file");
+            }
+            const std::vector<std::string>& other = madeOnLinux ? windows : linux;
+            for (const char* command : {"encrypt", "decrypt", "check"}) {
+                std::vector<std::string> refused = other;
+                refused.push_back(command);
+                if (std::string(command) != "check") refused.push_back("--force");
+                refused.insert(refused.end(), {"--password-file", password, there});
+                const auto result = test::RunProcess(refused);
+                EXPECT_EQ(result.status, 1) << direction << " " << command << ": " << result.out << result.err;
+                EXPECT_NE(result.err.find("a rewrite of it in place was stopped part-way"), std::string::npos)
+                    << direction << " " << command << ": " << result.err;
+                EXPECT_TRUE(test::ReadFile(there) == half) << direction << " " << command;
+            }
+            std::vector<std::string> recover = other;
+            recover.insert(recover.end(), {"recover", "--password-file", password, there});
             if (undo) recover.push_back("--undo");
             const auto result = test::RunProcess(recover);
             EXPECT_EQ(result.status, 0) << direction << ": " << result.out << result.err;
-            EXPECT_TRUE(test::ReadFile(file) == (undo ? plain : encrypted)) << direction;
-            EXPECT_EQ(test::NewFilesLeftIn(dir.Root()), std::vector<std::string>{}) << direction;
+            EXPECT_TRUE(test::ReadFile(there) == (undo ? plain : encrypted)) << direction;
+            EXPECT_EQ(test::NewFilesLeftIn(std::filesystem::path(there).parent_path()), std::vector<std::string>{})
+                << direction;
+            std::filesystem::remove_all(dir.Path("made"));
+            std::filesystem::create_directory(dir.Path("made"));
         }
     }
 }

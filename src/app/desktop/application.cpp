@@ -34,8 +34,8 @@ bool HeldByAnotherProgram(const std::string& name) {
 
 // Whether a rewrite of the file in place stopped part-way and left its journal.
 bool HalfDone(const std::string& name) {
-    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
-    return identity && FindJournal(name, *identity);
+    const TFolderEntry file = ExaminePath(name, true);
+    return file.kind == TFolderEntry::TKind::RegularFile && FindJournalOfFile(name, file.identity, file.size);
 }
 
 bool IsFolder(const std::string& name) {
@@ -510,15 +510,21 @@ std::vector<std::string> TNorvaneApplication::OfferPendingRecoveries() {
 }
 
 bool TNorvaneApplication::OfferedRecovery(const std::string& name) {
-    const std::optional<TFileIdentity> identity = IdentityOfFile(name);
-    if (!identity) return false;
-    const std::optional<std::string> journal = FindJournal(name, *identity);
-    if (!journal) return false;
-    OfferRecovery(name, *journal);
+    const TFolderEntry file = ExaminePath(name, true);
+    if (file.kind != TFolderEntry::TKind::RegularFile) return false;
+    const std::optional<TJournalOfFile> found = FindJournalOfFile(name, file.identity, file.size);
+    if (!found) return false;
+    if (!found->others.empty()) {
+        Error(QuotedName(name) + " is only partly rewritten, and " + MovedJournalsText(found->others) +
+              " beside it are each made for a file of its name and length; NORVANE takes none of them on a guess. "
+              "Remove those that are not this file's, then choose it again.");
+        return true;
+    }
+    OfferRecovery(name, found->journal, found->moved);
     return true;
 }
 
-void TNorvaneApplication::OfferRecovery(const std::string& name, const std::string& journal) {
+void TNorvaneApplication::OfferRecovery(const std::string& name, const std::string& journal, bool moved) {
     if (FBusy || FEnding) return;
     const TJournalSummary summary = SummaryOf(journal, FSession->KeyStream());
     const TProcessAction action = summary.action;
@@ -539,10 +545,10 @@ void TNorvaneApplication::OfferRecovery(const std::string& name, const std::stri
                                  " it, put it back as it was, or leave it for later?";
     const TRecoveryChoice choice = FUi.AskRecovery(question);
     if (FEnding || choice == TRecoveryChoice::Later) return;
-    Recover(name, journal, choice == TRecoveryChoice::Finish, action);
+    Recover(name, journal, moved, choice == TRecoveryChoice::Finish, action);
 }
 
-void TNorvaneApplication::Recover(const std::string& name, const std::string& journal, bool finish,
+void TNorvaneApplication::Recover(const std::string& name, const std::string& journal, bool moved, bool finish,
                                   TProcessAction action) {
     TFileKeyStream* keyStream = FSession->KeyStream();
     if (!keyStream) {
@@ -569,7 +575,8 @@ void TNorvaneApplication::Recover(const std::string& name, const std::string& jo
             TReportingStream reporting(file, observer);
             try {
                 recovered = RecoverFromJournal(reporting, file.Identity(), name, store, *keyStream,
-                                               finish ? TRecoveryGoal::Finish : TRecoveryGoal::Undo);
+                                               finish ? TRecoveryGoal::Finish : TRecoveryGoal::Undo,
+                                               JournalHashThreads(), moved);
             } catch (const EJournalError& e) {
                 refusal = e.Message();  // raised before any byte was touched
             } catch (const TRecoveryStopped&) {

@@ -163,8 +163,9 @@ public:
 private:
     struct TBusy;
     // Asks what to do with the half-done `name` whose journal is `journal`, and does it.
-    void OfferRecovery(const std::string& name, const std::string& journal);
-    void Recover(const std::string& name, const std::string& journal, bool finish, TProcessAction action);
+    // `moved`: the journal came with the file from another place (see FindJournalOfFile).
+    void OfferRecovery(const std::string& name, const std::string& journal, bool moved = false);
+    void Recover(const std::string& name, const std::string& journal, bool moved, bool finish, TProcessAction action);
     void FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped = nullptr);
     // The one file a drop names, or none after the refusal was shown (or while drops are not taken).
     std::optional<std::string> DroppedFile(const std::vector<std::optional<std::string>>& items);

@@ -2,6 +2,7 @@
 // file for whether a folder takes new ones. A file made here takes its
 // folder's access control, which under the user's profile is the user's alone.
 #include "norvane/platform/journal_files.h"
+#include "norvane/platform/settings_folder.h"
 
 #include <windows.h>
 
@@ -11,15 +12,7 @@
 namespace norvane {
 
 std::string UserStateFolder() {
-    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
-    if (length == 0) return {};
-    std::wstring folder(length, L'\0');
-    const DWORD written = ::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), length);
-    if (written == 0 || written >= length) return {};
-    folder.resize(written);
-    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
-        folder.pop_back();
-    return windows::Narrow(folder);
+    return UserFolder(L"LOCALAPPDATA");
 }
 
 TNativeHandle CreatePrivateFile(const std::string& name, bool hidden) {

@@ -1,4 +1,5 @@
-// The configuration folder of a Windows user: the roaming application data.
+// The folders of a Windows user: the roaming application data for the
+// configuration, and any other that an environment variable names.
 #include "norvane/platform/settings_folder.h"
 
 #include <windows.h>
@@ -7,16 +8,20 @@
 
 namespace norvane {
 
-std::string UserConfigurationFolder() {
-    const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+std::string UserFolder(const wchar_t* variable) {
+    const DWORD length = ::GetEnvironmentVariableW(variable, nullptr, 0);
     if (length == 0) return {};
     std::wstring folder(length, L'\0');
-    const DWORD written = ::GetEnvironmentVariableW(L"APPDATA", folder.data(), length);
+    const DWORD written = ::GetEnvironmentVariableW(variable, folder.data(), length);
     if (written == 0 || written >= length) return {};
     folder.resize(written);
     while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
         folder.pop_back();
     return windows::Narrow(folder);
+}
+
+std::string UserConfigurationFolder() {
+    return UserFolder(L"APPDATA");
 }
 
 std::string JoinedName(const std::string& folder, const std::string& leaf) {
