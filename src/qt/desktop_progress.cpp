@@ -55,9 +55,9 @@ void TDesktopProgress::Show(const TCommandProgress& progress, bool windowsActive
     const bool running = progress.stage == TCommandStage::Running || progress.stage == TCommandStage::Stopping;
     if (running || FShown) {
         // Docks read the entry by its desktop file; the object path is the program's own.
-        QDBusMessage update = QDBusMessage::createSignal(
-            "/" + QString(FApplicationId).replace('.', '/') + "/LauncherEntry", "com.canonical.Unity.LauncherEntry",
-            "Update");
+        QDBusMessage update =
+            QDBusMessage::createSignal("/" + QString(FApplicationId).replace('.', '/') + "/LauncherEntry",
+                                       "com.canonical.Unity.LauncherEntry", "Update");
         QVariantMap properties;
         properties.insert("progress-visible", running);
         if (running) properties.insert("progress", progress.percent / 100.0);
@@ -73,13 +73,12 @@ void TDesktopProgress::Show(const TCommandProgress& progress, bool windowsActive
     const qsizetype lineEnd = text.indexOf('\n');
     const QString summary = lineEnd < 0 ? text : text.left(lineEnd);
     const QString body = lineEnd < 0 ? QString() : text.mid(lineEnd + 1).toHtmlEscaped();
-    QDBusMessage notify = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
-                                                         "/org/freedesktop/Notifications",
-                                                         "org.freedesktop.Notifications", "Notify");
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "Notify");
     QVariantMap hints;
     hints.insert("desktop-entry", FApplicationId);
-    notify << QString(TNorvaneApplication::kTitle) << 0u << FApplicationId << summary << body << QStringList()
-           << hints << -1;
+    notify << QString(TNorvaneApplication::kTitle) << 0u << FApplicationId << summary << body << QStringList() << hints
+           << -1;
     // Not waited for: without a notification server the bus answers with an error, which is left.
     bus.send(notify);
 #else

@@ -387,7 +387,13 @@ void TForm1::ShowCommandProgress(const TCommandProgress& progress) {
     bool active = false;
     for (QWidget* window = QApplication::activeWindow(); window && !active; window = window->parentWidget())
         active = window == this;
-    FDesktopProgress->Show(progress, active);
+    // At the end the window that was active may just have gone (the progress
+    // window), and which one the system activates next is not known yet: the
+    // program was looked at when it was active at the last report.
+    const bool running = progress.stage == TCommandStage::Running || progress.stage == TCommandStage::Stopping;
+    if (running) FActiveWhileRunning = active;
+    FDesktopProgress->Show(progress, active || (!running && FActiveWhileRunning));
+    if (!running) FActiveWhileRunning = false;
 }
 
 }  // namespace norvane

@@ -106,6 +106,7 @@ private:
     std::unique_ptr<TPasswordDlg> FPasswordDlg;
     std::unique_ptr<TProgressWindow> FProgress;
     std::unique_ptr<TDesktopProgress> FDesktopProgress;
+    bool FActiveWhileRunning = false;  // a window of the program was active at the command's last report
     QPushButton* FButton1;
     QPushButton* FButton2;
     QPushButton* FButton3;
