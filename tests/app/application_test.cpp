@@ -491,7 +491,10 @@ TEST_F(CancelTest, TheEndIsToldOutsideTheWindowsBeforeItsBox) {
         ui.errors.clear();
         app.SetLongCommand(c.longAfter);
         if (c.cancel) ui.duringCommand = [&] { app.ProgressCancelClick(); };
+        // The window shows before the first report, whichever thread runs first.
+        ui.timerFiresAtOnce = false;
         app.SetFileTransform([&](TSession&, const std::string&, TProcessAction, TFileCommandObserver* observer) {
+            ui.Post([&] { ui.timer(); });
             for (const std::int64_t done : {1, 2, 4}) {
                 if (!observer->Progress(done, 4)) return TFileCommandResult::Cancelled;
                 if (c.fail) throw EFileCommandError(failure);
