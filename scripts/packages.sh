@@ -2,13 +2,14 @@
 BUILD_PACKAGES=(cmake ccache g++ make ninja-build pkg-config qt6-base-dev scdoc librsvg2-bin libmagic-dev)
 # weston and Qt's Wayland platform: the desktop program's test under a Wayland compositor;
 # acl (setfacl, getfacl): the access control lists that a replaced file keeps;
-# Xvfb, openbox, xdotool and xprop: its tests on X11, used through the keyboard and the mouse.
+# Xvfb, openbox, xdotool and xprop: its tests on X11, used through the keyboard and the mouse;
+# dbus (dbus-daemon): a session bus of a test's own, for the launcher's progress and the notifications.
 # desktop-file-utils, and GLib's introspection for Debian's python3: the desktop entry and
 # the file managers' actions, validated and run as GLib's launcher and the file managers run them.
 # The programs that make the files of each type the guard counts, for its test
 # on real files (small ones; MP4, QuickTime, AVI and 3GP need ffmpeg, which is
 # not among them, and those rows are skipped without it).
-TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland acl xvfb openbox xdotool x11-utils sqlite3
+TEST_PACKAGES=(libgtest-dev valgrind zsh fish weston qt6-wayland acl xvfb openbox xdotool x11-utils dbus sqlite3
                desktop-file-utils python3 python3-gi gir1.2-glib-2.0
                libjpeg-turbo-progs giflib-tools webp libtiff-tools libheif-examples libavif-bin zip 7zip sox
                libsox-fmt-base lame mkvtoolnix)

@@ -19,6 +19,7 @@
 
 #include "norvane/app/desktop/window_design.h"
 #include "qt/decoration.h"
+#include "qt/desktop_progress.h"
 #include "qt/dialogs.h"
 #include "qt/password_dialog.h"
 #include "qt/progress_window.h"
@@ -93,6 +94,7 @@ TForm1::TForm1(TDialogs& dialogs, int slot)
     });
     // Created after the main window, hidden.
     FPasswordDlg = std::make_unique<TPasswordDlg>(*FApplication, this);
+    FDesktopProgress = std::make_unique<TDesktopProgress>(NORVANE_APP_ID);
 }
 
 TForm1::~TForm1() = default;
@@ -374,6 +376,24 @@ void TForm1::ActivateProgress() {
 
 void TForm1::HideProgress() {
     FProgress.reset();
+}
+
+void TForm1::UseDesktopBus(const QString& address) {
+    FDesktopProgress = std::make_unique<TDesktopProgress>(NORVANE_APP_ID, address);
+}
+
+void TForm1::ShowCommandProgress(const TCommandProgress& progress) {
+    // Active: the main window, or a window of its own (its dialogs, boxes and progress window).
+    bool active = false;
+    for (QWidget* window = QApplication::activeWindow(); window && !active; window = window->parentWidget())
+        active = window == this;
+    // At the end the window that was active may just have gone (the progress
+    // window), and which one the system activates next is not known yet: the
+    // program was looked at when it was active at the last report.
+    const bool running = progress.stage == TCommandStage::Running || progress.stage == TCommandStage::Stopping;
+    if (running) FActiveWhileRunning = active;
+    FDesktopProgress->Show(progress, active || (!running && FActiveWhileRunning));
+    if (!running) FActiveWhileRunning = false;
 }
 
 }  // namespace norvane

@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace norvane {
 
+class TDesktopProgress;
 class TDialogs;
 class TPasswordDlg;
 class TProgressWindow;
@@ -41,6 +42,9 @@ public:
     QPushButton* Button3() const { return FButton3; }
     QLabel* Note() const { return FNote; }
     TProgressWindow* ProgressWindow() const { return FProgress.get(); }
+    // Shows the commands' progress outside the windows on the bus at
+    // `address` in place of the session bus (a bus of a test's own).
+    void UseDesktopBus(const QString& address);
 
     // TUserInterface.
     void SetFileCommandsEnabled(bool enabled) override;
@@ -69,6 +73,7 @@ public:
     void UpdateProgress(const TProgressView& view) override;
     void ActivateProgress() override;
     void HideProgress() override;
+    void ShowCommandProgress(const TCommandProgress& progress) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -100,6 +105,8 @@ private:
     std::unique_ptr<TNorvaneApplication> FApplication;
     std::unique_ptr<TPasswordDlg> FPasswordDlg;
     std::unique_ptr<TProgressWindow> FProgress;
+    std::unique_ptr<TDesktopProgress> FDesktopProgress;
+    bool FActiveWhileRunning = false;  // a window of the program was active at the command's last report
     QPushButton* FButton1;
     QPushButton* FButton2;
     QPushButton* FButton3;

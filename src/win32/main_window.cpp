@@ -61,6 +61,8 @@ TMainWindow::TMainWindow(const std::string& startFolder)
         ::SetWindowSubclass(button, ButtonProcedure, name[6] == '1' ? 1 : 2, reinterpret_cast<DWORD_PTR>(this));
     }
     ::DragAcceptFiles(Handle(), TRUE);
+    // Told of its button by the shell once the window shows.
+    FTaskbar = std::make_unique<TTaskbarProgress>(ShellTaskbarButton(Handle()));
     // Created after the main window, hidden.
     FPasswordDlg = std::make_unique<TPasswordWindow>(PasswordDialogDesign(), Handle());
     FPasswordDlg->OnOK = [this] {
@@ -173,6 +175,10 @@ void TMainWindow::Dropped(TDropTarget target, HDROP drop) {
 // --- Messages.
 
 LRESULT TMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TTaskbarProgress::ButtonCreatedMessage() && FTaskbar) {
+        FTaskbar->ButtonCreated();
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND: {
             const auto control = reinterpret_cast<HWND>(lParam);
@@ -367,6 +373,14 @@ void TMainWindow::ActivateProgress() {
 
 void TMainWindow::HideProgress() {
     FProgress.reset();
+}
+
+void TMainWindow::ShowCommandProgress(const TCommandProgress& progress) {
+    // Active: a window of this program is in the foreground (its boxes among them).
+    DWORD process = 0;
+    const HWND foreground = ::GetForegroundWindow();
+    if (foreground) ::GetWindowThreadProcessId(foreground, &process);
+    FTaskbar->Show(progress, foreground && process == ::GetCurrentProcessId());
 }
 
 }  // namespace norvane::win32

@@ -14,6 +14,7 @@
 #include "win32/event_loop.h"
 #include "win32/password_window.h"
 #include "win32/progress_window.h"
+#include "win32/taskbar_progress.h"
 #include "win32/window.h"
 
 namespace norvane::win32 {
@@ -55,6 +56,7 @@ public:
     void UpdateProgress(const TProgressView& view) override;
     void ActivateProgress() override;
     void HideProgress() override;
+    void ShowCommandProgress(const TCommandProgress& progress) override;
 
     bool TranslateKeys(MSG& message) override;
 
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<TNorvaneApplication> FApplication;
     std::unique_ptr<TPasswordWindow> FPasswordDlg;
     std::unique_ptr<TProgressWindow> FProgress;
+    std::unique_ptr<TTaskbarProgress> FTaskbar;
     std::wstring FNote;
     bool FLoopQuit = false;
     bool FBlockingEnd = false;  // the end of the session is held while a file is put back

@@ -455,6 +455,69 @@ TEST_F(CancelTest, ClosingTheMainWindow) {
     }
 }
 
+// The places outside the windows (the taskbar button, the launcher) follow
+// the command, and its end is told there before its box: what it came to,
+// and whether it ran long (the user may be looking elsewhere by then). A
+// failure stays shown there until its box is closed.
+TEST_F(CancelTest, TheEndIsToldOutsideTheWindowsBeforeItsBox) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* label;
+        std::chrono::milliseconds longAfter;
+        bool cancel, fail;
+        std::vector<std::string> told;
+    };
+    const std::string name = File("notes.txt", "Notes to keep to myself.\n");
+    const std::string failure = "Cannot write file " + name + ". The file was left unchanged.";
+    const Case cases[] = {
+        {"done, long", 0ms, false, false,
+         {"Running 0, 0 boxes", "Running 25, 0 boxes", "Running 50, 0 boxes", "Running 100, 0 boxes",
+          "Ended 0: Encrypted - " + name + ", long, 0 boxes"}},
+        {"done, short", 1h, false, false,
+         {"Running 0, 0 boxes", "Running 25, 0 boxes", "Running 50, 0 boxes", "Running 100, 0 boxes",
+          "Ended 0: Encrypted - " + name + ", 0 boxes"}},
+        {"cancelled", 0ms, true, false,
+         {"Running 0, 0 boxes", "Running 25, 0 boxes", "Stopping 25, 0 boxes",
+          "Ended 0: Cancelled - " + name + "\nThe file was left unchanged., long, 0 boxes"}},
+        {"failed", 0ms, false, true,
+         {"Running 0, 0 boxes", "Running 25, 0 boxes", "Failed 0: Not encrypted - " + name + "\n" + failure +
+                                                           ", long, 0 boxes",
+          "Ended 0, 1 boxes"}},
+    };
+    for (const Case& c : cases) {
+        ui.commandProgress.clear();
+        ui.boxesBeforeCommandProgress.clear();
+        ui.messages.clear();
+        ui.errors.clear();
+        app.SetLongCommand(c.longAfter);
+        if (c.cancel) ui.duringCommand = [&] { app.ProgressCancelClick(); };
+        // The window shows before the first report, whichever thread runs first.
+        ui.timerFiresAtOnce = false;
+        app.SetFileTransform([&](TSession&, const std::string&, TProcessAction, TFileCommandObserver* observer) {
+            ui.Post([&] { ui.timer(); });
+            for (const std::int64_t done : {1, 2, 4}) {
+                if (!observer->Progress(done, 4)) return TFileCommandResult::Cancelled;
+                if (c.fail) throw EFileCommandError(failure);
+            }
+            return TFileCommandResult::Completed;
+        });
+        Encrypt(name);
+        std::vector<std::string> told;
+        for (std::size_t i = 0; i < ui.commandProgress.size(); ++i) {
+            const TCommandProgress& state = ui.commandProgress[i];
+            const char* stage = state.stage == TCommandStage::Running    ? "Running"
+                                : state.stage == TCommandStage::Stopping ? "Stopping"
+                                : state.stage == TCommandStage::Failed   ? "Failed"
+                                                                         : "Ended";
+            told.push_back(std::string(stage) + " " + std::to_string(state.percent) +
+                           (state.result.empty() ? "" : ": " + state.result) + (state.ranLong ? ", long" : "") +
+                           ", " + std::to_string(ui.boxesBeforeCommandProgress[i]) + " boxes");
+        }
+        EXPECT_EQ(told, c.told) << c.label;
+        EXPECT_EQ(ui.messages.size() + ui.errors.size(), 1u) << c.label;
+    }
+}
+
 // The box appends "." after a last character that sorts after "." and after
 // no other: the cases on either side of the rule's boundary.
 TEST(ErrorBox, FullStopOnlyAfterACharacterThatSortsAfterTheFullStop) {

@@ -156,6 +156,10 @@ public:
         ++progressHidden;
         if (activeWindow == "Progress") activeWindow = "Form1";
     }
+    void ShowCommandProgress(const TCommandProgress& state) override {
+        commandProgress.push_back(state);
+        boxesBeforeCommandProgress.push_back(messages.size() + errors.size());
+    }
 
     bool fileCommandsEnabled = true;
     bool passwordDialogShown = false;
@@ -183,6 +187,8 @@ public:
     bool progressShown = false;
     int progressHidden = 0;
     std::vector<TProgressView> progress;
+    std::vector<TCommandProgress> commandProgress;  // what the taskbar button or launcher was told
+    std::vector<std::size_t> boxesBeforeCommandProgress;  // how many boxes had been shown at each
     std::vector<std::pair<std::int64_t, std::int64_t>> restoreReports;
     bool postWaits = true;
     bool timerFiresAtOnce = true;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "app/fake_user_interface.h"
 #include "norvane/app/messages.h"
@@ -14,6 +16,19 @@ namespace norvane {
 namespace {
 
 using test::FakeUserInterface;
+
+// What the taskbar button or the launcher was told, one text a state: "Running 25".
+std::vector<std::string> Told(const FakeUserInterface& ui) {
+    std::vector<std::string> told;
+    for (const TCommandProgress& state : ui.commandProgress) {
+        const char* stage = state.stage == TCommandStage::Running    ? "Running"
+                            : state.stage == TCommandStage::Stopping ? "Stopping"
+                            : state.stage == TCommandStage::Failed   ? "Failed"
+                                                                     : "Ended";
+        told.push_back(std::string(stage) + " " + std::to_string(state.percent));
+    }
+    return told;
+}
 
 TEST(FileCommandRun, TheWindowAppearsOnlyWhenTheTimerGoesOffBeforeTheEnd) {
     FakeUserInterface ui;
@@ -135,6 +150,46 @@ TEST(FileCommandRun, ALoopThatEndsFirstCancelsTheWorkAndWaitsForIt) {
     ui.RunPostedCalls();
     EXPECT_EQ(ui.progress.size(), shown);
     EXPECT_FALSE(finishedRan);
+}
+
+// Outside the window (the taskbar button, the launcher) the command is shown
+// while its window is, at the window's percentage, each change told once; the
+// restore after Cancel is told as stopping, with the restore's own percentage.
+TEST(FileCommandRun, WhereTheCommandStandsIsToldOutsideTheWindowOncePerChange) {
+    struct Case {
+        const char* label;
+        bool cancel;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"to its end", false, {"Running 25", "Running 50", "Running 75", "Running 100"}},
+        {"cancelled at half", true, {"Running 25", "Running 50", "Stopping 50", "Stopping 0", "Stopping 50",
+                                     "Stopping 100"}},
+    };
+    for (const Case& c : cases) {
+        FakeUserInterface ui;
+        ui.timerFiresAtOnce = false;
+        TFileCommandRun run(ui, "/x/big", actEncipher);
+        run.Exec([&](TFileCommandObserver* observer) {
+            observer->Progress(1, 4);  // before the window shows: not told
+            ui.Post([&] { ui.timer(); });
+            observer->Progress(1, 4);
+            observer->Progress(2, 4);
+            if (c.cancel) {
+                ui.Post([&] { run.Cancel(); });
+                if (!observer->Progress(2, 4)) {
+                    for (std::int64_t back = 0; back <= 2; ++back)
+                        observer->RestoreProgress(back, 2);
+                    return TFileCommandResult::Cancelled;
+                }
+            }
+            observer->Progress(3, 4);
+            observer->Progress(3, 4);  // the same again
+            observer->Progress(4, 4);
+            return TFileCommandResult::Completed;
+        });
+        EXPECT_EQ(Told(ui), c.told) << c.label;
+    }
 }
 
 TEST(FileCommandRun, WhatTheWindowSays) {

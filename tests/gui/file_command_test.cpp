@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "qt/dialogs.h"
@@ -20,6 +22,9 @@
 #include "qt/progress_window.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
+#ifdef NORVANE_WITH_QTDBUS
+#include "gui/session_bus.h"
+#endif
 #include "support/test_support.h"
 
 namespace norvane {
@@ -330,6 +335,104 @@ TEST_F(FileCommands, AboutWorksAndTheFileCommandsAreInertWhileACommandRuns) {
     EXPECT_EQ(test::ReadFile(other), "other");
     EXPECT_FALSE(gate->TimedOut());
 }
+
+#ifdef NORVANE_WITH_QTDBUS
+// The launcher shows the command's progress while its window does (the
+// launcher-entry signal on the session bus), and a long command that ends
+// while the user is in another window is told of in a notification; one that
+// ends while the program is looked at is not. "Long" is the application's
+// setting, here any command.
+TEST_F(FileCommands, TheLauncherShowsTheProgressAndANotificationTellsOfTheEnd) {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.Ready());
+    form->UseDesktopBus(bus.Address());
+    form->Application().SetLongCommand(std::chrono::milliseconds(0));
+    QWidget elsewhere;  // the window of another program, which the user turns to
+    elsewhere.setWindowTitle("elsewhere");
+    struct Case {
+        const char* label;
+        bool lookingElsewhere;
+    };
+    for (const Case c : {Case{"the user looks elsewhere", true}, Case{"the user looks at the program", false}}) {
+        test::BusListener listener(bus.Address());
+        ASSERT_TRUE(listener.Connected());
+        test::WriteFile(name, original);
+        dialogs.messages.clear();
+        form->activateWindow();
+        Gate(1);  // one read, then held until the progress window shows
+        bool opened = false;
+        EventLoopWatch watch([&] {
+            if (opened || !VisibleProgressWindow()) return;
+            opened = true;
+            if (c.lookingElsewhere) {
+                elsewhere.show();
+                elsewhere.activateWindow();
+            }
+            gate->Open();
+        });
+        watch.Start();
+        Encrypt();
+        watch.Stop();
+        ASSERT_TRUE(opened) << c.label;
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name}) << c.label;
+        // The listener is on another connection: the signals reach it through the bus.
+        const auto hidden = [&] {
+            return !listener.updates.empty() && !listener.updates.back().properties.value("progress-visible").toBool();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(hidden, test::kHangGuardMs)) << c.label;
+        if (c.lookingElsewhere) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.notifications.empty(); }, test::kHangGuardMs));
+        }
+
+        // Shown, rising to the whole, then taken away; each for the program's desktop file.
+        std::vector<double> shown;
+        for (const test::BusListener::Update& update : listener.updates) {
+            EXPECT_EQ(update.application, "application://" NORVANE_APP_ID ".desktop") << c.label;
+            if (update.properties.value("progress-visible").toBool())
+                shown.push_back(update.properties.value("progress").toDouble());
+        }
+        ASSERT_GE(shown.size(), 2u) << c.label;
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << c.label;
+        EXPECT_LT(shown.front(), 1.0) << c.label;
+        EXPECT_EQ(shown.back(), 1.0) << c.label;
+        EXPECT_EQ(listener.updates.size(), shown.size() + 1) << c.label;
+
+        if (!c.lookingElsewhere) {
+            EXPECT_TRUE(listener.notifications.empty()) << c.label;
+            continue;
+        }
+        ASSERT_EQ(listener.notifications.size(), 1u);
+        const test::BusListener::Notification& told = listener.notifications.front();
+        EXPECT_EQ(told.application, "NORVANE");
+        EXPECT_EQ(told.icon, NORVANE_APP_ID);
+        EXPECT_EQ(told.summary, QString::fromStdString("Encrypted - " + name));
+        EXPECT_EQ(told.body, "");
+        EXPECT_EQ(told.hints.value("desktop-entry").toString(), NORVANE_APP_ID);
+        elsewhere.hide();
+    }
+}
+
+// Without a bus to show it on, a command runs and ends as ever, and nothing is said of the bus.
+TEST_F(FileCommands, WithoutASessionBusNothingIsShownAndNothingFails) {
+    const test::TempDir nowhere;
+    form->UseDesktopBus(QString::fromStdString("unix:path=" + nowhere.Path("no-bus")));
+    form->Application().SetLongCommand(std::chrono::milliseconds(0));
+    Gate(1);
+    bool opened = false;
+    EventLoopWatch watch([&] {
+        if (opened || !VisibleProgressWindow()) return;
+        opened = true;
+        gate->Open();
+    });
+    watch.Start();
+    Encrypt();
+    watch.Stop();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Encrypted - " + name});
+    EXPECT_TRUE(dialogs.errors.empty()) << ::testing::PrintToString(dialogs.errors);
+    EXPECT_NE(test::ReadFile(name), original);
+}
+#endif
 
 // The system's request with a real box open (About) ends the program without
 // waiting for anyone to answer it.

@@ -54,6 +54,10 @@ const char* DoneMessage(TProcessAction action) {
     return action == actEncipher ? "Encrypted - " : "Decrypted - ";
 }
 
+const char* NotDoneMessage(TProcessAction action) {
+    return action == actEncipher ? "Not encrypted - " : "Not decrypted - ";
+}
+
 // The file as a recovery rewrites it: each write is reported as progress,
 // and one after Cancel ends the recovery there (its journal tells where).
 struct TRecoveryStopped {};
@@ -403,20 +407,46 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
     if (!GuardAllows(name, action)) return;  // No: the file is left as it is
     if (action == actEncipher && FSession->Keyed() && !PasswordConfirmedAgain()) return;
 
-    TFileCommandResult result;
+    std::string said;
     {
         TFileCommandRun run(FUi, name, action, [this] {
             // The question whether to quit is about a command that is over.
             if (FAskingToClose) FUi.DismissQuestion();
         });
         TBusy busy(*this, run, name);
-        result =
-            run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
+        const TFileCommandResult result = ExecRun(
+            run, [&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); },
+            NotDoneMessage(action) + QuotedName(name));
+        if (result == TFileCommandResult::Completed)
+            said = DoneMessage(action) + QuotedName(name);  // also when the program ends next: the file did change
+        else if (!FEndAfterCommand)
+            said = "Cancelled - " + QuotedName(name) + "\nThe file was left unchanged.";
+        TellEnd(TCommandStage::Ended, said, run.Duration());
     }
-    if (result == TFileCommandResult::Completed)
-        Message(DoneMessage(action) + QuotedName(name));  // also when the program ends next: the file did change
-    else if (!FEndAfterCommand)
-        Message("Cancelled - " + QuotedName(name) + "\nThe file was left unchanged.");
+    if (!said.empty()) Message(said);
+}
+
+TFileCommandResult TNorvaneApplication::ExecRun(TFileCommandRun& run, const TFileCommandWork& work,
+                                                const std::string& notDone) {
+    try {
+        return run.Exec(work);
+    } catch (const Exception& e) {
+        TellEnd(TCommandStage::Failed, notDone + "\n" + ErrorBoxText(e.Message(), e.Reason()), run.Duration());
+        throw;
+    } catch (const std::exception& e) {
+        TellEnd(TCommandStage::Failed, notDone + "\n" + ErrorBoxText(e.what()), run.Duration());
+        throw;
+    }
+}
+
+void TNorvaneApplication::TellEnd(TCommandStage stage, std::string result,
+                                  std::chrono::steady_clock::duration took) {
+    TCommandProgress progress;
+    progress.stage = stage;
+    progress.result = FEnding ? std::string() : std::move(result);  // nothing more is shown
+    progress.ranLong = took >= FLongCommand;
+    FFailureTold = stage == TCommandStage::Failed;
+    FUi.ShowCommandProgress(progress);
 }
 
 bool TNorvaneApplication::CloseQuery() {
@@ -558,6 +588,7 @@ void TNorvaneApplication::Recover(const std::string& name, const std::string& jo
     TRecoveryResult recovered;
     std::optional<std::string> refusal;
     TFileCommandResult result;
+    std::chrono::steady_clock::duration took{};
     {
         TFileCommandRun run(FUi, name, action, [this] {
             if (FAskingToClose) FUi.DismissQuestion();
@@ -569,7 +600,7 @@ void TNorvaneApplication::Recover(const std::string& name, const std::string& jo
             bool& flag;
             ~TRecovering() { flag = false; }
         } recovering{FRecovering};
-        result = run.Exec([&](TFileCommandObserver* observer) {
+        result = ExecRun(run, [&](TFileCommandObserver* observer) {
             TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
             TFileJournalStore store(journal);
             TReportingStream reporting(file, observer);
@@ -583,27 +614,38 @@ void TNorvaneApplication::Recover(const std::string& name, const std::string& jo
                 return TFileCommandResult::Cancelled;
             }
             return TFileCommandResult::Completed;
-        });
+        }, "Not recovered - " + QuotedName(name));
+        took = run.Duration();
     }
     const std::string shown = QuotedName(name);
+    std::string said;
+    bool error = false;
     if (refusal) {
-        Error(ErrorBoxText(*refusal));
+        said = ErrorBoxText(*refusal);
+        error = true;
     } else if (result != TFileCommandResult::Completed) {
         if (!FEndAfterCommand)
-            Message("Stopped - " + shown +
-                    "\nIt is still partly rewritten, and its journal says where: choose it again to finish it or "
-                    "put it back as it was.");
+            said = "Stopped - " + shown +
+                   "\nIt is still partly rewritten, and its journal says where: choose it again to finish it or "
+                   "put it back as it was.";
     } else if (!recovered.tornSectors.empty()) {
         const bool one = recovered.tornSectors.size() == 1;
-        Error(shown + " was not put right whole: the " + (one ? "sector" : "sectors") + " of 512 bytes at " +
-              (one ? "offset " : "offsets ") + OffsetList(recovered.tornSectors) + (one ? " holds" : " hold") +
-              " neither the old nor the new bytes (the device tore " + (one ? "it" : "them") +
-              "), and NORVANE does not guess which. The journal " + QuotedName(journal) + " is kept.");
+        said = shown + " was not put right whole: the " + (one ? "sector" : "sectors") + " of 512 bytes at " +
+               (one ? "offset " : "offsets ") + OffsetList(recovered.tornSectors) + (one ? " holds" : " hold") +
+               " neither the old nor the new bytes (the device tore " + (one ? "it" : "them") +
+               "), and NORVANE does not guess which. The journal " + QuotedName(journal) + " is kept.";
+        error = true;
     } else if (recovered.untouched && finish) {
-        Message(shown + " had not been changed yet: it is as it was before the command.");
+        said = shown + " had not been changed yet: it is as it was before the command.";
     } else {
-        Message((finish ? "Finished - " : "Put back as it was - ") + shown);
+        said = (finish ? "Finished - " : "Put back as it was - ") + shown;
     }
+    TellEnd(TCommandStage::Ended, said, took);
+    if (said.empty()) return;
+    if (error)
+        Error(said);
+    else
+        Message(said);
 }
 
 void TNorvaneApplication::CancelBtnClick() {
@@ -663,6 +705,11 @@ void TNorvaneApplication::RunHandler(const std::function<void()>& handler) {
         Error(ErrorBoxText(e.Message(), e.Reason()));
     } catch (const std::exception& e) {
         Error(ErrorBoxText(e.what()));
+    }
+    // The failure's box is closed: nothing runs any more.
+    if (FFailureTold && !FBusy) {
+        FFailureTold = false;
+        FUi.ShowCommandProgress({});
     }
     if (FEndAfterCommand && !FBusy) {
         FEndAfterCommand = false;

@@ -5,6 +5,7 @@
 // its events to the handlers here, each through RunHandler.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,11 @@ public:
     // A file command is under way: nothing else touches the session meanwhile.
     bool Busy() const { return FBusy; }
     void SetFileTransform(TFileTransform transform) { FTransform = std::move(transform); }
+    // A file command that runs this long is a long one: its end is told
+    // outside the windows too (TCommandProgress::ranLong), for a user who
+    // turned to something else meanwhile.
+    static constexpr std::chrono::milliseconds kLongCommand{5000};
+    void SetLongCommand(std::chrono::milliseconds after) { FLongCommand = after; }
 
     // --- The main window. FormShow runs once, when the window first becomes visible.
     void FormShow();
@@ -167,6 +173,11 @@ private:
     void OfferRecovery(const std::string& name, const std::string& journal, bool moved = false);
     void Recover(const std::string& name, const std::string& journal, bool moved, bool finish, TProcessAction action);
     void FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped = nullptr);
+    // Runs the work as `run` does; a failure is told outside the windows
+    // (`notDone` the first line of what it says) before it goes on to its box.
+    TFileCommandResult ExecRun(TFileCommandRun& run, const TFileCommandWork& work, const std::string& notDone);
+    // Tells the places outside the windows that the command ended, and what it came to.
+    void TellEnd(TCommandStage stage, std::string result, std::chrono::steady_clock::duration took);
     // The one file a drop names, or none after the refusal was shown (or while drops are not taken).
     std::optional<std::string> DroppedFile(const std::vector<std::optional<std::string>>& items);
     // The second entry of the password before the first file is encrypted:
@@ -213,6 +224,8 @@ private:
     bool FPasswordConfirmedAgain = false;
     std::string FFileToOpen;
     std::string FStartupProblem;  // shown once, at the first FormShow
+    std::chrono::milliseconds FLongCommand = kLongCommand;
+    bool FFailureTold = false;  // a failure is told outside the windows until its box is closed
 };
 
 // The message an error box shows: a "." is added when the last character sorts

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "norvane/app/messages.h"
@@ -56,6 +57,8 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
     bool over = false;  // Finish ran, or Exec returned
     bool windowShown = false;
     std::thread worker;
+    std::chrono::steady_clock::time_point started, ended;
+    std::optional<TCommandProgress> told;  // what the places outside the window were told last
 
     // The observer, on the worker thread.
     bool Progress(std::int64_t doneBytes, std::int64_t totalBytes) override {
@@ -83,12 +86,25 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
     void ShowReport() {
         reportPending = false;
         if (over || !windowShown) return;
-        ui.UpdateProgress(View());
+        const TProgressView view = View();
+        Tell(view);
+        ui.UpdateProgress(view);
     }
     void ShowWindow() {
         if (over || windowShown) return;
         windowShown = true;
-        ui.ShowProgress(View());
+        const TProgressView view = View();
+        Tell(view);
+        ui.ShowProgress(view);
+    }
+    // Tells the places outside the window what it shows, when that changed.
+    void Tell(const TProgressView& view) {
+        TCommandProgress progress;
+        progress.stage = view.canCancel ? TCommandStage::Running : TCommandStage::Stopping;
+        progress.percent = view.percent;
+        if (told && told->stage == progress.stage && told->percent == progress.percent) return;
+        told = progress;
+        ui.ShowCommandProgress(progress);
     }
     void HideWindow() {
         ui.StopTimer();
@@ -100,6 +116,7 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
         // holds the event loop and Exec cannot return yet.
         if (over) return;
         over = true;
+        ended = std::chrono::steady_clock::now();
         HideWindow();
         if (finished) finished();
         ui.QuitEventLoop();
@@ -123,6 +140,7 @@ void TFileCommandRun::SetDoing(std::string doing) {
 
 TFileCommandResult TFileCommandRun::Exec(const TFileCommandWork& work) {
     TShared& shared = *FShared;
+    shared.started = std::chrono::steady_clock::now();
     shared.worker = std::thread([self = FShared, &work] {
         try {
             self->result = work(self.get());
@@ -138,6 +156,7 @@ TFileCommandResult TFileCommandRun::Exec(const TFileCommandWork& work) {
     // cancelled and waited for, so that the file is put back all the same.
     if (!shared.done) shared.cancel = true;
     shared.worker.join();
+    if (!shared.over) shared.ended = std::chrono::steady_clock::now();
     shared.over = true;
     shared.HideWindow();
     if (shared.failure) std::rethrow_exception(shared.failure);
@@ -148,11 +167,20 @@ void TFileCommandRun::Cancel() {
     TShared& shared = *FShared;
     if (shared.over || shared.cancel.exchange(true)) return;
     // The window tells of the restore at once, before the worker's next report.
-    if (shared.windowShown) shared.ui.UpdateProgress(shared.View());
+    if (!shared.windowShown) return;
+    const TProgressView view = shared.View();
+    shared.Tell(view);
+    shared.ui.UpdateProgress(view);
 }
 
 bool TFileCommandRun::Finished() const {
     return FShared->over;
+}
+
+std::chrono::steady_clock::duration TFileCommandRun::Duration() const {
+    const TShared& shared = *FShared;
+    if (shared.started == std::chrono::steady_clock::time_point{}) return {};
+    return (shared.over ? shared.ended : std::chrono::steady_clock::now()) - shared.started;
 }
 
 }  // namespace norvane

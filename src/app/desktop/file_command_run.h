@@ -3,10 +3,13 @@
 // user-interface thread, the latest shown), the progress window after half a
 // second with Cancel, the restore after Cancel until the file is back, and
 // the result or the failure handed back. The window is gone before the result
-// is given, so nothing shown afterwards lies under it. The front end only
-// posts, times and shows (TUserInterface).
+// is given, so nothing shown afterwards lies under it. While the window is
+// shown, the places outside it (the taskbar button, the launcher) are told
+// where the command stands; its end is the caller's to tell, with what it
+// came to. The front end only posts, times and shows (TUserInterface).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +55,8 @@ public:
     void Cancel();
     // The work has ended (its result is known).
     bool Finished() const;
+    // How long the work ran, from Exec until it ended (until now while it runs).
+    std::chrono::steady_clock::duration Duration() const;
 
 private:
     struct TShared;

@@ -30,6 +30,27 @@ struct TProgressView {
     std::int64_t done = 0, total = 0;
 };
 
+// Where a file command stands, for the places outside the program's windows
+// that show it: the taskbar button or the launcher, and a notification at its end.
+enum class TCommandStage {
+    Running,   // its progress window is shown
+    Stopping,  // Cancel was given: the file is put back, or a recovery stops
+    Failed,    // it ended in an error, whose box is shown next (Ended follows once it is closed)
+    Ended,     // nothing runs: nothing is shown
+};
+
+struct TCommandProgress {
+    TCommandStage stage = TCommandStage::Ended;
+    // Running and Stopping: 0 to 100 of the whole command, as its progress window says.
+    int percent = 0;
+    // At its end: what it came to, "Encrypted - NAME" (a first line, and more
+    // to say on the lines after it); "" when there is nothing to tell.
+    std::string result;
+    // At its end: it ran long enough that the user may have turned to
+    // something else, and is told of the end when the program's windows are not active.
+    bool ranLong = false;
+};
+
 class TUserInterface {
 public:
     virtual ~TUserInterface() = default;
@@ -102,6 +123,9 @@ public:
     // Brings the progress window, while it is shown, in front with the keyboard.
     virtual void ActivateProgress() = 0;
     virtual void HideProgress() = 0;
+    // Where the command stands, each time that changes, and at its end;
+    // the same state is not told twice running.
+    virtual void ShowCommandProgress(const TCommandProgress& progress) = 0;
 };
 
 }  // namespace norvane
