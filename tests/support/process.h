@@ -19,7 +19,8 @@ void StartFromDefaultSignals();
 // For its lifetime, the programs' state folder (where journals and their
 // pointers go) is a new one of the test run's own, never the user's: the
 // tests neither see the journals of the user's own commands nor leave
-// theirs to the user. POSIX (XDG_STATE_HOME); nothing on Windows.
+// theirs to the user, and test programs run side by side never see each
+// other's. XDG_STATE_HOME on POSIX, LOCALAPPDATA on Windows.
 class OwnStateFolder {
 public:
     OwnStateFolder();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -15,8 +16,19 @@ namespace norvane::test {
 
 void StartFromDefaultSignals() {}
 
-OwnStateFolder::OwnStateFolder() = default;
-OwnStateFolder::~OwnStateFolder() = default;
+// %LOCALAPPDATA%, where the programs keep their state on Windows: test
+// programs run side by side (the shards) never see each other's journals.
+OwnStateFolder::OwnStateFolder()
+    : FFolder((std::filesystem::temp_directory_path() / ("norvane-test-state-" + std::to_string(::GetCurrentProcessId())))
+                  .string()) {
+    std::filesystem::create_directories(FFolder);
+    ::SetEnvironmentVariableW(L"LOCALAPPDATA", windows::Wide(FFolder).c_str());
+}
+
+OwnStateFolder::~OwnStateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FFolder, ignored);
+}
 namespace {
 
 // One argument quoted so that CommandLineToArgvW and the C runtime give it
