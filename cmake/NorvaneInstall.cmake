@@ -9,35 +9,39 @@ if(TARGET norvane)
   install(TARGETS norvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
 endif()
 
-# The library: the archive, the headers a developer may use in the source
-# layout (the framework and the application session), the version header, a
+# The library: the archive, the headers a developer may use, the version header, a
 # CMake package giving Norvane::norvane and a pkg-config file. The desktop
 # program's application layer (norvane_app: its controller and user-interface
 # seam) and its front ends are the program's own and are not installed.
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Norvane)
 install(TARGETS libnorvane EXPORT NorvaneTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-# Headers that only the library's own sources include: tables, the block
-# feeding of the hashes, the managers' shared text, the registration of the
-# component classes (app/startup.h does it), the cleanup guard.
-set(NORVANE_INTERNAL_HEADERS
-  cipher/blowfish_tables.h
-  hash/block_buffer.h
-  hash/snefru_tables.h
-  managers/component_classes.h
-  managers/manager_text.h
-  platform/cleanup.h)
-set(internal_excludes)
-foreach(header ${NORVANE_INTERNAL_HEADERS})
-  string(REPLACE "." "\\." header_regex ${header})
-  list(APPEND internal_excludes REGEX "/${header_regex}$" EXCLUDE)
+# The headers a developer may use (docs/library.md), installed under
+# include/norvane/ in the source layout: the processing frame and its
+# streams, the text formats, the algorithms with their registries and
+# managers, and the application session with its file commands and key chain,
+# over the forms' components that both are defined on. A header that one of
+# these includes is in the list too (the install check compiles each alone
+# against the installed tree). The rest is the programs' own: the guard
+# against encrypting twice and its recogniser, the journals, the messages,
+# the windows' layouts, the single-instance slot, the settings folder, and
+# the tables and block feeding that only the algorithms' sources include.
+set(NORVANE_PUBLIC_HEADERS
+  platform/component.h platform/exceptions.h platform/file_stream.h platform/file_system.h platform/folder.h
+  platform/interfaced_object.h platform/live_objects.h platform/secret_region.h platform/secure_memory.h
+  platform/stream.h
+  core/ansi_text.h core/byte_helpers.h core/crc32.h core/default_class.h core/format_hex.h core/format_mime64.h
+  core/format_uu.h core/password_text.h core/progress.h core/protection.h core/quoted_name.h core/string_format.h
+  core/windows1252.h
+  hash/hash.h hash/md4_family.h hash/md5_component.h hash/md5_hash.h hash/ripemd256.h hash/sapphire.h
+  hash/siphash.h hash/snefru.h
+  cipher/blowfish.h cipher/cipher.h cipher/cipher_modes.h cipher/idea.h
+  managers/algorithm_registry.h managers/cipher_manager.h managers/hash_manager.h
+  app/app_components.h app/file_command.h app/file_replace.h app/forms.h app/key_chain.h app/key_stream.h
+  app/session.h app/startup.h)
+foreach(header ${NORVANE_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES src/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane/${folder} COMPONENT dev)
 endforeach()
-install(DIRECTORY src/platform src/core src/hash src/cipher src/managers src/app
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev
-        FILES_MATCHING PATTERN "*.h"
-        ${internal_excludes}
-        REGEX "/app/desktop$" EXCLUDE     # the desktop program's application layer is not the library's
-        REGEX "/app/magic$" EXCLUDE       # nor how the recogniser reaches libmagic
-        REGEX "/platform/(posix|windows)$" EXCLUDE)  # each platform's own helpers stay inside
 install(FILES ${PROJECT_BINARY_DIR}/include/norvane/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev)
 install(EXPORT NorvaneTargets NAMESPACE Norvane:: DESTINATION ${config_dir} COMPONENT dev)

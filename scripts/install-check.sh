@@ -3,7 +3,8 @@
 # temporary prefix and compares the files with packaging/installed-files.txt,
 # runs the installed tool, validates the desktop entry, metainfo and manual
 # pages, reads and runs the file managers' actions as each file manager does
-# (tests/file-managers/check.py), builds the example against the prefix (CMake and pkg-config),
+# (tests/file-managers/check.py), builds the examples against the prefix (CMake and pkg-config)
+# and checks decrypt_file against norvane-cli decrypt,
 # compiles every installed header alone and a program with its own core/ and
 # platform/ headers against the prefix (pkg-config in both flag orders and
 # find_package), then builds the Debian source and binary packages of the
@@ -172,17 +173,48 @@ check_example() {  # check_example PROGRAM NORVANE-CLI
   [ "$(sed -n 3p <<<"$output")" = "$text" ] || fail "$1: deciphering did not give the text back"
   [ "$(sed -n 4p <<<"$output")" = "NORVANE $version" ] || fail "$1: the version header is not $version"
 }
+# decrypt_file's result must equal norvane-cli decrypt's on the same file and
+# password, and be the plaintext: the password's UTF-8 file and the same text
+# typed on standard input both become its Windows-1252 bytes. The password is
+# one whose UTF-8 bytes, taken as they stand, give another key (checked), so
+# that an example that skipped the conversion would fail.
+seq 1 60000 >"$work/plain.txt"
+printf 'caf\303\251\n' >"$work/password.txt"
+check_decrypt() {  # check_decrypt PROGRAM NORVANE-CLI
+  local folder
+  folder=$(mktemp -d "$work/decrypt-XXXXXX")
+  cp "$work/plain.txt" "$folder/encrypted"
+  "$2" encrypt -q --password-file "$work/password.txt" "$folder/encrypted" || fail "$2 encrypt"
+  cmp -s "$folder/encrypted" "$work/plain.txt" && fail "$2 encrypt left the file as it was"
+  "$2" decrypt -q --password-file "$work/password.txt" -o "$folder/by-cli" "$folder/encrypted" || fail "$2 decrypt"
+  "$1" "$work/password.txt" "$folder/encrypted" "$folder/by-example" || fail "$1 failed"
+  cmp "$folder/by-example" "$folder/by-cli" || fail "$1: the decrypted file differs from norvane-cli decrypt's"
+  cmp "$folder/by-example" "$work/plain.txt" || fail "$1: the decrypted file is not the plaintext"
+  head -1 "$work/password.txt" | "$1" - "$folder/encrypted" "$folder/typed" || fail "$1 with the password typed failed"
+  cmp "$folder/typed" "$work/plain.txt" || fail "$1: the password typed does not decrypt the file"
+  "$1" "$work/password.txt" "$folder/encrypted" "$folder/by-cli" 2>/dev/null && fail "$1 replaced an existing output"
+  printf 'caf\303\251' >"$folder/raw-password"
+  "$2" decrypt -q --raw-password --password-file "$folder/raw-password" -o "$folder/raw" "$folder/encrypted" \
+    || fail "$2 decrypt --raw-password"
+  cmp -s "$folder/raw" "$work/plain.txt" && fail "the password's UTF-8 bytes give the same key: the check proves nothing"
+  return 0
+}
 cmake -S examples -B "$work/example-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 grep -q "^Norvane_DIR:PATH=$prefix/" "$work/example-cmake/CMakeCache.txt" || fail "find_package found another Norvane"
 cmake --build "$work/example-cmake" >/dev/null
 check_example "$work/example-cmake/digest_and_encipher" "$prefix/bin/norvane-cli"
+check_decrypt "$work/example-cmake/decrypt_file" "$prefix/bin/norvane-cli"
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion norvane)" = "$version" ] || fail "pkg-config gives another version"
 # shellcheck disable=SC2046
 g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-pkg-config" examples/digest_and_encipher.cpp \
   $(pkg-config --cflags --libs norvane)
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/decrypt-pkg-config" examples/decrypt_file.cpp \
+  $(pkg-config --cflags --libs norvane)
 unset PKG_CONFIG_PATH
 check_example "$work/example-pkg-config" "$prefix/bin/norvane-cli"
+check_decrypt "$work/decrypt-pkg-config" "$prefix/bin/norvane-cli"
 
 step "the installed headers: each alone, and a consumer with its own core/ and platform/"
 # Only include/ on the path, as pkg-config and the CMake package give it.
@@ -331,8 +363,10 @@ for deb in "${packages[@]}"; do
 done
 # Read whole first: grep -q stops early, and pipefail would count dpkg-deb's broken pipe.
 dev_contents=$(dpkg-deb -c "${packages[2]}")
-grep -q '/usr/share/doc/libnorvane-dev/examples/digest_and_encipher.cpp$' <<<"$dev_contents" \
-  || fail "libnorvane-dev lacks the example"
+for example in digest_and_encipher.cpp decrypt_file.cpp; do
+  grep -q "/usr/share/doc/libnorvane-dev/examples/$example\$" <<<"$dev_contents" \
+    || fail "libnorvane-dev lacks the example $example"
+done
 # Under /usr the zsh completion goes to vendor-completions, elsewhere to site-functions.
 diff -u <(grep -v "^share/doc/" "$work/installed.txt") \
         <(sed "s|^$libdir/|lib/|; s|^share/zsh/vendor-completions/|share/zsh/site-functions/|" "$work/packaged.txt" \
@@ -369,10 +403,15 @@ grep -q "^Norvane_DIR:PATH=/usr/lib/$multiarch/cmake/Norvane$" "$work/example-pa
   || fail "find_package did not find the installed Norvane"
 cmake --build "$work/example-package" >/dev/null
 check_example "$work/example-package/digest_and_encipher" /usr/bin/norvane-cli
+check_decrypt "$work/example-package/decrypt_file" /usr/bin/norvane-cli
 # shellcheck disable=SC2046
 g++ -std=c++20 -Wall -Wextra -Werror -o "$work/example-system" examples/digest_and_encipher.cpp \
   $(pkg-config --cflags --libs norvane)
 check_example "$work/example-system" /usr/bin/norvane-cli
+# shellcheck disable=SC2046
+g++ -std=c++20 -Wall -Wextra -Werror -o "$work/decrypt-system" examples/decrypt_file.cpp \
+  $(pkg-config --cflags --libs norvane)
+check_decrypt "$work/decrypt-system" /usr/bin/norvane-cli
 step "autopkgtest against the installed packages (null virtualisation)"
 autopkgtest --no-built-binaries --output-dir "$work/autopkgtest" "build/package/$source_name-$version/" -- null \
   >"$work/autopkgtest.txt" 2>&1 || { tail -40 "$work/autopkgtest.txt"; fail "autopkgtest"; }

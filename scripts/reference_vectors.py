@@ -8,8 +8,8 @@ fly; Debian package libcrypto++-dev), with the cmCTS mode written here from its
 definition. Before printing anything, each implementation is checked against
 the published answers it must reproduce.
 
-Prints the stored known answers as C array bodies and the vector lines of
-tests/data/vectors/ for the hashes that have no published vectors.
+Prints the stored known answers as C array bodies and the cases of the vector
+files in tests/data/vectors/ for the hashes that have no published vectors.
 
 Usage: scripts/reference_vectors.py [SNEFRU_SBOX_FILE]
        (default ../shared/data/snefru_sboxes.txt beside the repository)
@@ -17,6 +17,7 @@ Needs the packages of REFERENCE_PACKAGES in scripts/packages.sh:
        source scripts/packages.sh && bash scripts/ensure-packages.sh "${REFERENCE_PACKAGES[@]}"
 """
 import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -184,10 +185,8 @@ def c_array(data):
     return "\n".join("    " + " ".join(f"0x{b:02X}," for b in row) for row in rows)
 
 
-# Messages of the generated vector lines: (file text, bytes).
-MESSAGES = [('""', b""), ('"abc"', b"abc"), ('"message digest"', b"message digest"),
-            ('23*"a"', b"a" * 23), ('24*"a"', b"a" * 24), ('32*"a"', b"a" * 32), ('33*"a"', b"a" * 33),
-            ('1000*"a"', b"a" * 1000)]
+# Messages of the generated cases: (message, times repeated).
+MESSAGES = [("", 1), ("abc", 1), ("message digest", 1), ("a", 23), ("a", 24), ("a", 32), ("a", 33), ("a", 1000)]
 
 
 def main():
@@ -214,11 +213,13 @@ def main():
             check(f"{name} known answer", answer, PUBLISHED_CIPHER_ANSWERS[name])
             print(f"{name}:\n{c_array(answer)}")
 
-        print("# Vector lines")
+        print("# Vector cases")
         for name in ["THash_Snefru", *SAPPHIRE_SIZES]:
             print(f"{name}:")
-            for text, message in MESSAGES:
-                print(f"{text} {hashes[name](message).hex()}")
+            for text, repeat in MESSAGES:
+                case = {"message": text, **({"repeat": repeat} if repeat > 1 else {}),
+                        "digest": hashes[name](text.encode("ascii") * repeat).hex()}
+                print(json.dumps(case) + ",")
 
 
 if __name__ == "__main__":

@@ -39,8 +39,7 @@ std::optional<TCipherMode> ModeNamed(const std::string& name) {
 
 std::vector<ModeCase> LoadModeCases() {
     std::vector<ModeCase> cases;
-    const test::JsonValue file = test::LoadJson("modes.json");
-    for (const test::JsonValue& c : file.at("cases").items) {
+    for (const test::JsonValue& c : test::LoadCases("modes.json")) {
         const test::JsonValue& vector = c.at("vector");
         cases.push_back({c.at("cipher").String(), c.at("mode").String(), test::HexToBytes(c.at("key").String()),
                          vector.IsNull() ? std::nullopt : std::optional(test::HexToBytes(vector.String())),

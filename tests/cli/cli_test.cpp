@@ -166,10 +166,10 @@ TEST_F(Cli, DigestAgreesWithTheVectors) {
         const char* hash;
     };
     for (const Source& source :
-         {Source{"vectors/THash_RipeMD256.txt", "Ripe Message Digest 256"}, Source{"vectors/THash_MD5.txt", "MD5"},
-          Source{"vectors/THash_Snefru.txt", "THash_Snefru"},
-          Source{"vectors/THash_Sapphire320.txt", "THash_Sapphire320"},
-          Source{"vectors/THash_Sapphire128.txt", "THash_Sapphire128"}}) {
+         {Source{"vectors/THash_RipeMD256.json", "Ripe Message Digest 256"}, Source{"vectors/THash_MD5.json", "MD5"},
+          Source{"vectors/THash_Snefru.json", "THash_Snefru"},
+          Source{"vectors/THash_Sapphire320.json", "THash_Sapphire320"},
+          Source{"vectors/THash_Sapphire128.json", "THash_Sapphire128"}}) {
         // The hashes are proved on every vector by their own tests; here the
         // lookup by name, the format and the line, on the longest short vector.
         const auto vectors = test::LoadMessageVectors(source.file);

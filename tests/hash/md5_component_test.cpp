@@ -20,7 +20,7 @@ std::string LowerHexDigest(const TMD5Component& md5) {
 }
 
 TEST(MD5Component, RFC1321Suite) {
-    const auto vectors = test::LoadMessageVectors("vectors/THash_MD5.txt");
+    const auto vectors = test::LoadMessageVectors("vectors/THash_MD5.json");
     ASSERT_EQ(vectors.size(), 7u);
     TMD5Component md5;
     for (const auto& v : vectors) {

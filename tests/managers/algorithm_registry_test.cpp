@@ -37,7 +37,7 @@ TEST(AlgorithmRegistry, StartUpContentsInTableOrder) {
     EXPECT_EQ(ciphers, (std::vector<std::string>{"Blowfish=", "IDEA=free for non-commercial"}));
 }
 
-// The registry-driven tests read tests/data/vectors/<class name>.txt: one file
+// The registry-driven tests read tests/data/vectors/<class name>.json: one file
 // per registered class, for a file that names no class would never be read.
 TEST(AlgorithmRegistry, OneVectorFilePerRegisteredClass) {
     std::set<std::string> names;
@@ -49,7 +49,7 @@ TEST(AlgorithmRegistry, OneVectorFilePerRegisteredClass) {
     std::size_t files = 0;
     for (const auto& file : std::filesystem::directory_iterator(test::DataPath("vectors"))) {
         EXPECT_EQ(names.count(file.path().stem().string()), 1u) << file.path() << " names no registered class";
-        EXPECT_EQ(file.path().extension(), ".txt") << file.path();
+        EXPECT_EQ(file.path().extension(), ".json") << file.path();
         ++files;
     }
     EXPECT_EQ(files, names.size());

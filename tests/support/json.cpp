@@ -139,6 +139,12 @@ const JsonValue& JsonValue::at(std::string_view name) const {
     throw std::out_of_range("JSON: no member \"" + std::string(name) + "\"");
 }
 
+const JsonValue* JsonValue::Find(std::string_view name) const {
+    for (const auto& [key, value] : members)
+        if (key == name) return &value;
+    return nullptr;
+}
+
 const std::string& JsonValue::String() const {
     if (kind != Kind::String) throw std::runtime_error("JSON: a string expected");
     return text;
@@ -150,6 +156,14 @@ JsonValue ParseJson(std::string_view text) {
 
 JsonValue LoadJson(const std::string& fileName) {
     return ParseJson(ReadDataFile(fileName));
+}
+
+std::vector<JsonValue> LoadCases(const std::string& fileName) {
+    JsonValue file = LoadJson(fileName);
+    const JsonValue* cases = file.Find("cases");
+    if (!cases || cases->kind != JsonValue::Kind::Array) throw std::runtime_error("no \"cases\" in tests/data/" + fileName);
+    if (cases->items.empty()) throw std::runtime_error("no cases in tests/data/" + fileName);
+    return cases->items;
 }
 
 }  // namespace norvane::test

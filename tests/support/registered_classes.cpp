@@ -26,7 +26,7 @@ std::vector<const TCipherClass*> RegisteredCipherClasses() {
 }
 
 std::string ClassVectorFile(const char* className) {
-    return std::string("vectors/") + className + ".txt";
+    return std::string("vectors/") + className + ".json";
 }
 
 }  // namespace norvane::test

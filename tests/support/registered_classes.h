@@ -17,7 +17,7 @@ namespace norvane::test {
 std::vector<const THashClass*> RegisteredHashClasses();
 std::vector<const TCipherClass*> RegisteredCipherClasses();
 
-// "vectors/<class name>.txt", relative to tests/data.
+// "vectors/<class name>.json", relative to tests/data.
 std::string ClassVectorFile(const char* className);
 
 // The fixture of a suite run once per registered class of one kind.

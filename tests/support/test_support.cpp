@@ -202,34 +202,15 @@ std::string ReadDataFile(const std::string& fileName) {
     return out.str();
 }
 
-namespace {
-
-// The lines of a data file that are neither empty nor comments ("#"); a file
-// without any fails the test that reads it.
-std::vector<std::string> TableLines(const std::string& fileName) {
-    std::istringstream in(ReadDataFile(fileName));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') lines.push_back(line);
-    if (lines.empty()) throw std::runtime_error("no cases in tests/data/" + fileName);
-    return lines;
-}
-
-}  // namespace
-
 std::vector<MessageVector> LoadMessageVectors(const std::string& fileName) {
     std::vector<MessageVector> vectors;
-    for (const std::string& line : TableLines(fileName)) {
-        const auto first = line.find('"');
-        const auto last = line.rfind('"');
-        if (first == last) throw std::runtime_error("no quoted message in tests/data/" + fileName + ": " + line);
-        const std::string prefix = line.substr(0, first);
-        const std::string text = line.substr(first + 1, last - first - 1);
-        const std::size_t repeat = prefix.empty() ? 1 : std::stoul(prefix.substr(0, prefix.find('*')));
+    for (const JsonValue& c : LoadCases(fileName)) {
+        const JsonValue* repeat = c.Find("repeat");
+        const std::size_t count = repeat ? std::stoul(repeat->text) : 1;
         MessageVector vector;
-        vector.digestHex = line.substr(last + 2);
-        for (std::size_t i = 0; i < repeat; ++i)
-            vector.message += text;
+        vector.digestHex = c.at("digest").String();
+        for (std::size_t i = 0; i < count; ++i)
+            vector.message += c.at("message").String();
         vectors.push_back(vector);
     }
     return vectors;
@@ -241,12 +222,9 @@ namespace norvane::test {
 
 std::vector<BlockVector> LoadBlockVectors(const std::string& fileName) {
     std::vector<BlockVector> vectors;
-    for (const std::string& line : TableLines(fileName)) {
-        std::istringstream fields(line);
-        std::string key, plain, cipher;
-        fields >> key >> plain >> cipher;
-        vectors.push_back({HexToBytes(key), HexToBytes(plain), HexToBytes(cipher)});
-    }
+    for (const JsonValue& c : LoadCases(fileName))
+        vectors.push_back({HexToBytes(c.at("key").String()), HexToBytes(c.at("plain").String()),
+                           HexToBytes(c.at("cipher").String())});
     return vectors;
 }
 
@@ -266,13 +244,11 @@ namespace norvane::test {
 
 std::vector<std::vector<std::pair<std::string, std::string>>> LoadStringObjects(const std::string& fileName) {
     std::vector<std::vector<std::pair<std::string, std::string>>> objects;
-    const JsonValue file = LoadJson(fileName);
-    for (const JsonValue& object : file.at("cases").items) {
+    for (const JsonValue& object : LoadCases(fileName)) {
         objects.emplace_back();
         for (const auto& [name, value] : object.members)
             objects.back().emplace_back(name, value.String());
     }
-    if (objects.empty()) throw std::runtime_error("no cases in tests/data/" + fileName);
     return objects;
 }
 

@@ -110,14 +110,15 @@ public:
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
 };
 
-// The loaders read files under tests/data/ and raise (failing the test) for a
-// file that cannot be read or holds no cases, so that no table test passes on
-// no cases.
+// The data files are under tests/data/. Every vector file is JSON, its cases
+// in "cases" (support/json.h reads them); the loaders below give the cases of
+// one kind typed and raise, as LoadCases does, for a file that cannot be read
+// or holds no cases.
 std::string DataPath(const std::string& fileName);
 std::string ReadDataFile(const std::string& fileName);
 
-// One line of a vector file: a message between double quotes (or
-// COUNT*"TEXT" for a repeated text), then a hex digest.
+// A case of a hash's vector file: "message" (repeated "repeat" times when
+// given) and "digest" in hexadecimal.
 struct MessageVector {
     std::string message;
     std::string digestHex;
@@ -125,7 +126,8 @@ struct MessageVector {
 std::vector<MessageVector> LoadMessageVectors(const std::string& fileName);
 std::string HexToBytes(const std::string& hex);
 
-// One line of a block-cipher vector file: key, plaintext and ciphertext bytes.
+// A case of a block cipher's vector file: "key", "plain" and "cipher" in
+// hexadecimal, here as bytes.
 struct BlockVector {
     std::string key, plain, cipher;
 };
