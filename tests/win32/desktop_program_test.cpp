@@ -125,11 +125,45 @@ void ClickWithTheMouse(HWND window) {
     ::SendInput(2, clicks, sizeof(INPUT));
 }
 
+
+// The whole screen as a picture (24-bit BMP) into the folder that
+// NORVANE_TEST_SCREENSHOTS names, when it names one.
+void Screenshot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+    if (!folder || !*folder) return;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP picture = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = ::SelectObject(memory, picture);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    const int stride = (width * 3 + 3) & ~3;
+    std::string pixels(static_cast<std::size_t>(stride) * height, '\0');
+    ::GetDIBits(memory, picture, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ::SelectObject(memory, old);
+    ::DeleteObject(picture);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    test::WriteFile(std::string(folder) + "/" + name + ".bmp", bytes + pixels);
+}
+
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    TProgram() {
-        std::wstring command = L"\"" + Wide(test::kGuiPath) + L"\"";
+    explicit TProgram(const std::wstring& arguments = L"") {
+        std::wstring command = L"\"" + Wide(test::kGuiPath) + L"\"" + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
@@ -559,6 +593,167 @@ TEST_F(DesktopProgram, AHalfEncryptedFileIsOfferedAndFinishOrPutBackIsExact) {
         ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Wait(), 0);
     }
+}
+
+// Not resizable, but minimised to the task bar like any program's window.
+TEST_F(DesktopProgram, TheMainWindowHasAMinimiseBox) {
+    TProgram program;
+    const HWND main = program.Main();
+    ASSERT_NE(main, nullptr);
+    const LONG style = ::GetWindowLongW(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A second run opens its window a step down and right of the first's, so
+// that it is not hidden under it; once the first has ended, a new run takes its place.
+TEST_F(DesktopProgram, ASecondRunOpensItsWindowAStepAway) {
+    auto first = std::make_unique<TProgram>();
+    const HWND one = first->Main();
+    ASSERT_NE(one, nullptr);
+    TProgram second;
+    const HWND two = second.Main();
+    ASSERT_NE(two, nullptr);
+    RECT a{}, b{};
+    ::GetWindowRect(one, &a);
+    ::GetWindowRect(two, &b);
+    const int step = ::MulDiv(32, static_cast<int>(::GetDpiForWindow(two)), 96);
+    EXPECT_EQ(b.left - a.left, step);
+    EXPECT_EQ(b.top - a.top, step);
+    ::PostMessageW(one, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first->Wait(), 0);
+    first.reset();
+    TProgram third;
+    const HWND three = third.Main();
+    ASSERT_NE(three, nullptr);
+    RECT c{};
+    ::GetWindowRect(three, &c);
+    EXPECT_EQ(c.left, a.left) << "the first slot is free again";
+    EXPECT_EQ(c.top, a.top);
+}
+
+// The help names the settings file where Windows keeps it.
+TEST_F(DesktopProgram, HelpNamesTheWindowsSettingsFile) {
+    const auto help = test::RunProcess({test::kGuiPath, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("%APPDATA%\\norvane\\norvane.conf"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("~/.config"), std::string::npos) << help.out;
+}
+
+// A box asked during a command opens beside the progress window, owned by
+// it, not over it: both stay in sight, on the screen.
+TEST_F(DesktopProgram, ABoxDuringACommandOpensBesideTheProgressWindow) {
+    TProgram* program = nullptr;
+    std::unique_ptr<TProgram> holder;
+    std::string name, content;
+    const HWND progress = LongEncrypt(program, holder, name, content);
+    ASSERT_NE(progress, nullptr);
+    ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
+    const HWND question = program->WaitForBox("A file command is still running on " + name);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(::GetWindow(question, GW_OWNER), progress);
+    RECT box{}, under{};
+    EXPECT_TRUE(TProgram::Eventually([&] {
+        ::GetWindowRect(question, &box);
+        ::GetWindowRect(progress, &under);
+        RECT meet{};
+        return !::IntersectRect(&meet, &box, &under);
+    })) << "the box lies over the progress window";
+    Screenshot("box-beside-progress");
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_TRUE(box.left >= area.left && box.top >= area.top && box.right <= area.right && box.bottom <= area.bottom);
+    TProgram::Answer(question, IDYES);
+    EXPECT_EQ(program->Wait(), 0);
+    EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+}
+
+// Started where there is no console (from Explorer or the Start menu: here
+// through a program that has none), a bad setting is said in a box before
+// the password is asked for.
+TEST_F(DesktopProgram, ABadSettingIsShownInABoxWithoutAConsole) {
+    const std::string appData = dir.Path("appdata");
+    std::filesystem::create_directories(appData + "\\norvane");
+    test::WriteFile(appData + "\\norvane\\norvane.conf", "keep-key-streams = 0\n");
+    wchar_t old[32768] = {};
+    const DWORD had = ::GetEnvironmentVariableW(L"APPDATA", old, 32768);
+    ::SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+    std::wstring command = L"cmd.exe /c \"\"" + Wide(test::kGuiPath) + L"\"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION launcher{};
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                          nullptr, &startup, &launcher);
+    ::SetEnvironmentVariableW(L"APPDATA", had ? old : nullptr);
+    ASSERT_TRUE(started) << ::GetLastError();
+    ::CloseHandle(launcher.hThread);
+    // The box of whichever process shows it: the program is the launcher's child.
+    const std::string start = Narrow(Wide(appData + "\\norvane\\norvane.conf, line 1: 'keep-key-streams' is not a setting"));
+    HWND box = nullptr;
+    EXPECT_TRUE(TProgram::Eventually([&] {
+        struct TSearch {
+            const std::string* start;
+            HWND found;
+        } search{&start, nullptr};
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<TSearch*>(data);
+                if (::IsWindowVisible(window) && ClassOf(window) == L"#32770" && BoxText(window).rfind(*s.start, 0) == 0)
+                    s.found = window;
+                return s.found == nullptr;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        box = search.found;
+        return box != nullptr;
+    })) << "no box";
+    if (box) {
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(box, &id);
+        TProgram::Answer(box, IDOK);
+        if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            ::TerminateProcess(process, 99);
+            ::WaitForSingleObject(process, INFINITE);
+            ::CloseHandle(process);
+        }
+    }
+    ::WaitForSingleObject(launcher.hProcess, static_cast<DWORD>(kHangGuard.count() * 1000));
+    ::CloseHandle(launcher.hProcess);
+}
+
+// Caps Lock pressed while the password field has the keyboard shows the
+// warning under the dialog's buttons; pressed again, it goes.
+TEST_F(DesktopProgram, CapsLockShowsTheWarningInThePasswordDialog) {
+    TProgram program;
+    const HWND dialog = program.WaitForClass(L"PasswordDlg");
+    ASSERT_NE(dialog, nullptr);
+    const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+    ASSERT_TRUE(TProgram::Eventually([&] { return TProgram::HasKeyboard(field); }));
+    const HWND warning = ChildWithText(dialog, L"Caps Lock is on");
+    ASSERT_NE(warning, nullptr);
+    const bool wasOn = (::GetKeyState(VK_CAPITAL) & 1) != 0;
+    EXPECT_EQ(::IsWindowVisible(warning) != FALSE, wasOn);
+    RECT ok{}, shown{};
+    ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
+    Press(VK_CAPITAL);
+    EXPECT_TRUE(TProgram::Eventually([&] { return (::IsWindowVisible(warning) != FALSE) != wasOn; }));
+    Screenshot("password-dialog-caps-lock");
+    ::GetWindowRect(warning, &shown);
+    EXPECT_GE(shown.top, ok.bottom) << "the warning lies under the buttons";
+    Press(VK_CAPITAL);
+    EXPECT_TRUE(TProgram::Eventually([&] { return (::IsWindowVisible(warning) != FALSE) == wasOn; }));
+    // The About box, with the program's icon, the copyright and the licence.
+    TProgram::Click(program.Button("&About software"));
+    const HWND about = program.WaitForBox("NORVANE ");
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(BoxText(about).find("Copyright (c) 2026 The NORVANE developers"), std::string::npos) << BoxText(about);
+    EXPECT_NE(BoxText(about).find("MIT License"), std::string::npos) << BoxText(about);
+    Screenshot("about-box");
+    TProgram::Answer(about, IDOK);
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace
