@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <functional>
 #include <string>
 #include <thread>
@@ -162,11 +163,17 @@ void Screenshot(const std::string& name) {
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    explicit TProgram(const std::wstring& arguments = L"") {
+    // `errorOut`: an inheritable handle for its standard error, or none.
+    explicit TProgram(const std::wstring& arguments = L"", HANDLE errorOut = nullptr) {
         std::wstring command = L"\"" + Wide(test::kGuiPath) + L"\"" + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
+        if (errorOut) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = errorOut;
+        }
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, errorOut != nullptr, 0, nullptr, nullptr,
+                              &startup, &FInfo))
             ADD_FAILURE() << "norvane.exe does not start: " << ::GetLastError();
         ::CloseHandle(FInfo.hThread);
     }
@@ -671,27 +678,66 @@ TEST_F(DesktopProgram, ABoxDuringACommandOpensBesideTheProgressWindow) {
     EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
 }
 
+// The settings file of the test's own, holding a setting the program does
+// not know; APPDATA names its folder while the object lives.
+class TBadSetting {
+public:
+    explicit TBadSetting(const std::string& appData) : FFile(appData + "\\norvane\\norvane.conf") {
+        std::filesystem::create_directories(appData + "\\norvane");
+        test::WriteFile(FFile, "keep-key-streams = 0\n");
+        FHad = ::GetEnvironmentVariableW(L"APPDATA", FOld.data(), static_cast<DWORD>(FOld.size()));
+        ::SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+    }
+    ~TBadSetting() { ::SetEnvironmentVariableW(L"APPDATA", FHad ? FOld.c_str() : nullptr); }
+    TBadSetting(const TBadSetting&) = delete;
+    TBadSetting& operator=(const TBadSetting&) = delete;
+    // How the program names the problem.
+    std::string Problem() const { return FFile + ", line 1: 'keep-key-streams' is not a setting"; }
+
+private:
+    std::string FFile;
+    std::wstring FOld = std::wstring(32768, L'\0');
+    DWORD FHad = 0;
+};
+
+// Started from a console (its standard error there), a bad setting is said
+// there, each line after "norvane: ", and no box keeps the password waiting.
+TEST_F(DesktopProgram, ABadSettingIsSaidOnTheConsoleItWasStartedFrom) {
+    const TBadSetting setting(dir.Path("appdata"));
+    const std::string log = dir.Path("stderr.txt");
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    const HANDLE errorOut = ::CreateFileW(Wide(log).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(errorOut, INVALID_HANDLE_VALUE);
+    TProgram program(L"", errorOut);
+    ::CloseHandle(errorOut);
+    const HWND dialog = program.WaitForClass(L"PasswordDlg");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(TProgram::Eventually([&] { return test::ReadFile(log).find('\n') != std::string::npos; }));
+    EXPECT_EQ(test::ReadFile(log).rfind("norvane: " + setting.Problem(), 0), 0u) << test::ReadFile(log);
+    EXPECT_NE(test::ReadFile(log).find("\nnorvane: The key stream is not kept.\n"), std::string::npos)
+        << test::ReadFile(log);
+    EXPECT_TRUE(program.Windows([](HWND w) { return ClassOf(w) == L"#32770"; }).empty()) << "a box opened";
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 // Started where there is no console (from Explorer or the Start menu: here
 // through a program that has none), a bad setting is said in a box before
 // the password is asked for.
 TEST_F(DesktopProgram, ABadSettingIsShownInABoxWithoutAConsole) {
-    const std::string appData = dir.Path("appdata");
-    std::filesystem::create_directories(appData + "\\norvane");
-    test::WriteFile(appData + "\\norvane\\norvane.conf", "keep-key-streams = 0\n");
-    wchar_t old[32768] = {};
-    const DWORD had = ::GetEnvironmentVariableW(L"APPDATA", old, 32768);
-    ::SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+    std::optional<TBadSetting> setting(std::in_place, dir.Path("appdata"));
+    const std::string start = setting->Problem();
     std::wstring command = L"cmd.exe /c \"\"" + Wide(test::kGuiPath) + L"\"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION launcher{};
     const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                                           nullptr, &startup, &launcher);
-    ::SetEnvironmentVariableW(L"APPDATA", had ? old : nullptr);
+    setting.reset();
     ASSERT_TRUE(started) << ::GetLastError();
     ::CloseHandle(launcher.hThread);
     // The box of whichever process shows it: the program is the launcher's child.
-    const std::string start = Narrow(Wide(appData + "\\norvane\\norvane.conf, line 1: 'keep-key-streams' is not a setting"));
     HWND box = nullptr;
     EXPECT_TRUE(TProgram::Eventually([&] {
         struct TSearch {
