@@ -5,7 +5,9 @@
 
 #include <QGuiApplication>
 
-#ifndef _WIN32
+// Qt's X11 platform, where this Qt has it.
+#if !defined(_WIN32) && QT_CONFIG(xcb)
+#define NORVANE_X11_CAPS_LOCK 1
 #include <dlfcn.h>
 #endif
 
@@ -18,7 +20,7 @@ TCapsLockReader& Reader() {
 }
 
 std::optional<bool> FromTheSystem() {
-#ifdef _WIN32
+#ifndef NORVANE_X11_CAPS_LOCK
     return std::nullopt;
 #else
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
