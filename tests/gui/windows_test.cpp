@@ -168,9 +168,7 @@ TEST_F(Windows, EscapeOrTheCloseBoxLeavesANoteAndCtrlPBringsTheDialogBack) {
         EXPECT_TRUE(QRect(QPoint(0, 0), form->size()).contains(form->Note()->geometry()));
         EXPECT_GE(form->Note()->height(), form->Note()->heightForWidth(form->Note()->width()));
         // Through the window system, which takes the shortcut in the active window.
-        QWidget other;
-        other.show();
-        other.activateWindow();
+        form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         QTest::keyClick(form->windowHandle(), Qt::Key_P, Qt::ControlModifier);
         EXPECT_TRUE(Dialog().isVisible());
@@ -193,9 +191,7 @@ TEST_F(Windows, CtrlPEntersANewPassword) {
     TypeAndConfirm("old");
     const std::string oldKey(form->Application().Form1().EHashKey.Text().view());
     for (const bool confirm : {false, true}) {
-        QWidget other;
-        other.show();
-        other.activateWindow();
+        form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), test::kHangGuardMs));
         QTest::keyClick(form->windowHandle(), Qt::Key_P, Qt::ControlModifier);
         ASSERT_TRUE(Dialog().isVisible());
