@@ -331,8 +331,9 @@ protected:
     // Starts "Encrypt file" on a file long enough that its progress window
     // appears, larger each time the command ends first; gives the file's
     // name and content with the progress window shown.
-    HWND LongEncrypt(TProgram*& program, std::unique_ptr<TProgram>& holder, std::string& name, std::string& content) {
-        for (std::size_t size = 32u << 20; size <= (1u << 30); size *= 4) {
+    HWND LongEncrypt(TProgram*& program, std::unique_ptr<TProgram>& holder, std::string& name, std::string& content,
+                     std::size_t from = 32u << 20) {
+        for (std::size_t size = from; size <= (1u << 30); size *= 4) {
             content = TextOfSize(size);
             name = File("long.txt", content);
             holder = std::make_unique<TProgram>();
@@ -656,11 +657,26 @@ TEST_F(DesktopProgram, ABoxDuringACommandOpensBesideTheProgressWindow) {
     TProgram* program = nullptr;
     std::unique_ptr<TProgram> holder;
     std::string name, content;
-    const HWND progress = LongEncrypt(program, holder, name, content);
-    ASSERT_NE(progress, nullptr);
-    ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
-    const HWND question = program->WaitForBox("A file command is still running on " + name);
-    ASSERT_NE(question, nullptr);
+    HWND progress = nullptr, question = nullptr;
+    // A command that ends before its question is seen is run again on a larger file.
+    for (std::size_t size = 32u << 20; !question && size <= (1u << 30); size *= 4) {
+        progress = LongEncrypt(program, holder, name, content, size);
+        ASSERT_NE(progress, nullptr);
+        size = std::max(size, content.size());
+        ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
+        const std::string asked = "A file command is still running on " + name;
+        // The question; or the command's end first: its message, or the program ended by the close.
+        ASSERT_TRUE(TProgram::Eventually([&] {
+            const auto asking = program->Windows(
+                [&](HWND w) { return ClassOf(w) == L"#32770" && BoxText(w).rfind(asked, 0) == 0; });
+            if (!asking.empty()) question = asking.front();
+            return question || ::WaitForSingleObject(program->Process(), 0) == WAIT_OBJECT_0 ||
+                   !program->Windows([](HWND w) {
+                                return ClassOf(w) == L"#32770" && BoxText(w).rfind("Encrypted - ", 0) == 0;
+                            }).empty();
+        })) << "neither the question nor the command's end";
+    }
+    ASSERT_NE(question, nullptr) << "no command ran long enough for its question";
     EXPECT_EQ(::GetWindow(question, GW_OWNER), progress);
     RECT box{}, under{};
     EXPECT_TRUE(TProgram::Eventually([&] {
