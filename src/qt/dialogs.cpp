@@ -135,6 +135,21 @@ void TQtDialogs::ShowMessage(QWidget* parent, const QString& text) {
     ShowBox(box, none);
 }
 
+std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, TNorvaneApplication::kTitle,
+                                             MessageText(parent, text), QMessageBox::Ok, parent);
+    constexpr int kIconSize = 64;
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) box->setIconPixmap(icon.pixmap(kIconSize, kIconSize));
+    return box;
+}
+
+void TQtDialogs::ShowAbout(QWidget* parent, const QString& text) {
+    const std::unique_ptr<QMessageBox> box = MakeAboutBox(parent, text);
+    QWidget* none = nullptr;
+    ShowBox(*box, none);
+}
+
 void TQtDialogs::ShowError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, TNorvaneApplication::kTitle, MessageText(parent, text), QMessageBox::Ok,
                     parent);

@@ -13,6 +13,7 @@
 #include "norvane/app/desktop/user_interface.h"
 
 class QFileDialog;
+class QMessageBox;
 class QUrl;
 class QWidget;
 
@@ -29,6 +30,8 @@ public:
     virtual bool ExecuteFileDialog(QWidget* parent, TFileDialog& state) = 0;
     // A message box captioned with the application's title, with an OK button.
     virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // The About box: a message box with the program's icon.
+    virtual void ShowAbout(QWidget* parent, const QString& text) { ShowMessage(parent, text); }
     // An error box captioned with the application's title, with an OK button.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
     // A question captioned with the application's title; true for Yes.
@@ -51,6 +54,7 @@ class TQtDialogs : public TDialogs {
 public:
     bool ExecuteFileDialog(QWidget* parent, TFileDialog& state) override;
     void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowAbout(QWidget* parent, const QString& text) override;
     void ShowError(QWidget* parent, const QString& text) override;
     bool Ask(QWidget* parent, const QString& question) override;
     TCommandChoice AskCommand(QWidget* parent, const QString& question) override;
@@ -66,6 +70,8 @@ private:
 // Qt's file dialog as the state sets it up: kind, title, filter, folder, file name,
 // and whether the file must exist.
 std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const TFileDialog& state);
+// The About box: the text beside the program's icon (the application's window icon), with OK.
+std::unique_ptr<QMessageBox> MakeAboutBox(QWidget* parent, const QString& text);
 // Fits a box to its screen once it is shown (and sized by its own layout).
 void FitToScreenWhenShown(QWidget& box);
 // A message's text broken where it must be to fit the screen of `parent`.

@@ -90,12 +90,7 @@ int main(int argc, char** argv) {
     std::string settingProblem;
     const std::int64_t budget = norvane::DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
     // Said on standard error for a terminal, and in a box when the window shows.
-    if (!settingProblem.empty()) {
-        std::string lines = "norvane: " + settingProblem;
-        for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 1)
-            lines.insert(at + 1, "norvane: ");
-        std::fprintf(stderr, "%s\n", lines.c_str());
-    }
+    if (!settingProblem.empty()) std::fputs(norvane::StartupProblemLines(settingProblem).c_str(), stderr);
     // Without a display Qt would abort: the program says so in its own words first.
     if (const std::string missing = norvane::MissingDisplay(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
                                                             std::getenv("QT_QPA_PLATFORM"));

@@ -296,6 +296,10 @@ void TForm1::ShowMessage(const std::string& text) {
     FDialogs.ShowMessage(BoxParent(), FileNameText(text));
 }
 
+void TForm1::ShowAbout(const std::string& text) {
+    FDialogs.ShowAbout(BoxParent(), FileNameText(text));
+}
+
 void TForm1::ShowError(const std::string& text) {
     FDialogs.ShowError(BoxParent(), FileNameText(text));
 }

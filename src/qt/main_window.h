@@ -58,6 +58,7 @@ public:
     bool AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) override;
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowMessage(const std::string& text) override;
+    void ShowAbout(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool Ask(const std::string& question) override;
     TCommandChoice AskCommand(const std::string& question) override;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "norvane/app/desktop/application.h"
+#include "qt/caps_lock.h"
 #include "qt/decoration.h"
 #include "qt/dialogs.h"
 #include "qt/screen.h"
@@ -31,6 +32,9 @@ TPasswordBox::TPasswordBox(const TWindowDesign& design, QWidget* parent)
     FLabel1->setBuddy(FPassword);  // the field is named by its label
     FOKBtn = MakeButton(this, design.Control("OKBtn"));
     FCancelBtn = MakeButton(this, design.Control("CancelBtn"));
+    FCapsLock = MakeLabel(this, design.Control("CapsLock"));
+    FCapsLock->hide();
+    FPassword->installEventFilter(this);
     setTabOrder(FPassword, FOKBtn);
     setTabOrder(FOKBtn, FCancelBtn);
     // A password typed at once goes into the field: it takes the keyboard when
@@ -39,6 +43,23 @@ TPasswordBox::TPasswordBox(const TWindowDesign& design, QWidget* parent)
     // the field's cursor and ask a text input that does not exist (a crash).
     FPassword->setFocus();
     connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TPasswordBox::ShowCapsLock() {
+    // Unknown (no way to ask the system) shows nothing.
+    FCapsLock->setVisible(CapsLockState().value_or(false));
+}
+
+bool TPasswordBox::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) ShowCapsLock();
+    return QDialog::event(event);
+}
+
+bool TPasswordBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FPassword && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+                                 event->type() == QEvent::FocusIn))
+        ShowCapsLock();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPasswordBox::paintEvent(QPaintEvent* event) {

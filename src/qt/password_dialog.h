@@ -18,7 +18,9 @@ namespace norvane {
 
 class TNorvaneApplication;
 
-// A prompt, a masked field with the keyboard, OK (Enter) and Cancel (Escape).
+// A prompt, a masked field with the keyboard, OK (Enter) and Cancel (Escape);
+// the Caps Lock warning, looked at when the window becomes active and at
+// every key in it.
 class TPasswordBox : public QDialog {
     Q_OBJECT
 public:
@@ -28,12 +30,19 @@ public:
     QPushButton* OKBtn() const { return FOKBtn; }
     QPushButton* CancelBtn() const { return FCancelBtn; }
     QLabel* Label1() const { return FLabel1; }
+    // The warning under the buttons, shown while Caps Lock is on.
+    QLabel* CapsLock() const { return FCapsLock; }
+    // Shows or hides the warning as the key's state is now (CapsLockState).
+    void ShowCapsLock();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* FLabel1;
+    QLabel* FCapsLock;
     QLineEdit* FPassword;
     QPushButton* FOKBtn;
     QPushButton* FCancelBtn;

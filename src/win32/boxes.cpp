@@ -9,6 +9,7 @@
 
 #include "norvane/app/desktop/application.h"
 #include "norvane/platform/windows/system.h"
+#include "win32/screen.h"
 #include "win32/text.h"
 
 namespace norvane::win32 {
@@ -24,15 +25,19 @@ int Box(HWND owner, const std::string& text, UINT type) {
     return ::MessageBoxW(owner, Wide(text).c_str(), kTitle, type | MB_SETFOREGROUND);
 }
 
+bool IsSystemDialog(HWND window) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    return ::lstrcmpW(name, L"#32770") == 0;
+}
+
 // The system's dialogs (class "#32770") shown by this thread.
 std::vector<HWND> SystemDialogs() {
     std::vector<HWND> found;
     ::EnumThreadWindows(
         ::GetCurrentThreadId(),
         [](HWND window, LPARAM list) -> BOOL {
-            wchar_t name[16] = {};
-            ::GetClassNameW(window, name, 16);
-            if (::lstrcmpW(name, L"#32770") == 0 && ::IsWindowVisible(window))
+            if (IsSystemDialog(window) && ::IsWindowVisible(window))
                 reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
             return TRUE;
         },
@@ -40,7 +45,36 @@ std::vector<HWND> SystemDialogs() {
     return found;
 }
 
+// The window the boxes open beside, and the hook that places them as they
+// are first activated, once they have sized themselves for their text.
+HWND besideWindow = nullptr;
+HHOOK placingHook = nullptr;
+constexpr const wchar_t* kPlacedProperty = L"NorvanePlaced";
+
+LRESULT CALLBACK PlaceBox(int code, WPARAM wParam, LPARAM lParam) {
+    const auto box = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && besideWindow && ::IsWindow(besideWindow) && IsSystemDialog(box) &&
+        ::GetWindow(box, GW_OWNER) == besideWindow && !::GetPropW(box, kPlacedProperty)) {
+        // Once: a box the user moves stays where it is put.
+        ::SetPropW(box, kPlacedProperty, reinterpret_cast<HANDLE>(1));
+        const TRect frame = FrameOf(box);
+        const TRect place = DialogPlace(frame.Size(), FrameOf(besideWindow), WorkArea(besideWindow));
+        ::SetWindowPos(box, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 }  // namespace
+
+void PlaceBoxesBeside(HWND window) {
+    besideWindow = window;
+    if (window && !placingHook)
+        placingHook = ::SetWindowsHookExW(WH_CBT, PlaceBox, nullptr, ::GetCurrentThreadId());
+    if (!window && placingHook) {
+        ::UnhookWindowsHookEx(placingHook);
+        placingHook = nullptr;
+    }
+}
 
 bool ExecuteFileDialog(HWND owner, TFileDialog& dialog) {
     std::wstring name(kNameRoom, L'\0');
@@ -73,6 +107,19 @@ bool ExecuteFileDialog(HWND owner, TFileDialog& dialog) {
 
 void ShowMessageBox(HWND owner, const std::string& text) {
     Box(owner, text, MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowAboutBox(HWND owner, const std::string& text) {
+    const std::wstring wide = Wide(text);
+    MSGBOXPARAMSW box{};
+    box.cbSize = sizeof(box);
+    box.hwndOwner = owner;
+    box.hInstance = ::GetModuleHandleW(nullptr);
+    box.lpszText = wide.c_str();
+    box.lpszCaption = kTitle;
+    box.dwStyle = MB_OK | MB_USERICON | MB_SETFOREGROUND;
+    box.lpszIcon = MAKEINTRESOURCEW(1);  // the program's icon
+    ::MessageBoxIndirectW(&box);
 }
 
 void ShowErrorBox(HWND owner, const std::string& text) {

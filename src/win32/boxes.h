@@ -18,6 +18,11 @@ namespace norvane::win32 {
 bool ExecuteFileDialog(HWND owner, TFileDialog& dialog);
 void ShowMessageBox(HWND owner, const std::string& text);
 void ShowErrorBox(HWND owner, const std::string& text);
+// A message box with the program's icon.
+void ShowAboutBox(HWND owner, const std::string& text);
+// From now on each box this thread opens over `window` (its owner) opens
+// beside it, not over it, both on the screen; null: as the system places them.
+void PlaceBoxesBeside(HWND window);
 // Yes and No, No the default; true for Yes.
 bool AskYesNo(HWND owner, const std::string& question);
 // "Encrypt", "Decrypt" and "Cancel", Cancel the default.

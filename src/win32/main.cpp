@@ -18,6 +18,9 @@
 #include "norvane/app/desktop/command_line.h"
 #include "norvane/app/desktop/settings.h"
 #include "norvane/app/startup.h"
+#include "norvane/app/desktop/geometry.h"
+#include "norvane/platform/instance_slot.h"
+#include "norvane/version.h"
 #include "norvane/platform/windows/system.h"
 #include "win32/boxes.h"
 #include "win32/event_loop.h"
@@ -39,17 +42,21 @@ std::vector<std::string> Arguments() {
     return arguments;
 }
 
-// Text for whoever started the program: its standard stream or the console
-// it was started from; a box when there is neither.
-void Tell(DWORD stream, const std::string& text, bool error) {
+// Text for whoever started the program, on its standard stream or the
+// console it was started from; false when it has neither.
+bool ToConsole(DWORD stream, const std::string& text) {
     HANDLE handle = ::GetStdHandle(stream);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         if (::AttachConsole(ATTACH_PARENT_PROCESS)) handle = ::GetStdHandle(stream);
     }
     DWORD written = 0;
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-        ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        return;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+           ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The same, in a box when there is neither.
+void Tell(DWORD stream, const std::string& text, bool error) {
+    if (ToConsole(stream, text)) return;
     if (error)
         win32::ShowErrorBox(nullptr, text);
     else
@@ -90,13 +97,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     ::InitCommonControlsEx(&controls);
     RegisterStartup();
-    win32::TMainWindow form1(ProfileFolder());
+    // Held while the program runs: a second run opens its window beside this one's.
+    const TInstanceSlot slot(NORVANE_APP_ID, kCascadeSlots);
+    win32::TMainWindow form1(ProfileFolder(), slot.Number());
     form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty())
         form1.Application().SetFileToOpen(windows::Narrow(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
-    // Said in a box when the window shows: a program started from the Start menu has no standard error.
-    form1.Application().SetStartupProblem(settingProblem);
+    // Said on the console the program was started from; without one (started
+    // from the Start menu or Explorer) in a box when the window shows.
+    if (!settingProblem.empty() && !ToConsole(STD_ERROR_HANDLE, StartupProblemLines(settingProblem)))
+        form1.Application().SetStartupProblem(settingProblem);
     form1.Start();
     return win32::TEventLoop::Run();
 }

@@ -20,7 +20,8 @@
 namespace norvane::win32 {
 namespace {
 
-constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+// Not resizable; minimised to the task bar while a long command runs.
+constexpr DWORD kMainWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD kMainWindowExStyle = WS_EX_CONTROLPARENT | WS_EX_ACCEPTFILES;
 constexpr UINT kEnterPasswordCommand = 1;
 // What the system shows while the end of the session waits for a file to be put back.
@@ -43,12 +44,14 @@ std::wstring MenuCaption() {
 
 }  // namespace
 
-TMainWindow::TMainWindow(const std::string& startFolder)
+TMainWindow::TMainWindow(const std::string& startFolder, int slot)
     : TDesignedWindow(MainWindowDesign()), FApplication(std::make_unique<TNorvaneApplication>(*this, startFolder)) {
     const TWindowDesign& design = MainWindowDesign();
-    // The layout's place, in the scale of the screen it is on.
+    // The layout's place (set apart for a further run of the program), in
+    // the scale of the screen it is on.
     const UINT dpi = WindowDpi(nullptr);
-    const TPoint corner{Scaled(design.position->x, dpi), Scaled(design.position->y, dpi)};
+    const TPoint place = Cascaded(*design.position, slot);
+    const TPoint corner{Scaled(place.x, dpi), Scaled(place.y, dpi)};
     CreateDesigned(kMainWindowStyle, kMainWindowExStyle, nullptr, &corner);
     ::ShowWindow(Control("Note"), SW_HIDE);
     Arrange();
@@ -118,6 +121,8 @@ void TMainWindow::Rescaled() {
 }
 
 HWND TMainWindow::BoxOwner() const {
+    // During a command its progress window owns the boxes, which open beside it.
+    if (FProgress) return FProgress->Handle();
     const HWND active = ::GetActiveWindow();
     return active && TWindow::Of(active) ? active : Handle();
 }
@@ -300,6 +305,10 @@ void TMainWindow::ShowMessage(const std::string& text) {
     ShowMessageBox(BoxOwner(), text);
 }
 
+void TMainWindow::ShowAbout(const std::string& text) {
+    ShowAboutBox(BoxOwner(), text);
+}
+
 void TMainWindow::ShowError(const std::string& text) {
     ShowErrorBox(BoxOwner(), text);
 }
@@ -359,6 +368,7 @@ void TMainWindow::ShowProgress(const TProgressView& view) {
     SetFrame(FProgress->Handle(),
              DialogPlace(FrameOf(FProgress->Handle()).Size(), FrameOf(Handle()), WorkArea(Handle())));
     ::ShowWindow(FProgress->Handle(), SW_SHOW);
+    PlaceBoxesBeside(FProgress->Handle());
 }
 
 void TMainWindow::UpdateProgress(const TProgressView& view) {
@@ -372,6 +382,7 @@ void TMainWindow::ActivateProgress() {
 }
 
 void TMainWindow::HideProgress() {
+    PlaceBoxesBeside(nullptr);
     FProgress.reset();
 }
 

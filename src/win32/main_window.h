@@ -21,8 +21,10 @@ namespace norvane::win32 {
 
 class TMainWindow : public TDesignedWindow, public TUserInterface {
 public:
-    // File dialogs open in `startFolder` (the user's profile folder) until a file is chosen in them.
-    explicit TMainWindow(const std::string& startFolder);
+    // File dialogs open in `startFolder` (the user's profile folder) until a
+    // file is chosen in them. `slot`: which run of the program this is
+    // (TInstanceSlot), its window set apart from the other runs' by that many steps.
+    explicit TMainWindow(const std::string& startFolder, int slot = 0);
     ~TMainWindow() override;
 
     TNorvaneApplication& Application() { return *FApplication; }
@@ -41,6 +43,7 @@ public:
     bool AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) override;
     bool ExecuteFileDialog(TFileDialog& dialog) override;
     void ShowMessage(const std::string& text) override;
+    void ShowAbout(const std::string& text) override;
     void ShowError(const std::string& text) override;
     bool Ask(const std::string& question) override;
     TCommandChoice AskCommand(const std::string& question) override;

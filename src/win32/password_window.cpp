@@ -22,6 +22,27 @@ TPasswordWindow* openAgain = nullptr;  // the second entry while it is shown
 
 TPasswordWindow::TPasswordWindow(const TWindowDesign& design, HWND owner) : TDesignedWindow(design) {
     CreateDesigned(kPasswordWindowStyle, kPasswordWindowExStyle, owner);
+    ::ShowWindow(Control("CapsLock"), SW_HIDE);
+}
+
+void TPasswordWindow::ShowCapsLock() {
+    const HWND warning = Control("CapsLock");
+    const bool on = (::GetKeyState(VK_CAPITAL) & 1) != 0;
+    if (!warning || on == (::IsWindowVisible(warning) != FALSE)) return;
+    ::ShowWindow(warning, on ? SW_SHOWNA : SW_HIDE);
+    // The label is transparent: what lies under it is painted again.
+    RECT place{};
+    ::GetWindowRect(warning, &place);
+    ::MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&place), 2);
+    ::InvalidateRect(Handle(), &place, TRUE);
+}
+
+bool TPasswordWindow::TranslateKeys(MSG& message) {
+    // The key state as this thread's input had it when the key came.
+    if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_SYSKEYDOWN ||
+        message.message == WM_SYSKEYUP)
+        ShowCapsLock();
+    return TDesignedWindow::TranslateKeys(message);
 }
 
 void TPasswordWindow::ReadTyped(const std::function<void(std::u16string_view)>& use) const {
@@ -82,6 +103,10 @@ LRESULT TPasswordWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // The close box gives up as Cancel does.
             if (OnCancel) OnCancel();
             return 0;
+        case WM_ACTIVATE:
+            // Caps Lock may have been pressed while another window had the keyboard.
+            if (LOWORD(wParam) != WA_INACTIVE) ShowCapsLock();
+            break;
         default:
             break;
     }

@@ -1,7 +1,9 @@
 // The password dialogs on Windows: PasswordDlg, shown without blocking at the
 // start, and the second entry before the first file is encrypted, shown
 // modally. Each is built from its design: the prompt, the field that shows
-// "X" for every character, OK (Enter) and Cancel (Escape, the close box).
+// "X" for every character, OK (Enter) and Cancel (Escape, the close box),
+// and under them the warning while Caps Lock is on, looked at when the window
+// becomes active and at every key.
 #pragma once
 
 #include <windows.h>
@@ -32,6 +34,10 @@ public:
     // Puts the keyboard in the field, now or when the window is next active.
     void FocusField() { FocusOn(Field()); }
     void Hide();
+    // Shows the warning while Caps Lock is on, hides it while it is off.
+    void ShowCapsLock();
+
+    bool TranslateKeys(MSG& message) override;
 
 protected:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -58,7 +58,7 @@ TEST_F(ApplicationTest, StatesOfTheCommands) {
     EXPECT_FALSE(ui.passwordDialogShown);
     EXPECT_EQ(app.State(), TApplicationState::Ready);
     app.Button3Click();
-    EXPECT_EQ(ui.messages, std::vector<std::string>(2, TNorvaneApplication::kAboutText));
+    EXPECT_EQ(ui.messages, std::vector<std::string>(2, AboutBoxText()));
 }
 
 // A problem of the settings file is shown in a box when the main window first
@@ -199,16 +199,26 @@ TEST_F(ApplicationTest, FilesThatCannotBeOpenedAreReportedAndUnchanged) {
     EXPECT_EQ(ui.messages.back(), "Encrypted - " + good);
 }
 
-TEST_F(ApplicationTest, DialogsKeepTheirFoldersAndStartInTheHomeFolder) {
+// Encrypt and Decrypt share the last folder, whichever of them it was chosen
+// in: a file encrypted is decrypted later from where it lies.
+TEST_F(ApplicationTest, DialogsShareTheLastFolderAndStartInTheHomeFolder) {
     Confirm("pw");
     Encrypt(std::nullopt);  // first use, cancelled: the home folder, never the program's
+    Decrypt(std::nullopt);
     const std::string name = File("in-dir", "x");
     Encrypt(name);
     Decrypt(std::nullopt);
     Encrypt(std::nullopt);
+    test::TempDir other;
+    const std::string there = other.Path("there");
+    test::WriteFile(there, "y");
+    Decrypt(there);
+    Encrypt(std::nullopt);
     EXPECT_EQ(ui.dialogsShown,
-              (std::vector<std::string>{"OpenDialog1 in /home/user/", "OpenDialog1 in /home/user/",
-                                        "SaveDialog1 in /home/user/", "OpenDialog1 in " + dir.Path("")}));
+              (std::vector<std::string>{"OpenDialog1 in /home/user/", "SaveDialog1 in /home/user/",
+                                        "OpenDialog1 in /home/user/", "SaveDialog1 in " + dir.Path(""),
+                                        "OpenDialog1 in " + dir.Path(""), "SaveDialog1 in " + dir.Path(""),
+                                        "OpenDialog1 in " + other.Path("")}));
     EXPECT_EQ(app.Form1().OpenDialog1.Title, "Select file to ENCRYPT");
     // "All files" matches every name, also one without an extension.
     for (TFileDialog* dialog : {&app.Form1().OpenDialog1, &app.Form1().SaveDialog1}) {
@@ -250,7 +260,7 @@ TEST_F(ApplicationTest, NoHandlerTouchesTheSessionWhileACommandRuns) {
     EXPECT_TRUE(ui.fileCommandsEnabled);
     EXPECT_EQ(std::string(app.Form1().EHashKey.Text().view()), key);
     EXPECT_EQ(test::ReadFile(other), "other");
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{TNorvaneApplication::kAboutText, "Encrypted - " + name}));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{AboutBoxText(), "Encrypted - " + name}));
     EXPECT_TRUE(ui.errors.empty());
     // The keys were those of the password throughout: the same password in a new session restores the file.
     test::FakeUserInterface freshUi;

@@ -63,6 +63,21 @@ TEST(CommandLine, VersionAndHelpStandAlone) {
     }
 }
 
+// The help names the settings file where this system keeps it: Windows
+// under the roaming application data, elsewhere the XDG configuration folder.
+TEST(CommandLine, HelpNamesThisSystemsSettingsFile) {
+    const std::vector<const char*> help{"norvane", "--help"};
+    const std::string answer = ParseCommandLine(2, help.data()).answer;
+#ifdef _WIN32
+    const std::string file = "%APPDATA%\\norvane\\norvane.conf", other = "~/.config";
+#else
+    const std::string file = "~/.config/norvane/norvane.conf", other = "%APPDATA%";
+#endif
+    EXPECT_NE(answer.find("The settings file: " + file + "\n"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find(other), std::string::npos) << answer;
+    EXPECT_EQ(answer.back(), '\n');
+}
+
 TEST(CommandLine, NoDisplayIsSaidBeforeTheWindowSystemIsReached) {
     struct Case {
         const char *display, *wayland, *platform;

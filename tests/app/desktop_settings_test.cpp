@@ -92,6 +92,18 @@ TEST(DesktopSettings, TheFileIsReadLineByLine) {
     EXPECT_EQ(ReadBudgetSetting(dir.Path("missing")).problem, "");
 }
 
+// Said on a terminal or a console, each line of a problem is the program's own.
+TEST(DesktopSettings, AProblemIsSaidLineByLineAfterTheProgramsName) {
+    struct Case {
+        std::string problem, lines;
+    };
+    for (const Case& c : {Case{"one", "norvane: one\n"},
+                          Case{"first\nsecond\nThe key stream is not kept.",
+                               "norvane: first\nnorvane: second\nnorvane: The key stream is not kept.\n"},
+                          Case{"", ""}})
+        EXPECT_EQ(StartupProblemLines(c.problem), c.lines) << c.problem;
+}
+
 TEST(DesktopSettings, TheOptionInBothForms) {
     using Arguments = std::vector<std::string>;
     EXPECT_EQ(BudgetOption({}).bytes, std::nullopt);

@@ -107,7 +107,9 @@ TEST(WindowDesign, TheLayoutsPlacesAndCaptions) {
     EXPECT_EQ(main.Control("Button3").bounds, TRect(8, 80, 137, 25));
     const TWindowDesign& dialog = PasswordDialogDesign();
     EXPECT_STREQ(dialog.caption, "Enter password");
-    EXPECT_EQ(dialog.client, (TSize{238, 84}));
+    // The layout's 238 x 84, and under it the row of the Caps Lock warning.
+    EXPECT_EQ(dialog.client.width, 238);
+    EXPECT_GT(dialog.client.height, 84);
     EXPECT_EQ(dialog.Control("Password").bounds, TRect(8, 27, 225, 21));
     EXPECT_TRUE(dialog.Control("OKBtn").isDefault);
     EXPECT_TRUE(dialog.Control("CancelBtn").isCancel);
@@ -142,6 +144,23 @@ TEST(WindowDesign, EveryControlLiesInItsWindow) {
         const TRect client(TPoint{}, window->client);
         for (const TControlDesign& control : window->controls)
             EXPECT_TRUE(client.Contains(control.bounds)) << window->name << "." << control.name;
+    }
+}
+
+// The warning has a row of its own: every other control stays where the
+// layout puts it, clear of the warning, in both password dialogs.
+TEST(WindowDesign, TheCapsLockWarningLiesBelowEveryControlOfThePasswordDialogs) {
+    for (const TWindowDesign* window : {&PasswordDialogDesign(), &PasswordAgainDesign()}) {
+        const TControlDesign& warning = window->Control("CapsLock");
+        EXPECT_STREQ(warning.caption, "Caps Lock is on") << window->name;
+        EXPECT_EQ(warning.kind, TControlKind::Label) << window->name;
+        for (const TControlDesign& control : window->controls) {
+            if (&control == &warning || control.kind == TControlKind::Picture) continue;
+            EXPECT_FALSE(warning.bounds.Intersects(control.bounds)) << window->name << "." << control.name;
+            EXPECT_LE(control.bounds.Bottom(), warning.bounds.top) << window->name << "." << control.name;
+        }
+        EXPECT_EQ(window->Control("OKBtn").bounds, TRect(70, 56, 75, 20)) << window->name;
+        EXPECT_EQ(window->Control("CancelBtn").bounds, TRect(150, 56, 75, 20)) << window->name;
     }
 }
 

@@ -330,7 +330,7 @@ TEST_F(FileCommands, AboutWorksAndTheFileCommandsAreInertWhileACommandRuns) {
     Encrypt();
     watch.Stop();
     ASSERT_TRUE(acted);
-    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{TNorvaneApplication::kAboutText, "Encrypted - " + name}));
+    EXPECT_EQ(dialogs.messages, (std::vector<std::string>{AboutBoxText(), "Encrypted - " + name}));
     EXPECT_EQ(dialogs.fileDialogs, std::vector<std::string>{"open: Select file to ENCRYPT"});
     EXPECT_EQ(test::ReadFile(other), "other");
     EXPECT_FALSE(gate->TimedOut());

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
@@ -19,9 +20,12 @@
 #include <functional>
 #include <optional>
 
+#include "qt/caps_lock.h"
 #include "qt/dialogs.h"
 #include "qt/main_window.h"
 #include "qt/password_dialog.h"
+#include "qt/screen.h"
+#include "norvane/version.h"
 #include "gui/gui_support.h"
 #include "gui/scripted_dialogs.h"
 #include "norvane/core/quoted_name.h"
@@ -97,7 +101,8 @@ TEST_F(Windows, StartState) {
 
     EXPECT_TRUE(Dialog().isVisible());
     EXPECT_EQ(Dialog().windowTitle(), "Enter password");
-    EXPECT_EQ(Dialog().size(), QSize(238, 84));
+    // The layout's 238 x 84 and the row of the Caps Lock warning under it.
+    EXPECT_EQ(Dialog().size(), QSize(238, PasswordDialogDesign().client.height));
     EXPECT_EQ(Dialog().Label1()->text(), "Enter password for en/decryption:");
     EXPECT_EQ(Dialog().OKBtn()->text(), "OK");
     EXPECT_EQ(Dialog().CancelBtn()->text(), "Cancel");
@@ -226,7 +231,7 @@ TEST_F(Windows, AboutInEveryStateWhileTheMainWindowStaysUsable) {
     QTest::mouseClick(form->Button3(), Qt::LeftButton);  // the dialog is shown
     TypeAndConfirm("x");
     QTest::mouseClick(form->Button3(), Qt::LeftButton);
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>(2, TNorvaneApplication::kAboutText));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>(2, AboutBoxText()));
 }
 
 TEST_F(Windows, RealButtonsTransformAFileAndReportFailures) {
@@ -421,7 +426,7 @@ TEST_F(Windows, TheKeyboardReachesEveryCommand) {
     QTest::keyClick(form->Button3(), Qt::Key_Return);
     EXPECT_EQ(dialogs.fileDialogs,
               (std::vector<std::string>{"open: Select file to ENCRYPT", "open: Select file to DECRYPT"}));
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{TNorvaneApplication::kAboutText});
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{AboutBoxText()});
 }
 
 TEST_F(Windows, ErrorBoxesTellAMissingAReadOnlyAndALockedFileApart) {
@@ -523,6 +528,91 @@ TEST_F(Windows, DropsThatNameNoSingleLocalFileAreRefused) {
     QDragEnterEvent enter(form->Button1()->rect().center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form->Button1(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// The window as drawn into the folder that NORVANE_TEST_SCREENSHOTS names, when it names one.
+void Screenshot(QWidget& window, const std::string& name) {
+    const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+    if (!folder || !*folder) return;
+    window.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+}
+
+// The Caps Lock warning of both password dialogs, the key's state given
+// through the reader a test puts in place: shown while it is on, when the
+// window becomes active and at a key; hidden while it is off and where the
+// system does not tell (no wrong warning); never moving a control of the layout.
+TEST_F(Windows, ThePasswordDialogsWarnWhileCapsLockIsOn) {
+    std::optional<bool> capsLock;
+    SetCapsLockReader([&] { return capsLock; });
+    struct Restore {
+        ~Restore() { SetCapsLockReader({}); }
+    } restore;
+    TPasswordBox again(PasswordAgainDesign(), form.get());
+    again.show();
+    for (TPasswordBox* box : {static_cast<TPasswordBox*>(&Dialog()), &again}) {
+        const TWindowDesign& design = box == &again ? PasswordAgainDesign() : PasswordDialogDesign();
+        SCOPED_TRACE(design.name);
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isActiveWindow(); }, test::kHangGuardMs));
+        EXPECT_FALSE(box->CapsLock()->isVisible());
+        // Pressed while the field has the keyboard.
+        capsLock = true;
+        QTest::keyClick(box->Password(), Qt::Key_CapsLock);
+        EXPECT_TRUE(box->CapsLock()->isVisible());
+        EXPECT_EQ(box->CapsLock()->text(), "Caps Lock is on");
+        EXPECT_EQ(box->CapsLock()->geometry(), ToQRect(design.Control("CapsLock").bounds));
+        for (QWidget* control : std::initializer_list<QWidget*>{box->Label1(), box->Password(), box->OKBtn(),
+                                                                box->CancelBtn()})
+            EXPECT_EQ(control->geometry(), ToQRect(design.Control(control->objectName().toStdString()).bounds))
+                << control->objectName().toStdString();
+        QTest::keyClick(box->Password(), 'a');  // typing goes on with the warning shown
+        EXPECT_TRUE(box->CapsLock()->isVisible());
+        capsLock = false;
+        QTest::keyClick(box->Password(), Qt::Key_CapsLock);
+        EXPECT_FALSE(box->CapsLock()->isVisible());
+        // Turned on while another window had the keyboard: seen when the dialog is active again.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !box->isActiveWindow(); }, test::kHangGuardMs));
+        capsLock = true;
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isActiveWindow(); }, test::kHangGuardMs));
+        EXPECT_TRUE(box->CapsLock()->isVisible());
+        // A system that does not tell shows nothing.
+        capsLock = std::nullopt;
+        QTest::keyClick(box->Password(), Qt::Key_CapsLock);
+        EXPECT_FALSE(box->CapsLock()->isVisible());
+        Screenshot(*box, std::string(design.name) + "-caps-lock-off");
+    }
+    capsLock = true;
+    Dialog().activateWindow();
+    QTest::keyClick(Dialog().Password(), Qt::Key_CapsLock);
+    Screenshot(Dialog(), "PasswordDlg-caps-lock-on");
+}
+
+// The About box shows the about text, then the copyright and the licence,
+// beside the program's icon.
+TEST_F(Windows, TheAboutBoxShowsTheProgramsIconAndItsLicence) {
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon(picture));
+    const std::unique_ptr<QMessageBox> box = MakeAboutBox(form.get(), QString::fromStdString(AboutBoxText()));
+    QApplication::setWindowIcon(before);
+    EXPECT_FALSE(box->iconPixmap().isNull());
+    EXPECT_EQ(box->iconPixmap().toImage().pixelColor(box->iconPixmap().width() / 2, box->iconPixmap().height() / 2),
+              QColor(Qt::red));
+    EXPECT_EQ(box->windowTitle(), "NORVANE");
+    // Broken into lines to fit the screen: the words are the text's.
+    EXPECT_EQ(box->text().simplified(), QString::fromStdString(AboutBoxText()).simplified());
+    const std::string text = AboutBoxText();
+    EXPECT_EQ(text.rfind(TNorvaneApplication::kAboutText, 0), 0u) << "the system's about text comes first";
+    for (const char* part : {"NORVANE " NORVANE_VERSION, "Copyright", "MIT License"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    box->show();
+    QApplication::processEvents();
+    Screenshot(*box, "about-box");
 }
 
 }  // namespace

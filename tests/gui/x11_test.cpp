@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gui/gui_support.h"
+#include "norvane/app/desktop/window_design.h"
 #include "norvane/app/journal_place.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/journal_files.h"
@@ -376,6 +377,38 @@ TEST_F(X11DesktopKilled, MidCommandTheNextStartOffersTheFileAndFinishOrPutBackIs
         ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; }));
         EndProgram(SIGTERM);
     }
+}
+
+// A real Caps Lock press, as the X server gets it from a keyboard, shows the
+// warning in the password dialog's row under its buttons; a second press
+// takes it away. Seen in what the window shows there: the row's pixels.
+TEST_F(X11Desktop, CapsLockPressedShowsTheWarningInThePasswordDialog) {
+    const std::vector<std::string> dialog = Shown("Enter password");
+    ASSERT_EQ(dialog.size(), 1u);
+    const TRect row = PasswordDialogDesign().Control("CapsLock").bounds;
+    const auto rowPixels = [&] {
+        return X({"/usr/bin/import", "-window", dialog.front(), "-crop",
+                  std::to_string(row.width) + "x" + std::to_string(row.height) + "+" + std::to_string(row.left) + "+" +
+                      std::to_string(row.top),
+                  "+repage", "rgb:-"})
+            .out;
+    };
+    const std::string off = rowPixels();
+    ASSERT_FALSE(off.empty());
+    Press("Caps_Lock");
+    EXPECT_TRUE(test::WaitUntil([&] { return rowPixels() != off; })) << "no warning";
+    Screenshot("caps-lock-on");
+    Type("A");  // typing goes on with the warning shown
+    Press("Caps_Lock");
+    EXPECT_TRUE(test::WaitUntil([&] { return rowPixels() == off; })) << "the warning stays";
+    // The password dialog cancelled, About from its mnemonic.
+    Press("Escape");
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && ActiveWindowName() == "NORVANE"; }));
+    Press("alt+a");
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 2; })) << "no About box";
+    Screenshot("about-box");
+    Press("Return");
+    EXPECT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; }));
 }
 
 }  // namespace

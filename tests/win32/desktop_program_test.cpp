@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <functional>
 #include <optional>
 #include <string>
@@ -130,19 +131,66 @@ void ClickWithTheMouse(HWND window) {
     ::SendInput(2, clicks, sizeof(INPUT));
 }
 
+
+// The whole screen as a picture (24-bit BMP) into the folder that
+// NORVANE_TEST_SCREENSHOTS names, when it names one.
+void Screenshot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+    if (!folder || !*folder) return;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP picture = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = ::SelectObject(memory, picture);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    const int stride = (width * 3 + 3) & ~3;
+    std::string pixels(static_cast<std::size_t>(stride) * height, '\0');
+    ::GetDIBits(memory, picture, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ::SelectObject(memory, old);
+    ::DeleteObject(picture);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    test::WriteFile(std::string(folder) + "/" + name + ".bmp", bytes + pixels);
+}
+
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    // The program at `path`, with the variables of `environment` (name and
-    // value) set in its environment besides the test's own.
-    explicit TProgram(const char* path = test::kGuiPath,
-                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-        std::wstring command = L"\"" + Wide(path) + L"\"";
+    // The program at `path` with `arguments` after its name, with the
+    // variables of `environment` (name and value) set in its environment
+    // besides the test's own; `errorOut`: an inheritable handle for its
+    // standard error, or none.
+    struct TStart {
+        const char* path = test::kGuiPath;
+        std::wstring arguments;
+        std::vector<std::pair<std::string, std::string>> environment;
+        HANDLE errorOut = nullptr;
+    };
+    explicit TProgram(const TStart& start = {}) {
+        const auto& environment = start.environment;
+        std::wstring command = L"\"" + Wide(start.path) + L"\"" + start.arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
+        if (start.errorOut) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = start.errorOut;
+        }
         for (const auto& [name, value] : environment)
             ::SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
-        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, start.errorOut != nullptr, 0, nullptr, nullptr,
+                              &startup, &FInfo))
             ADD_FAILURE() << "norvane.exe does not start: " << ::GetLastError();
         for (const auto& entry : environment)
             ::SetEnvironmentVariableW(Wide(entry.first).c_str(), nullptr);
@@ -308,8 +356,9 @@ protected:
     // Starts "Encrypt file" on a file long enough that its progress window
     // appears, larger each time the command ends first; gives the file's
     // name and content with the progress window shown.
-    HWND LongEncrypt(TProgram*& program, std::unique_ptr<TProgram>& holder, std::string& name, std::string& content) {
-        for (std::size_t size = 32u << 20; size <= (1u << 30); size *= 4) {
+    HWND LongEncrypt(TProgram*& program, std::unique_ptr<TProgram>& holder, std::string& name, std::string& content,
+                     std::size_t from = 32u << 20) {
+        for (std::size_t size = from; size <= (1u << 30); size *= 4) {
             content = TextOfSize(size);
             name = File("long.txt", content);
             holder = std::make_unique<TProgram>();
@@ -579,40 +628,6 @@ TEST_F(DesktopProgram, AHalfEncryptedFileIsOfferedAndFinishOrPutBackIsExact) {
     }
 }
 
-// The whole screen as a picture (BMP) in the folder that NORVANE_TEST_SCREENSHOTS names, when it names one.
-void Screenshot(const std::string& name) {
-    const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
-    if (!folder || !*folder) return;
-    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
-    const HDC screen = ::GetDC(nullptr);
-    const HDC memory = ::CreateCompatibleDC(screen);
-    const HBITMAP picture = ::CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ before = ::SelectObject(memory, picture);
-    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    ::SelectObject(memory, before);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = width;
-    header.biHeight = -height;  // from the top row down
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    std::string pixels(static_cast<std::size_t>((width * 3 + 3) / 4 * 4) * static_cast<std::size_t>(height), '\0');
-    ::GetDIBits(memory, picture, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
-                DIB_RGB_COLORS);
-    ::DeleteObject(picture);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;  // "BM"
-    file.bfOffBits = sizeof(file) + sizeof(header);
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof(header));
-    bytes += pixels;
-    test::WriteFile(std::string(folder) + "/" + name + ".bmp", bytes);
-}
-
 // Ended from outside part-way through encrypting or decrypting a file (the
 // held program stands still at a known byte until TerminateProcess ends it)
 // and started again, the program offers the file once the password is
@@ -655,8 +670,9 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         const std::string& after = c.encrypt ? encrypted : text;
         const std::string mark = dir.Path(std::string(c.label) + ".held");
         {
-            TProgram held(test::kGuiHeldPath,
-                          {{"NORVANE_TEST_STOP_AT", std::to_string(c.stopAt)}, {"NORVANE_TEST_HELD_MARK", mark}});
+            TProgram held({.path = test::kGuiHeldPath,
+                           .environment = {{"NORVANE_TEST_STOP_AT", std::to_string(c.stopAt)},
+                                           {"NORVANE_TEST_HELD_MARK", mark}}});
             held.EnterPassword();
             if (c.encrypt) {
                 held.ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
@@ -681,8 +697,9 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         if (c.recoveryStopAt != 0) {
             const std::string again = dir.Path(std::string(c.label) + ".held-again");
             {
-                TProgram held(test::kGuiHeldPath, {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
-                                                   {"NORVANE_TEST_HELD_MARK", again}});
+                TProgram held({.path = test::kGuiHeldPath,
+                               .environment = {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
+                                               {"NORVANE_TEST_HELD_MARK", again}}});
                 ASSERT_TRUE(answerOffer(held, c.finish, "", name, halfDone));
                 ASSERT_TRUE(TProgram::Eventually([&] { return std::filesystem::exists(again); }))
                     << "the recovery did not reach its hold point";
@@ -709,6 +726,221 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Wait(), 0);
     }
+}
+
+// Not resizable, but minimised to the task bar like any program's window.
+TEST_F(DesktopProgram, TheMainWindowHasAMinimiseBox) {
+    TProgram program;
+    const HWND main = program.Main();
+    ASSERT_NE(main, nullptr);
+    const LONG style = ::GetWindowLongW(main, GWL_STYLE);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A second run opens its window a step down and right of the first's, so
+// that it is not hidden under it; once the first has ended, a new run takes its place.
+TEST_F(DesktopProgram, ASecondRunOpensItsWindowAStepAway) {
+    auto first = std::make_unique<TProgram>();
+    const HWND one = first->Main();
+    ASSERT_NE(one, nullptr);
+    TProgram second;
+    const HWND two = second.Main();
+    ASSERT_NE(two, nullptr);
+    RECT a{}, b{};
+    ::GetWindowRect(one, &a);
+    ::GetWindowRect(two, &b);
+    const int step = ::MulDiv(32, static_cast<int>(::GetDpiForWindow(two)), 96);
+    EXPECT_EQ(b.left - a.left, step);
+    EXPECT_EQ(b.top - a.top, step);
+    ::PostMessageW(one, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first->Wait(), 0);
+    first.reset();
+    TProgram third;
+    const HWND three = third.Main();
+    ASSERT_NE(three, nullptr);
+    RECT c{};
+    ::GetWindowRect(three, &c);
+    EXPECT_EQ(c.left, a.left) << "the first slot is free again";
+    EXPECT_EQ(c.top, a.top);
+}
+
+// The help names the settings file where Windows keeps it.
+TEST_F(DesktopProgram, HelpNamesTheWindowsSettingsFile) {
+    const auto help = test::RunProcess({test::kGuiPath, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("%APPDATA%\\norvane\\norvane.conf"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("~/.config"), std::string::npos) << help.out;
+}
+
+// A box asked during a command opens beside the progress window, owned by
+// it, not over it: both stay in sight, on the screen.
+TEST_F(DesktopProgram, ABoxDuringACommandOpensBesideTheProgressWindow) {
+    TProgram* program = nullptr;
+    std::unique_ptr<TProgram> holder;
+    std::string name, content;
+    HWND progress = nullptr, question = nullptr;
+    // A command that ends before its question is seen is run again on a larger file.
+    for (std::size_t size = 32u << 20; !question && size <= (1u << 30); size *= 4) {
+        progress = LongEncrypt(program, holder, name, content, size);
+        ASSERT_NE(progress, nullptr);
+        size = std::max(size, content.size());
+        ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
+        const std::string asked = "A file command is still running on " + name;
+        // The question; or the command's end first: its message, or the program ended by the close.
+        ASSERT_TRUE(TProgram::Eventually([&] {
+            const auto asking = program->Windows(
+                [&](HWND w) { return ClassOf(w) == L"#32770" && BoxText(w).rfind(asked, 0) == 0; });
+            if (!asking.empty()) question = asking.front();
+            return question || ::WaitForSingleObject(program->Process(), 0) == WAIT_OBJECT_0 ||
+                   !program->Windows([](HWND w) {
+                                return ClassOf(w) == L"#32770" && BoxText(w).rfind("Encrypted - ", 0) == 0;
+                            }).empty();
+        })) << "neither the question nor the command's end";
+    }
+    ASSERT_NE(question, nullptr) << "no command ran long enough for its question";
+    EXPECT_EQ(::GetWindow(question, GW_OWNER), progress);
+    RECT box{}, under{};
+    EXPECT_TRUE(TProgram::Eventually([&] {
+        ::GetWindowRect(question, &box);
+        ::GetWindowRect(progress, &under);
+        RECT meet{};
+        return !::IntersectRect(&meet, &box, &under);
+    })) << "the box lies over the progress window";
+    Screenshot("box-beside-progress");
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    EXPECT_TRUE(box.left >= area.left && box.top >= area.top && box.right <= area.right && box.bottom <= area.bottom);
+    TProgram::Answer(question, IDYES);
+    EXPECT_EQ(program->Wait(), 0);
+    EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+}
+
+// The settings file of the test's own, holding a setting the program does
+// not know; APPDATA names its folder while the object lives.
+class TBadSetting {
+public:
+    explicit TBadSetting(const std::string& appData) : FFile(appData + "\\norvane\\norvane.conf") {
+        std::filesystem::create_directories(appData + "\\norvane");
+        test::WriteFile(FFile, "keep-key-streams = 0\n");
+        FHad = ::GetEnvironmentVariableW(L"APPDATA", FOld.data(), static_cast<DWORD>(FOld.size()));
+        ::SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+    }
+    ~TBadSetting() { ::SetEnvironmentVariableW(L"APPDATA", FHad ? FOld.c_str() : nullptr); }
+    TBadSetting(const TBadSetting&) = delete;
+    TBadSetting& operator=(const TBadSetting&) = delete;
+    // How the program names the problem.
+    std::string Problem() const { return FFile + ", line 1: 'keep-key-streams' is not a setting"; }
+
+private:
+    std::string FFile;
+    std::wstring FOld = std::wstring(32768, L'\0');
+    DWORD FHad = 0;
+};
+
+// Started from a console (its standard error there), a bad setting is said
+// there, each line after "norvane: ", and no box keeps the password waiting.
+TEST_F(DesktopProgram, ABadSettingIsSaidOnTheConsoleItWasStartedFrom) {
+    const TBadSetting setting(dir.Path("appdata"));
+    const std::string log = dir.Path("stderr.txt");
+    SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+    const HANDLE errorOut = ::CreateFileW(Wide(log).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(errorOut, INVALID_HANDLE_VALUE);
+    TProgram program({.errorOut = errorOut});
+    ::CloseHandle(errorOut);
+    const HWND dialog = program.WaitForClass(L"PasswordDlg");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(TProgram::Eventually([&] { return test::ReadFile(log).find('\n') != std::string::npos; }));
+    EXPECT_EQ(test::ReadFile(log).rfind("norvane: " + setting.Problem(), 0), 0u) << test::ReadFile(log);
+    EXPECT_NE(test::ReadFile(log).find("\nnorvane: The key stream is not kept.\n"), std::string::npos)
+        << test::ReadFile(log);
+    EXPECT_TRUE(program.Windows([](HWND w) { return ClassOf(w) == L"#32770"; }).empty()) << "a box opened";
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Started where there is no console (from Explorer or the Start menu: here
+// through a program that has none), a bad setting is said in a box before
+// the password is asked for.
+TEST_F(DesktopProgram, ABadSettingIsShownInABoxWithoutAConsole) {
+    std::optional<TBadSetting> setting(std::in_place, dir.Path("appdata"));
+    const std::string start = setting->Problem();
+    std::wstring command = L"cmd.exe /c \"\"" + Wide(test::kGuiPath) + L"\"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION launcher{};
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                          nullptr, &startup, &launcher);
+    setting.reset();
+    ASSERT_TRUE(started) << ::GetLastError();
+    ::CloseHandle(launcher.hThread);
+    // The box of whichever process shows it: the program is the launcher's child.
+    HWND box = nullptr;
+    EXPECT_TRUE(TProgram::Eventually([&] {
+        struct TSearch {
+            const std::string* start;
+            HWND found;
+        } search{&start, nullptr};
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& s = *reinterpret_cast<TSearch*>(data);
+                if (::IsWindowVisible(window) && ClassOf(window) == L"#32770" && BoxText(window).rfind(*s.start, 0) == 0)
+                    s.found = window;
+                return s.found == nullptr;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        box = search.found;
+        return box != nullptr;
+    })) << "no box";
+    if (box) {
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(box, &id);
+        TProgram::Answer(box, IDOK);
+        if (const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+            ::TerminateProcess(process, 99);
+            ::WaitForSingleObject(process, INFINITE);
+            ::CloseHandle(process);
+        }
+    }
+    ::WaitForSingleObject(launcher.hProcess, static_cast<DWORD>(kHangGuard.count() * 1000));
+    ::CloseHandle(launcher.hProcess);
+}
+
+// Caps Lock pressed while the password field has the keyboard shows the
+// warning under the dialog's buttons; pressed again, it goes.
+TEST_F(DesktopProgram, CapsLockShowsTheWarningInThePasswordDialog) {
+    TProgram program;
+    const HWND dialog = program.WaitForClass(L"PasswordDlg");
+    ASSERT_NE(dialog, nullptr);
+    const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+    ASSERT_TRUE(TProgram::Eventually([&] { return TProgram::HasKeyboard(field); }));
+    const HWND warning = ChildWithText(dialog, L"Caps Lock is on");
+    ASSERT_NE(warning, nullptr);
+    const bool wasOn = (::GetKeyState(VK_CAPITAL) & 1) != 0;
+    EXPECT_EQ(::IsWindowVisible(warning) != FALSE, wasOn);
+    RECT ok{}, shown{};
+    ::GetWindowRect(::GetDlgItem(dialog, IDOK), &ok);
+    Press(VK_CAPITAL);
+    EXPECT_TRUE(TProgram::Eventually([&] { return (::IsWindowVisible(warning) != FALSE) != wasOn; }));
+    Screenshot("password-dialog-caps-lock");
+    ::GetWindowRect(warning, &shown);
+    EXPECT_GE(shown.top, ok.bottom) << "the warning lies under the buttons";
+    Press(VK_CAPITAL);
+    EXPECT_TRUE(TProgram::Eventually([&] { return (::IsWindowVisible(warning) != FALSE) == wasOn; }));
+    // The About box, with the program's icon, the copyright and the licence.
+    TProgram::Click(program.Button("&About software"));
+    const HWND about = program.WaitForBox("NORVANE ");
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(BoxText(about).find("Copyright (c) 2026 The NORVANE developers"), std::string::npos) << BoxText(about);
+    EXPECT_NE(BoxText(about).find("MIT License"), std::string::npos) << BoxText(about);
+    Screenshot("about-box");
+    TProgram::Answer(about, IDOK);
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace

@@ -125,6 +125,11 @@ std::string OffsetList(const std::vector<std::int64_t>& offsets) {
 
 }  // namespace
 
+std::string AboutBoxText() {
+    return std::string(TNorvaneApplication::kAboutText) + "\n\n" + TNorvaneApplication::kCopyright + "\n" +
+           TNorvaneApplication::kLicence;
+}
+
 std::string ErrorBoxText(const std::string& message, const std::string& reason) {
     // The error box's own rule, older than Sentence and kept apart from it: a
     // full stop follows a last character that sorts after '.' (a letter, a
@@ -236,7 +241,7 @@ void TNorvaneApplication::Button2Click() {
 
 void TNorvaneApplication::Button3Click() {
     if (FEndAfterCommand) return;  // the program ends once the file is back: nothing may hold it
-    Message(kAboutText);
+    if (!FEnding) FUi.ShowAbout(AboutBoxText());
 }
 
 bool TNorvaneApplication::AcceptsDrop(TDropTarget) const {
@@ -395,7 +400,13 @@ void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action
         dialog.FileName.clear();
         confirmed = FUi.ExecuteFileDialog(dialog);
     }
-    if (confirmed) dialog.InitialDir = FolderOf(dialog.FileName);
+    // Encrypt and Decrypt share the last folder: a file just encrypted is
+    // most often decrypted later from where it lies.
+    if (confirmed) {
+        const std::string folder = FolderOf(dialog.FileName);
+        Form1().OpenDialog1.InitialDir = folder;
+        Form1().SaveDialog1.InitialDir = folder;
+    }
     if (dialog.InitialDir.empty()) dialog.InitialDir = FStartFolder;
     if (!confirmed || FEnding) return;
 

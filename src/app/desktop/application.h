@@ -44,6 +44,9 @@ public:
     static constexpr const char* kAboutText =
         "NORVANE " NORVANE_VERSION "\n\n"
         "NORVANE encrypts and decrypts one file at a time, in place, under a password.";
+    // Shown in the About box under the about text, beside the program's icon.
+    static constexpr const char* kCopyright = "Copyright (c) 2026 The NORVANE developers";
+    static constexpr const char* kLicence = "Under the MIT License: free to use, change and pass on, with this notice kept.";
     // The main window's note after the password dialog was cancelled.
     static constexpr const char* kNoPasswordNote =
         "No password was entered, so Encrypt and Decrypt are off. To enter it, press Ctrl+P or right-click here.";
@@ -231,6 +234,10 @@ private:
 // The message an error box shows: a "." is added when the last character sorts
 // after "."; the system's reason, when there is one, follows on a line of its own.
 std::string ErrorBoxText(const std::string& message, const std::string& reason = {});
+
+// What the About box says: the about text (with the version), then the
+// copyright and the licence.
+std::string AboutBoxText();
 
 // Why a drop on a file command is refused (see Drop), or empty when it names one file.
 std::string DropRefusal(const std::vector<std::optional<std::string>>& items);

@@ -28,10 +28,11 @@ constexpr const char* kHelp =
     "                          is an eighth of the memory, at most 1G, and at most\n"
     "                          half of what the process's memory limits leave\n"
     "                          beyond 64M; without the option, the setting\n"
-    "                          keep-key-stream in\n"
-    "                          ~/.config/norvane/norvane.conf gives it\n"
+    "                          keep-key-stream in the settings file gives it\n"
     "  --                      the next argument is the FILE, also when it begins\n"
-    "                          with -\n";
+    "                          with -\n"
+    "\n"
+    "The settings file: ";
 
 bool Set(const char* value) {
     return value != nullptr && *value != '\0';
@@ -66,7 +67,7 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
         else if (first == "--version")
             line.answer = "norvane " NORVANE_VERSION "\n";
         else
-            line.answer = std::string(kCommandLineUsage) + kHelp;
+            line.answer = std::string(kCommandLineUsage) + kHelp + kSettingsFileShown + "\n";
         return line;
     }
     // The budget's option, in either form, before the file.

@@ -114,6 +114,14 @@ TBudgetSetting BudgetOption(const std::vector<std::string>& arguments) {
     return given;
 }
 
+std::string StartupProblemLines(const std::string& problem) {
+    std::string lines;
+    std::istringstream text(problem);
+    for (std::string line; std::getline(text, line);)
+        lines += "norvane: " + line + "\n";
+    return lines;
+}
+
 std::int64_t DesktopKeyStreamBudget(std::optional<std::int64_t> option, std::string& problem) {
     problem.clear();
     if (option) return KeyStreamBudget(option);

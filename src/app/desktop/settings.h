@@ -20,6 +20,14 @@ inline constexpr const char* kKeepKeyStreamName = "keep-key-stream";
 // without "=" and a file larger than 64 KiB are problems.
 std::string DesktopSettingsFile();
 
+// The settings file as the help names it for the user, whatever the folder
+// is called on this machine.
+#ifdef _WIN32
+inline constexpr const char* kSettingsFileShown = "%APPDATA%\\norvane\\norvane.conf";
+#else
+inline constexpr const char* kSettingsFileShown = "~/.config/norvane/norvane.conf";
+#endif
+
 // A budget as read, or why it could not be read.
 struct TBudgetSetting {
     std::optional<std::int64_t> bytes;  // none: not given
@@ -35,6 +43,10 @@ TBudgetSetting ReadBudgetSetting(const std::string& fileName);
 // The --keep-key-stream SIZE (or --keep-key-stream=SIZE) of the command line
 // (the arguments after the program's name); every other argument is left alone.
 TBudgetSetting BudgetOption(const std::vector<std::string>& arguments);
+
+// A problem of the settings file as the program says it on a terminal or a
+// console: each of its lines after "norvane: ", each line ended.
+std::string StartupProblemLines(const std::string& problem);
 
 // The desktop program's budget: the option's size, else the setting, else
 // the default, never more than the default. A problem in the settings file

@@ -86,6 +86,8 @@ public:
     virtual bool ExecuteFileDialog(TFileDialog& dialog) = 0;
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
+    // The About box: a message box with the program's icon and an OK button.
+    virtual void ShowAbout(const std::string& text) { ShowMessage(text); }
     // An error box.
     virtual void ShowError(const std::string& text) = 0;
     // A question with Yes and No, No the default; true for Yes. A question

@@ -16,6 +16,12 @@ constexpr int kButtonLeft = 8, kButtonWidth = 137;
 // Room under the note, where the background's leaves are.
 constexpr int kNoteRoom = 22;
 
+// The password dialogs: the layout's client area, and the row under it
+// where the Caps Lock warning goes, clear of every control.
+constexpr int kPasswordWidth = 238, kPasswordHeight = 84, kWarningRow = 18;
+constexpr int kPasswordClientHeight = kPasswordHeight + kWarningRow;
+const TRect kCapsLockPlace{8, kPasswordHeight, 225, 14};
+
 // The progress window: margins, the bar's and the Cancel button's heights.
 constexpr int kProgressWidth = 380, kMargin = 12, kBarHeight = 18, kButtonHeight = 25, kSpacing = 8;
 
@@ -51,17 +57,20 @@ const TWindowDesign& PasswordDialogDesign() {
     static const TWindowDesign design{
         "PasswordDlg",
         "Enter password",
-        {238, 84},
+        {kPasswordWidth, kPasswordClientHeight},
         std::nullopt,
         std::nullopt,
         {
-            {"Image1", TControlKind::Picture, {0, 0, 238, 84}},
+            {"Image1", TControlKind::Picture, {0, 0, kPasswordWidth, kPasswordClientHeight}},
             {"Label1", TControlKind::Label, {8, 9, 225, 14}, "Enter password for en/decryption:", false, false,
              kSansSerif11, "#ffff00"},
             {"Image2", TControlKind::Picture, {8, 56, 49, 25}},
             {"Password", TControlKind::PasswordField, {8, 27, 225, 21}},
             {"OKBtn", TControlKind::Button, {70, 56, 75, 20}, "OK", true},
             {"CancelBtn", TControlKind::Button, {150, 56, 75, 20}, "Cancel", false, true},
+            // Shown only while Caps Lock is on.
+            {"CapsLock", TControlKind::Label, kCapsLockPlace, kCapsLockWarning, false, false, kSansSerif11,
+             "#ffff00"},
         },
     };
     return design;
@@ -71,16 +80,19 @@ const TWindowDesign& PasswordAgainDesign() {
     static const TWindowDesign design{
         "PasswordAgainDlg",
         "Confirm password",
-        {238, 84},
+        {kPasswordWidth, kPasswordClientHeight},
         std::nullopt,
         std::nullopt,
         {
-            {"Image1", TControlKind::Picture, {0, 0, 238, 84}},
+            {"Image1", TControlKind::Picture, {0, 0, kPasswordWidth, kPasswordClientHeight}},
             {"Label1", TControlKind::Label, {8, 9, 225, 14}, "Type the password again to encrypt:", false, false,
              kSansSerif11, "#ffff00"},
             {"Password", TControlKind::PasswordField, {8, 27, 225, 21}},
             {"OKBtn", TControlKind::Button, {70, 56, 75, 20}, "OK", true},
             {"CancelBtn", TControlKind::Button, {150, 56, 75, 20}, "Cancel", false, true},
+            // Shown only while Caps Lock is on.
+            {"CapsLock", TControlKind::Label, kCapsLockPlace, kCapsLockWarning, false, false, kSansSerif11,
+             "#ffff00"},
         },
     };
     return design;

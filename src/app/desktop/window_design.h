@@ -46,10 +46,14 @@ struct TWindowDesign {
 // Form1: the bevel, the pictures and the three commands; the note under them
 // that says why the file commands are off, shown only then.
 const TWindowDesign& MainWindowDesign();
-// PasswordDlg: the prompt, the masked field, OK and Cancel.
+// PasswordDlg: the prompt, the masked field, OK and Cancel; under them, in
+// a row of its own, the warning that Caps Lock is on ("CapsLock"), shown
+// only while it is on and the system says so.
 const TWindowDesign& PasswordDialogDesign();
-// The second entry of the password before the first file is encrypted.
+// The second entry of the password before the first file is encrypted, with
+// the same warning.
 const TWindowDesign& PasswordAgainDesign();
+inline constexpr const char* kCapsLockWarning = "Caps Lock is on";
 // A file command's progress: what runs on which file, the bar, the bytes done
 // and Cancel (Escape and a click; Enter does not cancel).
 const TWindowDesign& ProgressWindowDesign();
