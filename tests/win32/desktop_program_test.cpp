@@ -168,28 +168,22 @@ void Screenshot(const std::string& name) {
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    // The program at `path` with `arguments` after its name, with the
-    // variables of `environment` (name and value) set in its environment
-    // besides the test's own; `errorOut`: an inheritable handle for its
-    // standard error, or none.
-    struct TStart {
-        const char* path = test::kGuiPath;
-        std::wstring arguments;
-        std::vector<std::pair<std::string, std::string>> environment;
-        HANDLE errorOut = nullptr;
-    };
-    explicit TProgram(const TStart& start = {}) {
-        const auto& environment = start.environment;
-        std::wstring command = L"\"" + Wide(start.path) + L"\"" + start.arguments;
+    // The program at `path`, with the variables of `environment` (name and
+    // value) set in its environment besides the test's own; `errorOut`: an
+    // inheritable handle for its standard error, or none.
+    explicit TProgram(const char* path = test::kGuiPath,
+                      const std::vector<std::pair<std::string, std::string>>& environment = {},
+                      HANDLE errorOut = nullptr) {
+        std::wstring command = L"\"" + Wide(path) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
-        if (start.errorOut) {
+        if (errorOut) {
             startup.dwFlags = STARTF_USESTDHANDLES;
-            startup.hStdError = start.errorOut;
+            startup.hStdError = errorOut;
         }
         for (const auto& [name, value] : environment)
             ::SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
-        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, start.errorOut != nullptr, 0, nullptr, nullptr,
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, errorOut != nullptr, 0, nullptr, nullptr,
                               &startup, &FInfo))
             ADD_FAILURE() << "norvane.exe does not start: " << ::GetLastError();
         for (const auto& entry : environment)
@@ -670,9 +664,8 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         const std::string& after = c.encrypt ? encrypted : text;
         const std::string mark = dir.Path(std::string(c.label) + ".held");
         {
-            TProgram held({.path = test::kGuiHeldPath,
-                           .environment = {{"NORVANE_TEST_STOP_AT", std::to_string(c.stopAt)},
-                                           {"NORVANE_TEST_HELD_MARK", mark}}});
+            TProgram held(test::kGuiHeldPath,
+                          {{"NORVANE_TEST_STOP_AT", std::to_string(c.stopAt)}, {"NORVANE_TEST_HELD_MARK", mark}});
             held.EnterPassword();
             if (c.encrypt) {
                 held.ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
@@ -697,9 +690,8 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         if (c.recoveryStopAt != 0) {
             const std::string again = dir.Path(std::string(c.label) + ".held-again");
             {
-                TProgram held({.path = test::kGuiHeldPath,
-                               .environment = {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
-                                               {"NORVANE_TEST_HELD_MARK", again}}});
+                TProgram held(test::kGuiHeldPath, {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
+                                                   {"NORVANE_TEST_HELD_MARK", again}});
                 ASSERT_TRUE(answerOffer(held, c.finish, "", name, halfDone));
                 ASSERT_TRUE(TProgram::Eventually([&] { return std::filesystem::exists(again); }))
                     << "the recovery did not reach its hold point";
@@ -850,7 +842,7 @@ TEST_F(DesktopProgram, ABadSettingIsSaidOnTheConsoleItWasStartedFrom) {
     const HANDLE errorOut = ::CreateFileW(Wide(log).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(errorOut, INVALID_HANDLE_VALUE);
-    TProgram program({.errorOut = errorOut});
+    TProgram program(test::kGuiPath, {}, errorOut);
     ::CloseHandle(errorOut);
     const HWND dialog = program.WaitForClass(L"PasswordDlg");
     ASSERT_NE(dialog, nullptr);
