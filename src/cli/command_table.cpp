@@ -1,10 +1,6 @@
 // The table of commands: names, help texts, options and handlers.
 #include "cli/command_table.h"
 
-#include <algorithm>
-#include <type_traits>
-
-#include "norvane/app/key_stream_budget.h"
 #include "cli/commands.h"
 #include "cli/system_texts.h"
 

@@ -125,6 +125,7 @@ std::string ZshAction(TValueKind kind, const char* valueName) {
 // One _arguments entry per option, with the options it excludes.
 std::string ZshOptionSpecs(const TCommand& command) {
     std::string entries;
+    // The command's own come first: an exclusive pair's places are theirs here too.
     const std::vector<TOptionEntry> options = AllOptions(command);
     for (std::size_t at = 0; at < options.size(); ++at) {
         const TOptionEntry& option = options[at];
