@@ -98,8 +98,8 @@ void TOptionReader::ReadCluster(const std::string& word, const std::vector<std::
     }
 }
 
-std::string TOptionReader::NextWord(const TOptionEntry& option, const std::vector<std::string>& words,
-                                    std::size_t& at, std::size_t end) const {
+std::string TOptionReader::NextWord(const TOptionEntry& option, const std::vector<std::string>& words, std::size_t& at,
+                                    std::size_t end) const {
     if (at == end) throw TOptionError(Dashed(option) + " needs a value (" + option.valueName + ")");
     return words[at++];
 }

@@ -32,8 +32,8 @@ namespace norvane::cli {
 
 // One option as the reader, the help and the completions see it.
 struct TOptionEntry {
-    char shortName = 0;    // 0 for none
-    const char* longName;  // without the dashes
+    char shortName = 0;     // 0 for none
+    const char* longName;   // without the dashes
     TValueKind value;       // TValueKind::Flag for none
     const char* valueName;  // "PATH", "N" ...
     const char* help;

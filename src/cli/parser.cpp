@@ -36,7 +36,8 @@ void CheckOperands(const TCommand& command, const std::vector<std::string>& oper
     }
     const TOperandEntry& operand = command.operands.front();
     if (operands.size() < operand.minimum) throw UsageError(std::string("no ") + operand.name + " given", &command);
-    if (!operand.many && operands.size() > 1) throw UsageError("unexpected argument " + QuotedWord(operands[1]), &command);
+    if (!operand.many && operands.size() > 1)
+        throw UsageError("unexpected argument " + QuotedWord(operands[1]), &command);
 }
 
 }  // namespace
