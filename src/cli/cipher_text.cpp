@@ -34,9 +34,9 @@ void Write(const SecureString& bytes) {
 
 }  // namespace
 
-int RunCipherText(const TInvocation& invocation) {
+int RunCipherText(const TInvocation<TCipherTextOptions>& invocation) {
     const bool encipher = invocation.Name() == "encipher";
-    const TOptions& options = invocation.Options();
+    const TCipherTextOptions& options = invocation.Options();
     const TCipherMode mode = options.mode ? CipherModeFromName(*options.mode) : kDefaultCipherTextMode;
     if (!encipher && IsMacMode(mode))
         throw UsageError(
@@ -79,7 +79,7 @@ void PrintClasses(const char* title, const TRegistry& registry, TDescribe descri
     }
 }
 
-int RunList(const TInvocation&) {
+int RunList(const TInvocation<TNoOptions>&) {
     PrintClasses<THashManager>("Hash classes", HashRegistry(),
                                [](THashManager& manager, const THashClass&) { return manager.Description(); });
     // A cipher by its key size alone: the terms that the registry gives IDEA

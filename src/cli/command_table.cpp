@@ -1,10 +1,6 @@
 // The table of commands: names, help texts, options and handlers.
 #include "cli/command_table.h"
 
-#include <algorithm>
-#include <type_traits>
-
-#include "norvane/app/key_stream_budget.h"
 #include "cli/commands.h"
 #include "cli/system_texts.h"
 
@@ -13,104 +9,109 @@ namespace {
 
 using K = TValueKind;
 
-// Whether this system offers the option.
-bool Offered(const TOptionEntry& option) {
-    return kPasswordDescriptors || option.field != TOptionField(&TOptions::passwordFd);
-}
-
-// The options that say where the password comes from and how it is read.
-std::vector<TOptionEntry> PasswordOptions() {
-    std::vector<TOptionEntry> options = {
-        {'p', "password-file", &TOptions::passwordFile, K::Path, "PATH", kPasswordFileHelp},
-        {0, "password-fd", &TOptions::passwordFd, K::Descriptor, "N",
+// The options that say where the password comes from and how it is read,
+// as the options of TOptions, of those this system offers.
+template <class TOptions>
+std::vector<TOption<TOptions>> PasswordOptions() {
+    std::vector<TOption<TOptions>> options = {
+        {'p', "password-file", &TPasswordOptions::passwordFile, K::Path, "PATH", kPasswordFileHelp},
+        {0, "password-fd", &TPasswordOptions::passwordFd, K::Descriptor, "N",
          "Read the password from the open file descriptor N."},
-        {0, "raw-password", &TOptions::rawPassword, K::Flag, "",
+        {0, "raw-password", &TPasswordOptions::rawPassword, K::Flag, "",
          "Take the bytes of the password source as they stand, without decoding or conversion."},
-        {0, "empty-password", &TOptions::emptyPassword, K::Flag, "",
+        {0, "empty-password", &TPasswordOptions::emptyPassword, K::Flag, "",
          "Take an empty password from the password file or descriptor; without this option an empty one is "
          "refused, as a source that should have held a password (an empty pipe, an unset variable) most "
          "likely failed."},
     };
-    std::erase_if(options, [](const TOptionEntry& option) { return !Offered(option); });
+    const TOptionField<TOptions> descriptor = &TPasswordOptions::passwordFd;
+    std::erase_if(options, [&](const TOption<TOptions>& option) {
+        return !kPasswordDescriptors && option.field == descriptor;
+    });
     return options;
 }
 
-// `options` followed by `more`.
-std::vector<TOptionEntry> Joined(std::vector<TOptionEntry> options, const std::vector<TOptionEntry>& more) {
+// The password options followed by `more`.
+template <class TOptions>
+std::vector<TOption<TOptions>> AfterPasswordOptions(const std::vector<TOption<TOptions>>& more) {
+    std::vector<TOption<TOptions>> options = PasswordOptions<TOptions>();
     options.insert(options.end(), more.begin(), more.end());
     return options;
 }
 
-// The pairs of options that exclude each other, of those that `options` offers.
-std::vector<TExclusion> Exclusions(const std::vector<TOptionEntry>& options, std::vector<TExclusion> pairs) {
-    const auto offered = [&](const TOptionField& field) {
-        return std::any_of(options.begin(), options.end(), [&](const TOptionEntry& each) { return each.field == field; });
-    };
-    std::erase_if(pairs, [&](const TExclusion& pair) { return !offered(pair.first) || !offered(pair.second); });
-    return pairs;
+// The two password sources exclude each other (TOptionList keeps the pairs of
+// options it has: this system may offer no descriptor).
+template <class TOptions>
+TExclusion<TOptions> PasswordSources() {
+    return {&TPasswordOptions::passwordFile, &TPasswordOptions::passwordFd};
 }
 
-const TExclusion kPasswordSources{&TOptions::passwordFile, &TOptions::passwordFd};
-
-std::vector<TOptionEntry> FileCommandOptions() {
-    return Joined(PasswordOptions(), {
-        {'o', "output", &TOptions::output, K::Path, "PATH",
-         "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An existing "
-         "PATH is refused unless --force is given."},
-        {0, "atomic", &TOptions::atomic, K::Flag, "",
-         "Write each result to a new file beside FILE, flush it and rename it over FILE, instead of rewriting "
-         "FILE in place."},
-        {'f', "force", &TOptions::force, K::Flag, "",
-         "Do what is otherwise refused: replace an existing --output PATH; write to standard output when it is "
-         "a terminal; encrypt a FILE that looks encrypted under this password already, or decrypt one that does "
-         "not look encrypted."},
-        {'r', "recursive", &TOptions::recursive, K::Flag, "",
-         "Transform every regular file below each FILE that is a directory, in sorted order; symbolic links "
-         "below it are skipped."},
-        {'q', "quiet", &TOptions::quiet, K::Flag, "", "Write no status lines and no progress."},
-        {0, "keep-key-stream", &TOptions::keepKeyStream, K::Size, "SIZE",
-         "Keep at most SIZE bytes (K, M or G after the number: KiB, MiB, GiB) of the key stream in locked memory "
-         "while the command runs, so that the files after the first and the restore after an interrupt need "
-         "not generate it again. The default and the most is an eighth of the memory, at most 1G, and at "
-         "most half of what the process's memory limits leave beyond 64M; 0 keeps nothing."},
-    });
-}
-
-std::vector<TExclusion> FileCommandExclusions() {
-    return Exclusions(FileCommandOptions(), {kPasswordSources,
-                                             {&TOptions::output, &TOptions::atomic},
-                                             {&TOptions::output, &TOptions::recursive}});
+TOptionList<TFileCommandOptions> FileCommandOptions() {
+    using O = TFileCommandOptions;
+    return {AfterPasswordOptions<O>({
+                {'o', "output", &O::output, K::Path, "PATH",
+                 "Write the result to PATH and leave FILE untouched; one FILE only. - is standard output. An "
+                 "existing PATH is refused unless --force is given."},
+                {0, "atomic", &O::atomic, K::Flag, "",
+                 "Write each result to a new file beside FILE, flush it and rename it over FILE, instead of "
+                 "rewriting FILE in place."},
+                {'f', "force", &O::force, K::Flag, "",
+                 "Do what is otherwise refused: replace an existing --output PATH; write to standard output when "
+                 "it is a terminal; encrypt a FILE that looks encrypted under this password already, or decrypt "
+                 "one that does not look encrypted."},
+                {'r', "recursive", &O::recursive, K::Flag, "",
+                 "Transform every regular file below each FILE that is a directory, in sorted order; symbolic "
+                 "links below it are skipped."},
+                {'q', "quiet", &O::quiet, K::Flag, "", "Write no status lines and no progress."},
+                {0, "keep-key-stream", &O::keepKeyStream, K::Size, "SIZE",
+                 "Keep at most SIZE bytes (K, M or G after the number: KiB, MiB, GiB) of the key stream in locked "
+                 "memory while the command runs, so that the files after the first and the restore after an "
+                 "interrupt need not generate it again. The default and the most is an eighth of the memory, at "
+                 "most 1G, and at most half of what the process's memory limits leave beyond 64M; 0 keeps "
+                 "nothing."},
+            }),
+            {PasswordSources<O>(), {&O::output, &O::atomic}, {&O::output, &O::recursive}}};
 }
 
 // check: the password as encrypt and decrypt take it, or a list of them.
-std::vector<TOptionEntry> CheckOptions() {
-    return Joined(PasswordOptions(),
-                  {{0, "password-list", &TOptions::passwordList, K::Path, "LIST",
-                    "Try each line of LIST (one password a line, read as a password file is; - for standard "
-                    "input) and name the line of the first password under which FILE is recognised; never the "
-                    "password itself."}});
-}
-
-std::vector<TExclusion> CheckExclusions() {
-    return Exclusions(CheckOptions(), {kPasswordSources,
-                                       {&TOptions::passwordList, &TOptions::passwordFile},
-                                       {&TOptions::passwordList, &TOptions::passwordFd}});
+TOptionList<TCheckOptions> CheckOptions() {
+    using O = TCheckOptions;
+    return {AfterPasswordOptions<O>({
+                {0, "password-list", &O::passwordList, K::Path, "LIST",
+                 "Try each line of LIST (one password a line, read as a password file is; - for standard input) "
+                 "and name the line of the first password under which FILE is recognised; never the password "
+                 "itself."},
+            }),
+            {PasswordSources<O>(), {&O::passwordList, &O::passwordFile}, {&O::passwordList, &O::passwordFd}}};
 }
 
 // recover: the password as check takes it, and what to do.
-std::vector<TOptionEntry> RecoverOptions() {
-    return Joined(PasswordOptions(), {
-        {0, "undo", &TOptions::undo, K::Flag, "",
-         "Put FILE back as it was before the command that was stopped, rather than finish that command."},
-        {0, "find-boundary", &TOptions::findBoundary, K::Flag, "",
-         "Find the byte where a command stopped part-way left FILE transformed before and as it was after, from "
-         "what FILE holds; nothing is written. Found where the content allows it (text, data that is not "
-         "compressed); compressed data looks random on both sides."},
-    });
+TOptionList<TRecoverOptions> RecoverOptions() {
+    using O = TRecoverOptions;
+    return {AfterPasswordOptions<O>({
+                {0, "undo", &O::undo, K::Flag, "",
+                 "Put FILE back as it was before the command that was stopped, rather than finish that command."},
+                {0, "find-boundary", &O::findBoundary, K::Flag, "",
+                 "Find the byte where a command stopped part-way left FILE transformed before and as it was "
+                 "after, from what FILE holds; nothing is written. Found where the content allows it (text, data "
+                 "that is not compressed); compressed data looks random on both sides."},
+            }),
+            {PasswordSources<O>(), {&O::undo, &O::findBoundary}}};
 }
 
-std::vector<TExclusion> RecoverExclusions() {
-    return Exclusions(RecoverOptions(), {kPasswordSources, {&TOptions::undo, &TOptions::findBoundary}});
+TOptionList<TDigestOptions> DigestOptions() {
+    using O = TDigestOptions;
+    return {{
+        {.longName = "hash",
+         .field = &O::hash,
+         .value = K::Hash,
+         .valueName = "NAME",
+         .help = "The hash (see list), regardless of case.",
+         .required = true},
+        {0, "format", &O::format, K::Format, "FORMAT", "The text format of the digests (default hexl)."},
+        {'c', "check", &O::check, K::Path, "SUMFILE",
+         "Check the digests listed in SUMFILE (- for standard input) instead of writing digests."},
+    }};
 }
 
 const TOperandEntry kFiles = {"FILE", K::Directory, 1, true, "The files; - is standard input, which needs --output."};
@@ -143,24 +144,25 @@ const char* EncipherHelp() {
     return help.c_str();
 }
 
-std::vector<TOptionEntry> CipherTextOptions(const char* formatHelp) {
-    return {
+TOptionList<TCipherTextOptions> CipherTextOptions(const char* formatHelp) {
+    using O = TCipherTextOptions;
+    return {{
         {.longName = "cipher",
-         .field = &TOptions::cipher,
+         .field = &O::cipher,
          .value = K::Cipher,
          .valueName = "NAME",
          .help = "The block cipher (see list), regardless of case.",
          .required = true},
-        {0, "mode", &TOptions::mode, K::Mode, "MODE", ModeHelp()},
+        {0, "mode", &O::mode, K::Mode, "MODE", ModeHelp()},
         {.longName = "key-file",
-         .field = &TOptions::keyFile,
+         .field = &O::keyFile,
          .value = K::Path,
          .valueName = "PATH",
          .help = "Read the key text from PATH (- for standard input, which then cannot carry the data), less one "
                  "trailing line end.",
          .required = true},
-        {0, "format", &TOptions::format, K::Format, "FORMAT", formatHelp},
-    };
+        {0, "format", &O::format, K::Format, "FORMAT", formatHelp},
+    }};
 }
 
 }  // namespace
@@ -175,7 +177,6 @@ const std::vector<TCommand>& Commands() {
          "password is asked for twice on the terminal.",
          FileCommandOptions(),
          {kFiles},
-         FileCommandExclusions(),
          RunFileCommand},
         {"decrypt",
          "[OPTION]... FILE...",
@@ -185,7 +186,6 @@ const std::vector<TCommand>& Commands() {
          "password is asked for on the terminal.",
          FileCommandOptions(),
          {kFiles},
-         FileCommandExclusions(),
          RunFileCommand},
         {"check",
          "[OPTION]... FILE...",
@@ -197,7 +197,6 @@ const std::vector<TCommand>& Commands() {
          "stopped part-way. Exit status 0 when every answer is known, 3 when a file is partly encrypted.",
          CheckOptions(),
          {{"FILE", K::Path, 1, true, "The files; their first 4096 bytes, a few more blocks and their last are read."}},
-         CheckExclusions(),
          RunCheck},
         {"recover",
          "[OPTION]... FILE...",
@@ -214,7 +213,6 @@ const std::vector<TCommand>& Commands() {
          "generated up to the boundary.",
          RecoverOptions(),
          {{"FILE", K::Path, 1, true, "The files."}},
-         RecoverExclusions(),
          RunRecover},
         {"digest",
          "--hash NAME [OPTION]... [FILE]...",
@@ -222,26 +220,14 @@ const std::vector<TCommand>& Commands() {
          "Writes the digest of each FILE (standard input when none is given, or for -) as \"DIGEST  NAME\", "
          "one line each. With --check, reads such lines from SUMFILE, digests each named file again and "
          "reports \"NAME: OK\" or \"NAME: FAILED\".",
-         {
-             {.longName = "hash",
-              .field = &TOptions::hash,
-              .value = K::Hash,
-              .valueName = "NAME",
-              .help = "The hash (see list), regardless of case.",
-              .required = true},
-             {0, "format", &TOptions::format, K::Format, "FORMAT", "The text format of the digests (default hexl)."},
-             {'c', "check", &TOptions::check, K::Path, "SUMFILE",
-              "Check the digests listed in SUMFILE (- for standard input) instead of writing digests."},
-         },
+         DigestOptions(),
          {{"FILE", K::Path, 0, true, "The files; - or none is standard input."}},
-         {},
          RunDigest},
         {"encipher",
          "--cipher NAME --key-file PATH [OPTION]...",
          "Encipher standard input",
          EncipherHelp(),
          CipherTextOptions("The text format of the result (default base64)."),
-         {},
          {},
          RunCipherText},
         {"decipher",
@@ -251,14 +237,12 @@ const std::vector<TCommand>& Commands() {
          "the copy format), deciphers it and writes the bytes as they are. The MAC modes cannot decipher.",
          CipherTextOptions("The text format of the input (default base64)."),
          {},
-         {},
          RunCipherText},
         {"list",
          "",
          "List the hashes, ciphers and text formats",
          "Lists the registered hash classes, cipher classes and text formats with the names that the options "
          "accept.",
-         {},
          {},
          {},
          RunList},
@@ -269,16 +253,9 @@ const std::vector<TCommand>& Commands() {
          "result for the empty password; prints one PASS or FAIL line per check.",
          {},
          {},
-         {},
          RunSelftest},
     };
     return commands;
-}
-
-const TOptionEntry* FindOption(const TCommand& command, const TOptionField& field) {
-    for (const TOptionEntry& option : command.options)
-        if (option.field == field) return &option;
-    return nullptr;
 }
 
 const TCommand* FindCommand(std::string_view name) {
@@ -287,34 +264,19 @@ const TCommand* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<TOptionEntry>& CommonOptions() {
-    static const std::vector<TOptionEntry> options = {
-        {'h', "help", &TOptions::help, K::Flag, "", "Show this help and exit."}};
+const TOptionList<TCommonOptions>& CommonOptions() {
+    static const TOptionList<TCommonOptions> options = {{
+        {'h', "help", &TCommonOptions::help, K::Flag, "", "Show this help and exit."},
+    }};
     return options;
 }
 
-const std::vector<TOptionEntry>& ToolOptions() {
-    static const std::vector<TOptionEntry> options = {
-        {'h', "help", &TOptions::help, K::Flag, "", "Show this help and exit."},
-        {'V', "version", &TOptions::version, K::Flag, "", "Show the version and exit."},
-    };
+const TOptionList<TToolOptions>& ToolOptions() {
+    static const TOptionList<TToolOptions> options = {{
+        {'h', "help", &TToolOptions::help, K::Flag, "", "Show this help and exit."},
+        {'V', "version", &TToolOptions::version, K::Flag, "", "Show the version and exit."},
+    }};
     return options;
-}
-
-void StoreOption(TOptions& options, const TOptionEntry& entry, const std::string& value) {
-    std::visit(
-        [&](auto field) {
-            using T = std::remove_reference_t<decltype(options.*field)>;
-            if constexpr (std::is_same_v<T, bool>)
-                options.*field = true;
-            else if constexpr (std::is_same_v<T, std::optional<std::string>>)
-                options.*field = value;
-            else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>)
-                options.*field = ParseByteSize(value);
-            else
-                options.*field = entry.value == K::Format ? FormatCode(value) : std::stoi(value);
-        },
-        entry.field);
 }
 
 }  // namespace norvane::cli

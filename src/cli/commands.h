@@ -10,12 +10,12 @@ namespace norvane::cli {
 // The mode of encipher and decipher without --mode.
 inline constexpr TCipherMode kDefaultCipherTextMode = cmOFB;
 
-int RunFileCommand(const TInvocation& invocation);  // encrypt, decrypt
-int RunDigest(const TInvocation& invocation);
-int RunCipherText(const TInvocation& invocation);  // encipher, decipher
-int RunList(const TInvocation& invocation);
-int RunSelftest(const TInvocation& invocation);
-int RunCheck(const TInvocation& invocation);
-int RunRecover(const TInvocation& invocation);
+int RunFileCommand(const TInvocation<TFileCommandOptions>& invocation);  // encrypt, decrypt
+int RunDigest(const TInvocation<TDigestOptions>& invocation);
+int RunCipherText(const TInvocation<TCipherTextOptions>& invocation);  // encipher, decipher
+int RunList(const TInvocation<TNoOptions>& invocation);
+int RunSelftest(const TInvocation<TNoOptions>& invocation);
+int RunCheck(const TInvocation<TCheckOptions>& invocation);
+int RunRecover(const TInvocation<TRecoverOptions>& invocation);
 
 }  // namespace norvane::cli

@@ -36,7 +36,7 @@ std::vector<std::string> OptionWords(const TOptionEntry& option) {
 // Every option of a command, its own and the common ones.
 std::vector<TOptionEntry> AllOptions(const TCommand& command) {
     std::vector<TOptionEntry> options = command.options;
-    options.insert(options.end(), CommonOptions().begin(), CommonOptions().end());
+    options.insert(options.end(), CommonOptions().Entries().begin(), CommonOptions().Entries().end());
     return options;
 }
 
@@ -125,12 +125,15 @@ std::string ZshAction(TValueKind kind, const char* valueName) {
 // One _arguments entry per option, with the options it excludes.
 std::string ZshOptionSpecs(const TCommand& command) {
     std::string entries;
-    for (const TOptionEntry& option : AllOptions(command)) {
+    // The command's own come first: an exclusive pair's places are theirs here too.
+    const std::vector<TOptionEntry> options = AllOptions(command);
+    for (std::size_t at = 0; at < options.size(); ++at) {
+        const TOptionEntry& option = options[at];
         std::vector<std::string> excluded = OptionWords(option);
         for (const auto& [first, second] : command.exclusive) {
-            const TOptionEntry* other = option.field == first    ? FindOption(command, second)
-                                        : option.field == second ? FindOption(command, first)
-                                                                 : nullptr;
+            const TOptionEntry* other = at == first    ? &command.options[second]
+                                        : at == second ? &command.options[first]
+                                                       : nullptr;
             if (other)
                 for (const std::string& word : OptionWords(*other))
                     excluded.push_back(word);
@@ -187,7 +190,7 @@ case $state in
 std::string FishCompletion() {
     std::string script = std::string("# fish completion for norvane-cli, ") + kHeader + ".\n";
     script += "complete -c norvane-cli -f\n";
-    for (const TOptionEntry& option : ToolOptions())
+    for (const TOptionEntry& option : ToolOptions().Entries())
         script += std::string("complete -c norvane-cli -n __fish_use_subcommand -s ") + option.shortName + " -l " +
                   option.longName + " -d '" + Summary(option.help) + "'\n";
     for (const TCommand& command : Commands())

@@ -193,8 +193,8 @@ int CheckList(const THashClass& hashClass, std::int32_t format, const std::strin
 
 }  // namespace
 
-int RunDigest(const TInvocation& invocation) {
-    const TOptions& options = invocation.Options();
+int RunDigest(const TInvocation<TDigestOptions>& invocation) {
+    const TDigestOptions& options = invocation.Options();
     const THashClass& hashClass = *HashRegistry().FindAlgorithm(*options.hash);
     const std::int32_t format = options.format.value_or(fcHexLower);
     std::vector<std::string> inputs = invocation.Operands();

@@ -30,17 +30,17 @@ namespace {
 const std::string kStandard = "-";
 
 struct TFileCommand {
-    const TOptions& options;
+    const TFileCommandOptions& options;
     bool encrypt;
     std::string output;  // "" in place or atomic, "-" standard output, or a file
     bool quiet;
 };
 
 // Everything the user can get wrong on the command line, before anything is read.
-void CheckUsage(const TInvocation& invocation) {
+void CheckUsage(const TInvocation<TFileCommandOptions>& invocation) {
     const auto& operands = invocation.Operands();
     const TCommand* command = &invocation.Command();
-    const TOptions& options = invocation.Options();
+    const TFileCommandOptions& options = invocation.Options();
     const bool hasStandardInput = std::count(operands.begin(), operands.end(), kStandard) > 0;
     if (options.output && operands.size() != 1) throw UsageError("--output takes exactly one FILE", command);
     if (hasStandardInput && !options.output)
@@ -201,9 +201,9 @@ int InterruptedBeforeTheFiles(const char* during) {
 
 }  // namespace
 
-int RunFileCommand(const TInvocation& invocation) {
+int RunFileCommand(const TInvocation<TFileCommandOptions>& invocation) {
     CheckUsage(invocation);
-    const TOptions& options = invocation.Options();
+    const TFileCommandOptions& options = invocation.Options();
     TFileCommand command{options, invocation.Name() == "encrypt", options.output.value_or(""), options.quiet};
     const std::vector<std::string>& operands = invocation.Operands();
     if (options.output) CheckOutput(operands.front(), command.output, options.force);

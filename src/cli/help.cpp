@@ -64,7 +64,7 @@ std::string HelpText(const TCommand* command) {
         for (const TCommand& each : Commands())
             text += Entry(each.name, each.summary);
         text += "\nOptions:\n";
-        for (const TOptionEntry& option : ToolOptions())
+        for (const TOptionEntry& option : ToolOptions().Entries())
             text += Entry(OptionNames(option), option.help);
         text += "\n'norvane-cli COMMAND --help' shows the options of a command.\n\n";
         return text + kExitStatusText;
@@ -73,7 +73,7 @@ std::string HelpText(const TCommand* command) {
     for (const TOperandEntry& operand : command->operands)
         text += "\nOperands:\n" + Entry(operand.name, operand.help);
     text += "\nOptions:\n";
-    for (const auto* options : {&command->options, &CommonOptions()})
+    for (const auto* options : {&command->options, &CommonOptions().Entries()})
         for (const TOptionEntry& option : *options)
             text += Entry(OptionNames(option), option.help + std::string(option.required ? " Required." : ""));
     return text + "\n" + kExitStatusText;

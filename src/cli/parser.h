@@ -1,17 +1,11 @@
 // The command line read against the table of commands, and the help derived
 // from the same table.
-//
-// The reader is its own, not getopt_long (which glibc and MinGW both have):
-// getopt_long takes any unambiguous prefix of a long option (--pass for
-// --password-file), which no flag can turn off, so that a script's typo or
-// an option added later changes what an old command line means; it also
-// reorders the words, keeps its state in globals and words its errors
-// itself. Here a long option is matched whole, "--" ends the options, a value
-// may follow "=" or come as the next word, and short flags may be grouped.
+// The words are read by TOptionReader (option_reader.h, which says why it
+// is not getopt_long).
 #pragma once
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command_table.h"
 
@@ -20,7 +14,8 @@ namespace norvane::cli {
 struct TParsedLine {
     enum class TKind { Run, Help, Version } kind = TKind::Run;
     const TCommand* command = nullptr;  // for Help: null for the tool's own help
-    std::optional<TInvocation> invocation;
+    TOptionValues options;              // for Run: the values of command->options
+    std::vector<std::string> operands;
 };
 
 // Parses and checks the whole command line before anything is done; a line

@@ -14,7 +14,7 @@ namespace norvane::cli {
 namespace {
 
 // The file's or descriptor's bytes, line end included; `source` names it.
-SecureString ReadPasswordSource(const TOptions& options, TLineEnd lineEnd, std::string& source) {
+SecureString ReadPasswordSource(const TPasswordOptions& options, TLineEnd lineEnd, std::string& source) {
     if (options.passwordFd) {
         source = SecretSourceName(*options.passwordFd);
         return ReadSecretDescriptor(*options.passwordFd, "password", kMaxSecretBytes, lineEnd);
@@ -48,11 +48,11 @@ std::string PasswordTextRefusal(TPasswordTextFault fault, const std::string& tex
     return OutsideWindows1252Refusal(source);
 }
 
-bool PasswordFromStandardInput(const TOptions& options) {
+bool PasswordFromStandardInput(const TPasswordOptions& options) {
     return options.passwordFile == "-" || options.passwordFd == kStandardInput;
 }
 
-SecureString ObtainPassword(const TOptions& options, bool confirm) {
+SecureString ObtainPassword(const TPasswordOptions& options, bool confirm) {
     if (!options.passwordFile && !options.passwordFd) {
         SecureString typed = PromptPassword(confirm);  // converted as it was typed
         if (typed.empty()) Warn("the password is empty");
@@ -76,7 +76,7 @@ SecureString ObtainPassword(const TOptions& options, bool confirm) {
     return bytes;
 }
 
-std::optional<TSession> SessionUnlessInterrupted(const TOptions& options, bool confirm) {
+std::optional<TSession> SessionUnlessInterrupted(const TPasswordOptions& options, bool confirm) {
     try {
         return std::optional<TSession>(std::in_place, ObtainPassword(options, confirm));
     } catch (const Exception&) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/command_table.h"
+#include "cli/command_options.h"
 #include "norvane/app/session.h"
 #include "norvane/core/password_text.h"
 #include "norvane/platform/secure_memory.h"
@@ -19,15 +19,15 @@ namespace norvane::cli {
 std::string PasswordTextRefusal(TPasswordTextFault fault, const std::string& text, const std::string& source);
 
 // Whether the password will be read from standard input.
-bool PasswordFromStandardInput(const TOptions& options);
+bool PasswordFromStandardInput(const TPasswordOptions& options);
 
 // The password's bytes for the key chain. Raises Exception when it cannot be
 // read or converted. An empty typed password is taken, with a warning; an
 // empty one from a file or descriptor only with --empty-password.
-SecureString ObtainPassword(const TOptions& options, bool confirm);
+SecureString ObtainPassword(const TPasswordOptions& options, bool confirm);
 
 // A session keyed with that password, or none when an interrupt ended the
 // wait for it (the caller ends as interrupted); other failures raise.
-std::optional<TSession> SessionUnlessInterrupted(const TOptions& options, bool confirm);
+std::optional<TSession> SessionUnlessInterrupted(const TPasswordOptions& options, bool confirm);
 
 }  // namespace norvane::cli

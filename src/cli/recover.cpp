@@ -255,7 +255,7 @@ int RecoverFile(TSession& session, const std::string& name, TRecoveryGoal goal) 
 }
 
 // recover FILE...: each file from its journal, finished or undone.
-int RecoverFiles(const TInvocation& invocation) {
+int RecoverFiles(const TInvocation<TRecoverOptions>& invocation) {
     const TRecoveryGoal goal = invocation.Options().undo ? TRecoveryGoal::Undo : TRecoveryGoal::Finish;
     CatchInterrupts();
     std::optional<TSession> session = SessionUnlessInterrupted(invocation.Options(), false);
@@ -276,7 +276,7 @@ int RecoverFiles(const TInvocation& invocation) {
 
 }  // namespace
 
-int RunRecover(const TInvocation& invocation) {
+int RunRecover(const TInvocation<TRecoverOptions>& invocation) {
     if (!invocation.Options().findBoundary) return RecoverFiles(invocation);
     TContentRecogniser& recogniser = SystemRecogniser();
     CatchInterrupts();

@@ -38,7 +38,7 @@ int Dispatch(int argc, char** argv) {
         case TParsedLine::TKind::Run:
             break;
     }
-    return line.command->handler(*line.invocation);
+    return line.command->Run(line.options, line.operands);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ bool EmptyPasswordKeyChain() {
 
 }  // namespace
 
-int RunSelftest(const TInvocation&) {
+int RunSelftest(const TInvocation<TNoOptions>&) {
     int passed = 0, failed = 0;
     auto check = [&](const std::string& name, const std::function<bool()>& test) {
         bool ok = false;
