@@ -31,11 +31,17 @@ if(NORVANE_WIXL AND NORVANE_MSIBUILD)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/norvane.wxs.in ${PROJECT_BINARY_DIR}/norvane.wxs.in @ONLY)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/norvane.wxs INPUT ${PROJECT_BINARY_DIR}/norvane.wxs.in)
   # What wixl cannot write is set in its package afterwards with msibuild:
-  # the queries of norvane-msi.sql, one a line.
+  # the tables of the UI's pages (packaging/windows/ui, in the text form of
+  # Windows Installer's tables), then the queries of norvane-msi.sql, one a
+  # line.
+  file(GLOB ui_tables ${PROJECT_SOURCE_DIR}/packaging/windows/ui/*.idt)
   set(queries_file ${PROJECT_SOURCE_DIR}/packaging/windows/norvane-msi.sql)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${queries_file})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${queries_file} ${ui_tables})
   file(STRINGS ${queries_file} lines)
   set(queries)
+  foreach(table IN LISTS ui_tables)
+    list(APPEND queries -i ${table})
+  endforeach()
   foreach(line IN LISTS lines)
     if(line MATCHES "^[A-Z]")
       list(APPEND queries -q "${line}")
@@ -49,7 +55,7 @@ if(NORVANE_WIXL AND NORVANE_MSIBUILD)
       COMMAND ${NORVANE_MSIBUILD} ${output}.part ${queries}
       COMMAND ${CMAKE_COMMAND} -E rename ${output}.part ${output}
       DEPENDS norvane norvane-cli ${PROJECT_BINARY_DIR}/norvane.wxs ${PROJECT_SOURCE_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/LICENSE ${queries_file}
+              ${PROJECT_SOURCE_DIR}/LICENSE ${queries_file} ${ui_tables}
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       COMMENT "Building the Windows Installer package of ${version}"
       VERBATIM)

@@ -10,3 +10,13 @@ UPDATE `Registry` SET `Root` = -1 WHERE `Root` = 4
 UPDATE `InstallUISequence` SET `Sequence` = 51 WHERE `Action` = 'RememberedUserFolder'
 UPDATE `InstallUISequence` SET `Sequence` = 52 WHERE `Action` = 'RememberedMachineFolder'
 UPDATE `InstallUISequence` SET `Sequence` = 53 WHERE `Action` = 'UserProgramsFolder'
+-- The pages of the installer's own UI (the tables of packaging/windows/ui, which
+-- wixl cannot write): the welcome and the folder before the install, the
+-- progress during it, and at the end the finish (or cancelled, or failed)
+-- page. /qn shows none of them.
+INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('WelcomeDlg', 'NOT Installed', 1297)
+INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('ProgressDlg', 1299)
+INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('ExitDlg', -1)
+INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('UserExitDlg', -2)
+INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('FatalErrorDlg', -3)
+INSERT INTO `Property` (`Property`, `Value`) VALUES ('DefaultUIFont', 'Normal')
