@@ -18,9 +18,10 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # result (consoles of their own need a display under Wine: Xvfb). libmagic and
 # TRE are built from Debian's sources (dpkg-dev unpacks them), with the
 # database as libmagic-mgc has it. The desktop program is tested with a window
-# manager (openbox; xprop sees it start); its installer is built with wixl.
+# manager (openbox; xprop sees it start); its installer is built with wixl and
+# finished with msibuild (msitools).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest icoutils wine wine64 xvfb xauth dpkg-dev
-                  libmagic-mgc openbox x11-utils x11-xserver-utils wixl)
+                  libmagic-mgc openbox x11-utils x11-xserver-utils wixl msitools)
 # Only for regenerating the known answers by hand (scripts/reference_vectors.py).
 REFERENCE_PACKAGES=(g++ python3 libcrypto++-dev)
 # Building the Debian packages, and checking them and the installed files (gio: the

@@ -7,7 +7,8 @@
 # files of the key chain's vectors and password files between the Linux and
 # the Windows tool. Also builds the installer
 # (build/windows/norvane-VERSION-x64.msi) and the portable zip beside it, and
-# installs and uninstalls the package under Wine.
+# installs, upgrades (with the same package one patch version on, built here
+# from the same programs) and uninstalls the package under Wine.
 #   --build-only  stops once the programs and the tests are built
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -98,8 +99,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24" scripts/with-window-manager.sh \
   wine build/windows/tests/norvane_desktop_tests.exe --gtest_brief=1
 wineserver -w
 
-step "the installer: installed, run and uninstalled under Wine; the portable zip"
-xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_version-x64.msi" build/wine-fresh
+step "the installer: installed, run, upgraded and uninstalled under Wine, for all users and for one; the portable zip"
+rm -rf build/windows/upgrade && cmake --build build/windows --target norvane_next_msi >/dev/null
+next_msi=$(ls build/windows/upgrade/norvane-*-x64.msi)
+xvfb-run -a scripts/windows-installer-check.sh "build/windows/norvane-$norvane_version-x64.msi" "$next_msi" build/wine-fresh
 cmake -E tar tf "build/windows/norvane-$norvane_version-x64.zip"
 
 step "files move between the Linux and the Windows tool"
