@@ -62,6 +62,7 @@ public:
     pid_t Pid() const { return FPid; }
 
 private:
+    std::string FThreadFile;  // where the tool writes which of its threads stopped
     pid_t FPid = -1;
     bool FWaited = false;
     int FStatus = -1;

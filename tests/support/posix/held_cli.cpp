@@ -23,9 +23,11 @@
 //   stop   the process stops itself (SIGSTOP) before the first one, then
 //          flushes once the test continues it
 //   hold   every one waits for good, until the test kills the process
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,6 +119,18 @@ bool IsJournal(int descriptor) {
             std::strcmp(leaf + leafLength - (sizeof kInStateFolder - 1), kInStateFolder) == 0);
 }
 
+// Writes the number of the thread that stops into the file that
+// NORVANE_TEST_HELD_THREAD names, for a signal the test sends to it alone.
+void TellStoppedThread() {
+    const char* file = std::getenv("NORVANE_TEST_HELD_THREAD");
+    if (file == nullptr) return;
+    const int descriptor = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0) return;
+    const std::string thread = std::to_string(::syscall(SYS_gettid));
+    (void)!::write(descriptor, thread.data(), thread.size());
+    ::close(descriptor);
+}
+
 void AfterWrite(int descriptor, ssize_t written) {
     static const std::vector<std::uint64_t> points = StopPoints();
     static std::uint64_t total = 0;
@@ -129,6 +143,7 @@ void AfterWrite(int descriptor, ssize_t written) {
         if (total >= points[next]) {
             ++next;
             if (const char* fault = std::getenv("NORVANE_TEST_FAULT")) CommitFault(fault);
+            TellStoppedThread();
             ::raise(SIGSTOP);
         }
     }

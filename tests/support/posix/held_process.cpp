@@ -6,10 +6,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -17,6 +21,8 @@ extern char** environ;
 
 namespace norvane::test {
 namespace {
+
+std::atomic<int> runs{0};  // HeldRuns made, for their files' names
 
 bool Ended(pid_t pid) {
     siginfo_t info{};
@@ -84,8 +90,13 @@ void Continue(pid_t pid) {
     ::kill(pid, SIGCONT);
 }
 
-HeldRun::HeldRun(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 const std::string& errorLog, const std::vector<std::string>& prefix) {
+HeldRun::HeldRun(const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
+                 const std::string& errorLog, const std::vector<std::string>& prefix)
+    : FThreadFile((std::filesystem::temp_directory_path() /
+                   ("norvane-held-thread-" + std::to_string(::getpid()) + "-" + std::to_string(++runs)))
+                      .string()) {
+    std::vector<std::string> environment = variables;
+    environment.push_back("NORVANE_TEST_HELD_THREAD=" + FThreadFile);
     std::vector<std::string> words = prefix;
     words.push_back(test::kCliHeldPath);
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -125,9 +136,21 @@ HeldRun::~HeldRun() {
         ::kill(FPid, SIGKILL);
         Wait();
     }
+    std::error_code ignored;
+    std::filesystem::remove(FThreadFile, ignored);
 }
 
+// A signal sent to the process while it stands still reaches whichever of
+// its threads the system picks once it goes on, and the thread that stopped
+// may write on meanwhile. Sent to that thread, the signal is taken there
+// before it writes another byte: what the test sees does not hang on which
+// thread runs first.
 void HeldRun::Signal(int signal) {
+    const std::string thread = ReadFile(FThreadFile);
+    if (signal != SIGKILL && !thread.empty()) {
+        ::syscall(SYS_tgkill, FPid, std::atoi(thread.c_str()), signal);
+        return;
+    }
     ::kill(FPid, signal);
 }
 
