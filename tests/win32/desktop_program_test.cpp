@@ -347,29 +347,37 @@ protected:
         EXPECT_EQ(result.status, 0) << result.err;
         return test::ReadFile(name);
     }
+    // A command of the program on a file, with its progress window shown.
+    struct TLongCommand {
+        std::unique_ptr<TProgram> program;
+        std::string name, content;
+        HWND progress = nullptr;  // null when no command ran long enough to show it
+    };
     // Starts "Encrypt file" on a file long enough that its progress window
-    // appears, larger each time the command ends first; gives the file's
-    // name and content with the progress window shown.
-    HWND LongEncrypt(TProgram*& program, std::unique_ptr<TProgram>& holder, std::string& name, std::string& content,
-                     std::size_t from = 32u << 20) {
+    // appears, larger each time the command ends first.
+    TLongCommand LongEncrypt(std::size_t from = 32u << 20) {
+        TLongCommand command;
         for (std::size_t size = from; size <= (1u << 30); size *= 4) {
-            content = TextOfSize(size);
-            name = File("long.txt", content);
-            holder = std::make_unique<TProgram>();
-            program = holder.get();
-            program->EnterPassword();
-            program->ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", name);
-            program->ConfirmPasswordAgain();
-            const HWND shown = program->WaitFor(
+            command.content = TextOfSize(size);
+            command.name = File("long.txt", command.content);
+            command.program = std::make_unique<TProgram>();
+            TProgram& program = *command.program;
+            program.EnterPassword();
+            program.ChooseInDialog("&Encrypt file", L"Select file to ENCRYPT", command.name);
+            program.ConfirmPasswordAgain();
+            const HWND shown = program.WaitFor(
                 [](HWND w) {
                     return ClassOf(w) == L"FileProgress" || (ClassOf(w) == L"#32770" && BoxText(w).rfind("Encrypted - ", 0) == 0);
                 },
                 "progress window or message");
-            if (shown && ClassOf(shown) == L"FileProgress") return shown;
-            holder.reset();  // too quick to be cancelled: a larger file
+            if (shown && ClassOf(shown) == L"FileProgress") {
+                command.progress = shown;
+                return command;
+            }
+            command.program.reset();  // too quick to be cancelled: a larger file
         }
         ADD_FAILURE() << "no command ran long enough to show its progress";
-        return nullptr;
+        return command;
     }
 };
 
@@ -446,11 +454,12 @@ TEST_F(DesktopProgram, TheRestoredMainWindowGivesTheOpenDialogTheKeyboard) {
 }
 
 TEST_F(DesktopProgram, CancelDuringALongCommandRestoresTheFile) {
-    TProgram* program = nullptr;
-    std::unique_ptr<TProgram> holder;
-    std::string name, content;
-    const HWND progress = LongEncrypt(program, holder, name, content);
+    const TLongCommand command = LongEncrypt();
+    const HWND progress = command.progress;
     ASSERT_NE(progress, nullptr);
+    TProgram* program = command.program.get();
+    const std::string& name = command.name;
+    const std::string& content = command.content;
     TProgram::Click(::GetDlgItem(progress, IDCANCEL));
     const HWND cancelled = program->WaitForBox("Cancelled - ");
     ASSERT_NE(cancelled, nullptr);
@@ -459,10 +468,11 @@ TEST_F(DesktopProgram, CancelDuringALongCommandRestoresTheFile) {
 }
 
 TEST_F(DesktopProgram, ClosingDuringACommandAsksAndYesRestoresBeforeTheEnd) {
-    TProgram* program = nullptr;
-    std::unique_ptr<TProgram> holder;
-    std::string name, content;
-    ASSERT_NE(LongEncrypt(program, holder, name, content), nullptr);
+    const TLongCommand command = LongEncrypt();
+    ASSERT_NE(command.progress, nullptr);
+    TProgram* program = command.program.get();
+    const std::string& name = command.name;
+    const std::string& content = command.content;
     ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
     const HWND question = program->WaitForBox("A file command is still running on " + name);
     ASSERT_NE(question, nullptr);
@@ -474,10 +484,11 @@ TEST_F(DesktopProgram, ClosingDuringACommandAsksAndYesRestoresBeforeTheEnd) {
 // `taskkill` without /f asks every window of the program to close, the
 // progress window among them: one question, and No lets the command finish.
 TEST_F(DesktopProgram, AskedToCloseEveryWindowDuringACommandItAsksOnceAndNoGoesOn) {
-    TProgram* program = nullptr;
-    std::unique_ptr<TProgram> holder;
-    std::string name, content;
-    ASSERT_NE(LongEncrypt(program, holder, name, content), nullptr);
+    const TLongCommand command = LongEncrypt();
+    ASSERT_NE(command.progress, nullptr);
+    TProgram* program = command.program.get();
+    const std::string& name = command.name;
+    const std::string& content = command.content;
     for (const HWND window : program->Windows([](HWND) { return true; }))
         ::PostMessageW(window, WM_CLOSE, 0, 0);
     // Every question seen until the command has ended, each answered No.
@@ -513,10 +524,11 @@ TEST_F(DesktopProgram, AskedToCloseEveryWindowDuringACommandItAsksOnceAndNoGoesO
 
 // Wine shows no log-off: the messages the system sends then are sent here.
 TEST_F(DesktopProgram, TheEndOfTheSessionWaitsUntilTheFileIsBack) {
-    TProgram* program = nullptr;
-    std::unique_ptr<TProgram> holder;
-    std::string name, content;
-    ASSERT_NE(LongEncrypt(program, holder, name, content), nullptr);
+    const TLongCommand command = LongEncrypt();
+    ASSERT_NE(command.progress, nullptr);
+    TProgram* program = command.program.get();
+    const std::string& name = command.name;
+    const std::string& content = command.content;
     const HWND main = program->Main();
     DWORD_PTR consent = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
@@ -771,15 +783,17 @@ TEST_F(DesktopProgram, HelpNamesTheWindowsSettingsFile) {
 // A box asked during a command opens beside the progress window, owned by
 // it, not over it: both stay in sight, on the screen.
 TEST_F(DesktopProgram, ABoxDuringACommandOpensBesideTheProgressWindow) {
+    TLongCommand command;
     TProgram* program = nullptr;
-    std::unique_ptr<TProgram> holder;
-    std::string name, content;
     HWND progress = nullptr, question = nullptr;
     // A command that ends before its question is seen is run again on a larger file.
     for (std::size_t size = 32u << 20; !question && size <= (1u << 30); size *= 4) {
-        progress = LongEncrypt(program, holder, name, content, size);
+        command = LongEncrypt(size);
+        progress = command.progress;
         ASSERT_NE(progress, nullptr);
-        size = std::max(size, content.size());
+        program = command.program.get();
+        size = std::max(size, command.content.size());
+        const std::string& name = command.name;
         ::PostMessageW(program->Main(), WM_CLOSE, 0, 0);
         const std::string asked = "A file command is still running on " + name;
         // The question; or the command's end first: its message, or the program ended by the close.
@@ -808,7 +822,7 @@ TEST_F(DesktopProgram, ABoxDuringACommandOpensBesideTheProgressWindow) {
     EXPECT_TRUE(box.left >= area.left && box.top >= area.top && box.right <= area.right && box.bottom <= area.bottom);
     TProgram::Answer(question, IDYES);
     EXPECT_EQ(program->Wait(), 0);
-    EXPECT_TRUE(test::ReadFile(name) == content) << "the file is not as it was";
+    EXPECT_TRUE(test::ReadFile(command.name) == command.content) << "the file is not as it was";
 }
 
 // The settings file of the test's own, holding a setting the program does

@@ -10,6 +10,7 @@
 #include "norvane/platform/windows/system.h"
 #include "support/test_support.h"
 #include "support/programs.h"
+#include "support/windows/start_process.h"
 
 namespace norvane {
 namespace {
@@ -58,23 +59,11 @@ public:
 
     // Runs the program on the console in `folder`; its exit status.
     int Run(const std::wstring& commandLine, const std::string& folder) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = FInput;
-        startup.hStdOutput = FOutput;
-        startup.hStdError = FOutput;
-        PROCESS_INFORMATION started{};
-        std::wstring line = commandLine;
-        if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, windows::Wide(folder).c_str(),
-                              &startup, &started))
-            return -1;
-        ::WaitForSingleObject(started.hProcess, INFINITE);
-        DWORD code = 0;
-        ::GetExitCodeProcess(started.hProcess, &code);
-        ::CloseHandle(started.hProcess);
-        ::CloseHandle(started.hThread);
-        return static_cast<int>(code);
+        const HANDLE started = test::StartProcess(commandLine, FInput, FOutput, FOutput, 0, folder);
+        if (started == nullptr) return -1;
+        const int code = test::WaitForExit(started);
+        ::CloseHandle(started);
+        return code;
     }
 
     // The screen's characters up to the cursor's row, its rows joined, so that

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "norvane/platform/windows/system.h"
+#include "support/windows/start_process.h"
 
 namespace norvane::test {
 
@@ -87,6 +88,20 @@ void Drain(HANDLE pipe, std::string* into, std::size_t limit) {
 // null when it cannot start.
 HANDLE Start(const std::vector<std::string>& command, HANDLE in, HANDLE out, HANDLE err, DWORD flags,
              DWORD* processId) {
+    return StartProcess(CommandLine(command), in, out, err, flags, "", processId);
+}
+
+
+HANDLE OpenNull() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+HANDLE StartProcess(std::wstring commandLine, HANDLE in, HANDLE out, HANDLE err, DWORD flags,
+                    const std::string& folder, DWORD* processId) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -94,11 +109,12 @@ HANDLE Start(const std::vector<std::string>& command, HANDLE in, HANDLE out, HAN
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION started{};
-    std::wstring line = CommandLine(command);
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &started))
+    const std::wstring wideFolder = folder.empty() ? std::wstring() : windows::Wide(folder);
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                          folder.empty() ? nullptr : wideFolder.c_str(), &startup, &started))
         return nullptr;
     ::CloseHandle(started.hThread);
-    *processId = started.dwProcessId;
+    if (processId) *processId = started.dwProcessId;
     return started.hProcess;
 }
 
@@ -108,14 +124,6 @@ int WaitForExit(HANDLE process) {
     ::GetExitCodeProcess(process, &code);
     return static_cast<int>(code);
 }
-
-HANDLE OpenNull() {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                         OPEN_EXISTING, 0, nullptr);
-}
-
-}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& command, const std::string& input, std::size_t outputLimit) {
     TPipe in(true), out(false), err(false);
