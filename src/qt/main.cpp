@@ -121,7 +121,14 @@ int main(int argc, char** argv) {
     norvane::TForm1 form1(dialogs, slot.Number());
     form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
-    if (!line.file.empty()) form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());
+    if (!line.file.empty()) {
+        form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());
+    } else if (!line.files.empty()) {
+        std::vector<std::string> names;
+        for (const std::string& name : line.files)
+            names.push_back(std::filesystem::absolute(name).string());
+        form1.Application().SetFilesToRun(norvane::CommandOfVerb(line.verb), std::move(names));
+    }
     form1.Application().SetStartupProblem(settingProblem);
     const norvane::TEndOnSignals endOnSignals(form1.Application());
     form1.show();

@@ -93,8 +93,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     win32::TMainWindow form1(ProfileFolder());
     form1.Application().Session().KeepKeyStream(budget);
     // Named relative to where the program started, which the file dialogs do not know.
-    if (!line.file.empty())
-        form1.Application().SetFileToOpen(windows::Narrow(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
+    const auto absolute = [](const std::string& name) {
+        return windows::Narrow(std::filesystem::absolute(win32::Wide(name)).wstring());
+    };
+    if (!line.file.empty()) {
+        form1.Application().SetFileToOpen(absolute(line.file));
+    } else if (!line.files.empty()) {
+        std::vector<std::string> names;
+        for (const std::string& name : line.files)
+            names.push_back(absolute(name));
+        form1.Application().SetFilesToRun(CommandOfVerb(line.verb), std::move(names));
+    }
     // Said in a box when the window shows: a program started from the Start menu has no standard error.
     form1.Application().SetStartupProblem(settingProblem);
     form1.Start();
