@@ -78,11 +78,12 @@ protected:
         ASSERT_TRUE(managed) << "openbox ended before it took the screen: " << test::ReadFile(dir.Path("openbox.log"));
         // Under the sanitizers the leak check at exit is left out: Qt's X11
         // platform leaves allocations of its own at exit.
-        FProgram = std::make_unique<test::RunningProcess>(
-            std::vector<std::string>{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
-                                     "HOME=" + dir.Path(""), "XDG_STATE_HOME=" + StateHome(),
-                                     "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath},
-            dir.Path("norvane.log"));
+        std::vector<std::string> command{"/usr/bin/env",         "DISPLAY=" + FDisplay,
+                                         "QT_QPA_PLATFORM=xcb",  "HOME=" + dir.Path(""),
+                                         "XDG_STATE_HOME=" + StateHome(), "ASAN_OPTIONS=detect_leaks=0",
+                                         test::kGuiPath};
+        command.insert(command.end(), programArguments.begin(), programArguments.end());
+        FProgram = std::make_unique<test::RunningProcess>(command, dir.Path("norvane.log"));
         ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
     }
@@ -159,6 +160,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::vector<std::string> programArguments;  // the program's command line, set before SetUp
     const std::string plain = "A few lines of plain text.\nThe second of them.\n";
 
 private:
@@ -251,6 +253,44 @@ TEST_F(X11Desktop, AHalfEncryptedFileIsFinishedOrPutBackFromItsOffer) {
         Press("Return");  // the box that says so
         ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << c.box;
     }
+}
+
+// The command line that the file managers' action runs on three selected
+// files: the password typed once and once again, then each file encrypted
+// in turn with one progress window, and one summary box; each file as
+// norvane-cli encrypts it under the same password.
+class X11Batch : public X11Desktop {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) {
+            names.push_back(dir.Path("selected " + std::to_string(i + 1) + ".bin"));
+            contents.push_back(test::PatternBytes(static_cast<std::size_t>(24 + 8 * i) << 20, 40 + i));
+            test::WriteFile(names.back(), contents.back());
+        }
+        programArguments = {"--encrypt"};
+        programArguments.insert(programArguments.end(), names.begin(), names.end());
+        X11Desktop::SetUp();
+    }
+    std::vector<std::string> names, contents;
+};
+
+TEST_F(X11Batch, ThreeFilesUnderOnePasswordEntry) {
+    Type("secret");
+    Press("Return");
+    ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Confirm password"; })) << "no second entry";
+    Type("secret");
+    Press("Return");
+    // The progress window, when the files take long enough to show it: for the screenshot only.
+    if (test::WaitUntil([&] { return !Shown("Encrypting selected 2\\.bin").empty() || Shown("NORVANE").size() == 2; }) &&
+        Shown("NORVANE").size() == 1)
+        Screenshot("batch-progress");
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 2; })) << "no summary box";
+    Screenshot("batch-summary");
+    EXPECT_TRUE(Shown("Confirm password").empty() && Shown("Enter password").empty()) << "a second password entry";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == ViaCli(contents[i], "secret")) << names[i];
+    Press("Return");  // the summary box
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << "the summary box stays";
 }
 
 }  // namespace
