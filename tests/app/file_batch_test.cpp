@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/fake_user_interface.h"
 #include "norvane/app/desktop/application.h"
+#include "norvane/app/desktop/instance_queue.h"
+#include "norvane/platform/instance_channel.h"
 #include "norvane/platform/exceptions.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
@@ -260,6 +264,95 @@ TEST_F(BatchTest, OneFileAsBeforeAndSeveralWithoutACommandAskOnce) {
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_TRUE(ui.messages[0].starts_with("2 files encrypted")) << ui.messages[0];
 }
+
+// What a later start sends: the command and the whole names, each ending in a
+// zero byte; anything else is no such message.
+TEST(QueueMessage, CarriesTheCommandAndTheNamesAndRefusesAnythingElse) {
+    using namespace std::string_literals;
+    const TQueuedFiles files{actDecipher, {"/home/user/a b.txt", "/home/user/-c", "/x"}};
+    const std::string message = QueueMessage(files);
+    EXPECT_EQ(message, "decrypt\0/home/user/a b.txt\0/home/user/-c\0/x\0"s);
+    const std::optional<TQueuedFiles> back = ParseQueueMessage(message);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->action, actDecipher);
+    EXPECT_EQ(back->names, files.names);
+    EXPECT_EQ(ParseQueueMessage(QueueMessage({actEncipher, {"/a"}}))->action, actEncipher);
+    for (const std::string& refused :
+         {""s, "encrypt"s, "encrypt\0"s, "encrypt\0/a"s,
+          "shred\0/a\0"s, "encrypt\0\0"s, "encrypt\0/a\0\0"s})
+        EXPECT_FALSE(ParseQueueMessage(refused)) << refused.size();
+}
+
+// Files sent while the first files wait for the password join them: one
+// password for all. Once the password is in and nothing runs, the later
+// start is refused and opens its own window.
+TEST_F(BatchTest, ALaterStartJoinsTheFilesThatWaitForThePassword) {
+    const std::vector<std::string> names = Files(Contents(3, 1000));
+    app.SetFilesToRun(actEncipher, {names[0]});
+    app.FormShow();
+    EXPECT_FALSE(app.TakeFiles(actDecipher, {names[1]})) << "another command";
+    EXPECT_TRUE(app.TakeFiles(actEncipher, {names[1], names[2]}));
+    ui.passwordAgain = "batch";
+    app.PasswordDlg().Password.SetText("batch");
+    app.RunHandler([&] { app.OKBtnClick(); });
+    EXPECT_EQ(order, names);
+    EXPECT_EQ(ui.passwordAgainAsked, 1);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"3 files encrypted."});
+    EXPECT_FALSE(app.TakeFiles(actEncipher, {names[0]})) << "nothing runs now";
+}
+
+#ifndef _WIN32
+// XDG_RUNTIME_DIR, private to the user, set for the test's time, and put back after it.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder() {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) FOld = old;
+        std::filesystem::permissions(FDir.Root(), std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", FDir.Root().c_str(), 1);
+    }
+    ~PrivateRuntimeFolder() {
+        if (FOld)
+            ::setenv("XDG_RUNTIME_DIR", FOld->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    test::TempDir FDir;
+    std::optional<std::string> FOld;
+};
+
+// A later start while a batch runs, through the channel between runs: files
+// for the same command join it, under the same password and into the same
+// summary; files for the other command are refused and nothing of them runs.
+TEST_F(BatchTest, ALaterStartWhileItRunsJoinsThroughTheChannel) {
+    const PrivateRuntimeFolder runtime;
+    const TInstanceQueue queue("norvane-batch-test", ui, app);
+    ASSERT_TRUE(queue.Listening());
+    const std::vector<std::string> contents = Contents(5, 2 * kFileCommandChunk);
+    const std::vector<std::string> names = Files(contents);
+    std::atomic<bool> sent{false};
+    bool joined = false, otherJoined = true;
+    ui.duringCommand = [&] {
+        // A later start while the first file runs; the user-interface thread goes on meanwhile.
+        std::thread later([&] {
+            joined = SendToRunningInstance("norvane-batch-test", QueueMessage({actEncipher, {names[2], names[3]}}));
+            otherJoined = SendToRunningInstance("norvane-batch-test", QueueMessage({actDecipher, {names[4]}}));
+            sent = true;
+        });
+        while (!sent)
+            ui.RunPostedCalls();
+        later.join();
+    };
+    Run(actEncipher, {names[0], names[1]});
+    EXPECT_TRUE(joined);
+    EXPECT_FALSE(otherJoined);
+    EXPECT_EQ(order, (std::vector<std::string>{names[0], names[1], names[2], names[3]}));
+    EXPECT_EQ(ui.passwordAgainAsked, 1);
+    EXPECT_EQ(ui.messages, std::vector<std::string>{"4 files encrypted."});
+    EXPECT_TRUE(test::ReadFile(names[4]) == contents[4]);
+}
+#endif
 
 // The summary's words for each way a batch ends.
 TEST(BatchSummary, SaysWhatCameOfEachFile) {

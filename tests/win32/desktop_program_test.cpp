@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -128,8 +129,11 @@ void ClickWithTheMouse(HWND window) {
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    TProgram() {
+    // `arguments` after the program's name, each quoted as Explorer quotes a file's name.
+    explicit TProgram(const std::vector<std::string>& arguments = {}) {
         std::wstring command = L"\"" + Wide(test::kGuiPath) + L"\"";
+        for (const std::string& argument : arguments)
+            command += L" \"" + Wide(argument) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &FInfo))
@@ -234,7 +238,7 @@ public:
         return ::GetGUIThreadInfo(::GetWindowThreadProcessId(control, nullptr), &info) && info.hwndFocus == control;
     }
     // The password typed into the dialog that has the keyboard (shown at the start), then Enter.
-    void EnterPassword() const {
+    void EnterPassword(bool commandsFollow = true) const {
         const HWND dialog = WaitForClass(L"PasswordDlg");
         ASSERT_NE(dialog, nullptr);
         const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
@@ -248,7 +252,10 @@ public:
             << "what was typed did not land in the field";
         Press(VK_RETURN);
         ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(dialog); }));
-        ASSERT_TRUE(Eventually([&] { return ::IsWindowEnabled(Button("&Encrypt file")) != FALSE; }));
+        // Unless files named on the command line run now, the commands are on.
+        if (commandsFollow) {
+            ASSERT_TRUE(Eventually([&] { return ::IsWindowEnabled(Button("&Encrypt file")) != FALSE; }));
+        }
     }
     // A command run on `name` chosen by typing it into its file dialog.
     void ChooseInDialog(const char* button, const std::wstring& title, const std::string& name) const {
@@ -559,6 +566,75 @@ TEST_F(DesktopProgram, AHalfEncryptedFileIsOfferedAndFinishOrPutBackIsExact) {
         ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
         EXPECT_EQ(program.Wait(), 0);
     }
+}
+
+// The whole screen as a bitmap file in the folder that NORVANE_TEST_SCREENSHOTS
+// names, when it names one.
+void Screenshot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_TEST_SCREENSHOTS");
+    if (!folder || !*folder) return;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    std::string pixels(static_cast<std::size_t>(row) * static_cast<std::size_t>(height), '\0');
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                DIB_RGB_COLORS);
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof(info));
+    test::WriteFile(std::string(folder) + "/" + name + ".bmp", bytes + pixels);
+}
+
+// The command line that Explorer's "Encrypt with NORVANE" runs on three
+// selected files: the password typed once and once again, each file in turn
+// as norvane-cli.exe encrypts it, and one summary box.
+TEST_F(DesktopProgram, ThreeFilesFromTheCommandLineUnderOnePasswordEntry) {
+    std::vector<std::string> names, expected;
+    for (int i = 0; i < 3; ++i) {
+        const std::string content = TextOfSize((8u + 4u * static_cast<unsigned>(i)) << 20);
+        expected.push_back(ViaCli(content));
+        names.push_back(File("selected " + std::to_string(i + 1) + ".txt", content));
+    }
+    std::vector<std::string> arguments{"--encrypt"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    TProgram program(arguments);
+    program.EnterPassword(false);
+    program.ConfirmPasswordAgain();
+    // The progress window, when the files take long enough to show it: for the screenshot only.
+    const auto second = [](HWND w) { return TextOf(w) == L"Encrypting selected 2.txt"; };
+    if (program.WaitFor([&](HWND w) { return second(w) || ClassOf(w) == L"#32770"; }, "progress window or summary") &&
+        !program.Windows(second).empty())
+        Screenshot("windows-batch-progress");
+    const HWND summary = program.WaitForBox("3 files encrypted");
+    ASSERT_NE(summary, nullptr);
+    Screenshot("windows-batch-summary");
+    EXPECT_EQ(BoxText(summary), "3 files encrypted.");
+    EXPECT_TRUE(program.Windows([](HWND w) { return ClassOf(w) == L"PasswordAgainDlg" || ClassOf(w) == L"PasswordDlg"; })
+                    .empty())
+        << "a second password entry";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == expected[i]) << names[i];
+    TProgram::Answer(summary, IDOK);
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace

@@ -447,6 +447,23 @@ void TNorvaneApplication::QueueFiles(std::optional<TProcessAction> action, std::
     RunFilesToRun();
 }
 
+bool TNorvaneApplication::TakeFiles(TProcessAction action, const std::vector<std::string>& names) {
+    if (names.empty() || FEnding || FEndAfterCommand) return false;
+    if (FBatch) {
+        if (FBatch->Action() != action || !FBatch->Open()) return false;
+        FBatch->Add(names);
+        return true;
+    }
+    // Given at the start and waiting for the password: one password for both.
+    if (FState == TApplicationState::Ready) return false;
+    for (TFilesToRun& waiting : FFilesToRun)
+        if (waiting.action == action) {
+            waiting.names.insert(waiting.names.end(), names.begin(), names.end());
+            return true;
+        }
+    return false;
+}
+
 void TNorvaneApplication::RunFilesToRun() {
     while (!FFilesToRun.empty() && FState == TApplicationState::Ready && !FBusy && !FBatch && !FEnding &&
            !FEndAfterCommand) {

@@ -109,6 +109,11 @@ public:
     // would once nothing else runs and the password is in.
     void QueueFiles(std::optional<TProcessAction> action, std::vector<std::string> names);
     bool RunningBatch() const { return FBatch != nullptr; }
+    // Files that a later start sends (instance_queue.h): taken when they can
+    // join a batch of the same command, the one under way or the one that
+    // waits for the password; false otherwise, and the later start opens a
+    // window of its own. Only queues them: it waits for nothing.
+    bool TakeFiles(TProcessAction action, const std::vector<std::string>& names);
     // What was wrong before the windows opened (the settings file), shown in
     // an error box when the main window first shows, before the password
     // dialog: a program started from a menu has no standard error to say it on.

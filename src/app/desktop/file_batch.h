@@ -26,6 +26,8 @@ public:
     // The next file to run, in the order given; none once every file had its
     // turn or the batch was stopped.
     std::optional<std::string> Next();
+    // Whether files added now still get their turn: not cancelled nor stopped.
+    bool Open() const { return !FStopped; }
     // Which file Next gave (from 1), and how many there are by now.
     int Number() const { return static_cast<int>(FAt); }
     int Count() const { return static_cast<int>(FFiles.size()); }
