@@ -23,6 +23,7 @@
 
 #include "norvane/app/journal_place.h"
 #include "norvane/platform/windows/system.h"
+#include "support/content_fixtures.h"
 #include "support/half_done.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -632,6 +633,38 @@ TEST_F(DesktopProgram, ThreeFilesFromTheCommandLineUnderOnePasswordEntry) {
         << "a second password entry";
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_TRUE(test::ReadFile(names[i]) == expected[i]) << names[i];
+    TProgram::Answer(summary, IDOK);
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A second selection sent while the first runs (Explorer starts the program
+// once for each): the second start hands its files to the running program
+// and ends without a window, and they are decrypted in the same session. The
+// first batch is held at the guard's question on a plain document meanwhile.
+TEST_F(DesktopProgram, ASecondSelectionJoinsTheRunningBatch) {
+    const std::string document = File("document.pdf", test::PdfDocument());
+    std::vector<std::string> names, contents;
+    for (int i = 0; i < 3; ++i) {
+        contents.push_back(TextOfSize((1u + static_cast<unsigned>(i)) << 20));
+        const std::string encrypted = ViaCli(contents.back());
+        names.push_back(File("encrypted " + std::to_string(i + 1) + ".txt", encrypted));
+    }
+    TProgram program({"--decrypt", document, names[0]});
+    program.EnterPassword(false);
+    const HWND question = program.WaitForClass(L"#32770");
+    ASSERT_NE(question, nullptr);
+    TProgram second({"--decrypt", names[1], names[2]});
+    EXPECT_EQ(second.Wait(), 0) << "the second start did not hand its files over";
+    EXPECT_TRUE(second.Windows([](HWND) { return true; }).empty());
+    TProgram::Answer(question, IDNO);  // the plain document is left as it is
+    const HWND summary = program.WaitForBox("3 files decrypted");
+    ASSERT_NE(summary, nullptr);
+    Screenshot("windows-queue-summary");
+    EXPECT_EQ(BoxText(summary), "3 files decrypted, 1 skipped.\nSkipped as answered: " + document + ".");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == contents[i]) << names[i];
+    EXPECT_TRUE(test::ReadFile(document) == test::PdfDocument());
     TProgram::Answer(summary, IDOK);
     ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Wait(), 0);
