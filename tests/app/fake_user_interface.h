@@ -107,6 +107,7 @@ public:
     }
     TEachChoice AskEach(const std::string& question) override {
         questions.push_back(question);
+        if (onQuestion) std::exchange(onQuestion, nullptr)();
         if (eachAnswers.empty()) return yes ? TEachChoice::Yes : TEachChoice::No;
         const TEachChoice choice = eachAnswers.front();
         eachAnswers.pop_front();

@@ -192,6 +192,40 @@ TEST_F(BatchTest, CancelPutsBackTheFileUnderWayAndLeavesTheRest) {
     EXPECT_TRUE(ui.fileCommandsEnabled);
 }
 
+// The main window closed during a batch: Yes while a file runs puts that file
+// back and the program ends once it is back; closed while a question of the
+// batch is open, the files not run yet are left as they are.
+TEST_F(BatchTest, ClosingTheWindowLeavesTheFilesNotRunYet) {
+    const std::vector<std::string> contents = Contents(3, 3 * kFileCommandChunk);
+    const std::vector<std::string> names = Files(contents);
+    ui.duringCommand = [&] { EXPECT_FALSE(app.CloseQuery()); };  // Yes: cancel, put back and quit
+    Run(actEncipher, names);
+    EXPECT_EQ(order, std::vector<std::string>{names[0]});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == contents[i]) << i;
+    EXPECT_EQ(ui.programEnds, 1);
+    EXPECT_TRUE(ui.messages.empty()) << "nothing changed: no summary before the end";
+    EXPECT_FALSE(ui.progressShown);
+
+    // Decrypting plain documents: the guard asks of each, and the window closes while it asks of the second.
+    test::FakeUserInterface guardUi;
+    TNorvaneApplication guarded(guardUi, "/");
+    const std::string pdf = test::PdfDocument();
+    const std::vector<std::string> documents = Files({pdf, pdf, pdf});
+    guardUi.eachAnswers = {TEachChoice::Yes};
+    guardUi.onQuestion = [&] {
+        guardUi.onQuestion = [&] { EXPECT_TRUE(guarded.CloseQuery()); };  // the second question: not busy
+    };
+    guarded.SetFilesToRun(actDecipher, documents);
+    guarded.FormShow();
+    guarded.PasswordDlg().Password.SetText("close");
+    guarded.RunHandler([&] { guarded.OKBtnClick(); });
+    EXPECT_EQ(guardUi.questions.size(), 2u);
+    EXPECT_TRUE(test::ReadFile(documents[0]) != pdf);
+    EXPECT_TRUE(test::ReadFile(documents[1]) == pdf);
+    EXPECT_TRUE(test::ReadFile(documents[2]) == pdf) << "the third was run after the window closed";
+}
+
 // A file that fails, before the command touches it or while it runs, is
 // named with the reason in the summary, and the files after it go on.
 TEST_F(BatchTest, AFailureIsNamedAndTheNextFileGoesOn) {

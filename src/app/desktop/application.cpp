@@ -241,7 +241,7 @@ void TNorvaneApplication::Button3Click() {
 
 bool TNorvaneApplication::AcceptsDrop(TDropTarget) const {
     // The same for the window and both commands: they take files while the commands are enabled.
-    return FState == TApplicationState::Ready && !FBusy && !FEnding;
+    return FState == TApplicationState::Ready && !FBusy && !FBatch && !FEnding;
 }
 
 void TNorvaneApplication::Drop(TDropTarget target, const std::vector<std::optional<std::string>>& items) {
@@ -392,7 +392,7 @@ struct TNorvaneApplication::TBusy {
 };
 
 void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped) {
-    if (FBusy || FEnding) return;  // one command at a time
+    if (FBusy || FBatch || FEnding) return;  // one command at a time
     bool confirmed = true;
     if (dropped) {
         dialog.FileName = *dropped;  // as if chosen in the dialog
@@ -544,7 +544,7 @@ void TNorvaneApplication::RunBatchFile(const std::string& name, bool& windowShow
         failed(e);
         return;
     }
-    if (FEnding) return;
+    if (FEnding || !batch.Open()) return;  // stopped while its question was open
     if (action == actEncipher && FSession->Keyed() && !PasswordConfirmedAgain()) {
         batch.Stop();  // the second entry, once for the batch, was not given: nothing more is run
         return;
@@ -573,7 +573,12 @@ void TNorvaneApplication::RunBatchFile(const std::string& name, bool& windowShow
 }
 
 bool TNorvaneApplication::CloseQuery() {
-    if (!FBusy) return true;
+    if (!FBusy) {
+        // Between two files of a batch (one of its questions is open): the
+        // window closes, and the files not run yet are left as they are.
+        if (FBatch) FBatch->Stop();
+        return true;
+    }
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
     if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
@@ -769,7 +774,7 @@ void TNorvaneApplication::CancelBtnClick() {
 }
 
 bool TNorvaneApplication::CanEnterPassword() const {
-    return FFormShown && !FPasswordDialogOpen && !FBusy && !FEnding && !FEndAfterCommand;
+    return FFormShown && !FPasswordDialogOpen && !FBusy && !FBatch && !FEnding && !FEndAfterCommand;
 }
 
 void TNorvaneApplication::EnterPasswordClick() {
