@@ -16,7 +16,10 @@
 #include "norvane/app/desktop/instance_queue.h"
 #include "norvane/platform/instance_channel.h"
 #include "norvane/platform/exceptions.h"
+#include "norvane/app/journal_place.h"
+#include "norvane/platform/file_stream.h"
 #include "support/content_fixtures.h"
+#include "support/half_done.h"
 #include "support/test_support.h"
 
 namespace norvane {
@@ -268,6 +271,28 @@ TEST_F(BatchTest, AFailureIsNamedAndTheNextFileGoesOn) {
     }
 }
 
+// A file that a stopped rewrite left with its journal is refused as the
+// command refuses it, and touched not at all; the files after it go on.
+TEST_F(BatchTest, AHalfDoneFileIsRefusedAndTheNextGoesOn) {
+    constexpr std::int64_t kRegion = 4096;
+    const std::vector<std::string> contents = Contents(3, 1000);
+    const std::vector<std::string> names = Files(contents);
+    ASSERT_TRUE(test::MakeHalfDone(names[1], test::PatternBytes(8 * kRegion), TJournalAction::Encipher, "batch",
+                                   3 * kRegion, kRegion, [&](const TFileIdentity& identity) {
+                                       return JournalPlacesOf(names[1], identity).beside;
+                                   }));
+    const std::string halfDone = test::ReadFile(names[1]);
+    Run(actEncipher, names);
+    EXPECT_EQ(order, (std::vector<std::string>{names[0], names[2]}));
+    EXPECT_TRUE(test::ReadFile(names[1]) == halfDone);
+    EXPECT_TRUE(FindJournal(names[1], *IdentityOfFile(names[1]))) << "the journal is kept";
+    ASSERT_EQ(ui.errors.size(), 1u);
+    const std::string counts = "2 files encrypted, 1 failed:\n" + names[1] + ": ";
+    EXPECT_TRUE(ui.errors[0].starts_with(counts)) << ui.errors[0];
+    EXPECT_NE(ui.errors[0].find("its journal is still there"), std::string::npos) << ui.errors[0];
+    EXPECT_TRUE(ui.recoveries.empty() && ui.questions.empty()) << "nothing offered in the middle of the batch";
+}
+
 // Files sent while a batch runs join its queue under the same password: no
 // second entry, one summary for all.
 TEST_F(BatchTest, FilesSentWhileItRunsJoinTheQueue) {
@@ -276,6 +301,7 @@ TEST_F(BatchTest, FilesSentWhileItRunsJoinTheQueue) {
     const std::vector<std::string> first(names.begin(), names.begin() + 2), later(names.begin() + 2, names.end());
     ui.duringCommand = [&] { app.QueueFiles(actEncipher, later); };
     Run(actEncipher, first);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{});
     EXPECT_EQ(order, names);
     EXPECT_EQ(ui.passwordAgainAsked, 1);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"4 files encrypted."});

@@ -543,6 +543,9 @@ void TNorvaneApplication::RunBatchFile(const std::string& name, bool& windowShow
     } catch (const Exception& e) {
         failed(e);
         return;
+    } catch (const std::exception& e) {
+        batch.Failed(Sentence(e.what()));
+        return;
     }
     if (FEnding || !batch.Open()) return;  // stopped while its question was open
     if (action == actEncipher && FSession->Keyed() && !PasswordConfirmedAgain()) {
