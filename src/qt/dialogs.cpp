@@ -195,6 +195,24 @@ TRecoveryChoice TQtDialogs::AskRecovery(QWidget* parent, const QString& question
     return TRecoveryChoice::Later;
 }
 
+TEachChoice TQtDialogs::AskEach(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, TNorvaneApplication::kTitle, MessageText(parent, question),
+                    QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::No | QMessageBox::NoToAll, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    // Taken away as Ask's question is: answered No.
+    switch (ShowBox(box, FQuestion)) {
+        case QMessageBox::Yes:
+            return TEachChoice::Yes;
+        case QMessageBox::YesToAll:
+            return TEachChoice::YesToAll;
+        case QMessageBox::NoToAll:
+            return TEachChoice::NoToAll;
+        default:
+            return TEachChoice::No;
+    }
+}
+
 bool TQtDialogs::AskPasswordAgain(QWidget* parent, const std::function<void(std::u16string_view)>& typed) {
     return norvane::AskPasswordAgain(parent, typed);
 }

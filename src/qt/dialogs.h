@@ -40,6 +40,8 @@ public:
     virtual TCommandChoice AskCommand(QWidget* parent, const QString& question) = 0;
     // "Finish", "Put back as it was" or "Later" (the default), captioned with the application's title.
     virtual TRecoveryChoice AskRecovery(QWidget* parent, const QString& question) = 0;
+    // "Yes", "Yes to all", "No" (the default) or "No to all", captioned with the application's title.
+    virtual TEachChoice AskEach(QWidget* parent, const QString& question) = 0;
     // The second password entry (see TUserInterface::AskPasswordAgain).
     virtual bool AskPasswordAgain(QWidget* parent, const std::function<void(std::u16string_view)>& typed) = 0;
     // Takes away the question that Ask shows, as if answered No.
@@ -59,6 +61,7 @@ public:
     bool Ask(QWidget* parent, const QString& question) override;
     TCommandChoice AskCommand(QWidget* parent, const QString& question) override;
     TRecoveryChoice AskRecovery(QWidget* parent, const QString& question) override;
+    TEachChoice AskEach(QWidget* parent, const QString& question) override;
     bool AskPasswordAgain(QWidget* parent, const std::function<void(std::u16string_view)>& typed) override;
     void DismissQuestion() override;
     void CloseBoxes() override;

@@ -17,8 +17,10 @@
 #include "norvane/app/desktop/application.h"
 #include "norvane/app/desktop/command_line.h"
 #include "norvane/app/desktop/geometry.h"
+#include "norvane/app/desktop/instance_queue.h"
 #include "norvane/app/desktop/settings.h"
 #include "norvane/app/startup.h"
+#include "norvane/platform/instance_channel.h"
 #include "norvane/platform/instance_slot.h"
 #include "norvane/version.h"
 #include "qt/dialogs.h"
@@ -87,6 +89,14 @@ int main(int argc, char** argv) {
                      norvane::kCommandLineUsage);
         return 2;
     }
+    // Named relative to where the program started, which the file dialogs do not know.
+    std::vector<std::string> names;
+    for (const std::string& name : line.files)
+        names.push_back(std::filesystem::absolute(name).string());
+    // Files for a command join the batch of the same command that a run has
+    // under way (or waits to start for its password), when one takes them.
+    const std::optional<norvane::TProcessAction> command = norvane::CommandOfVerb(line.verb);
+    if (command && norvane::SendToRunningInstance(NORVANE_APP_ID, norvane::QueueMessage({*command, names}))) return 0;
     std::string settingProblem;
     const std::int64_t budget = norvane::DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
     // Said on standard error for a terminal, and in a box when the window shows.
@@ -115,8 +125,11 @@ int main(int argc, char** argv) {
     const norvane::TInstanceSlot slot(NORVANE_APP_ID, norvane::kCascadeSlots);
     norvane::TForm1 form1(dialogs, slot.Number());
     form1.Application().Session().KeepKeyStream(budget);
-    // Named relative to where the program started, which the file dialogs do not know.
-    if (!line.file.empty()) form1.Application().SetFileToOpen(std::filesystem::absolute(line.file).string());
+    if (!line.file.empty())
+        form1.Application().SetFileToOpen(names.front());
+    else
+        form1.Application().SetFilesToRun(command, std::move(names));
+    const norvane::TInstanceQueue queue(NORVANE_APP_ID, form1, form1.Application());
     form1.Application().SetStartupProblem(settingProblem);
     const norvane::TEndOnSignals endOnSignals(form1.Application());
     form1.show();

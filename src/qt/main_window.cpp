@@ -316,6 +316,10 @@ TRecoveryChoice TForm1::AskRecovery(const std::string& question) {
     return FDialogs.AskRecovery(BoxParent(), FileNameText(question));
 }
 
+TEachChoice TForm1::AskEach(const std::string& question) {
+    return FDialogs.AskEach(BoxParent(), FileNameText(question));
+}
+
 void TForm1::DismissQuestion() {
     FDialogs.DismissQuestion();
 }

@@ -18,6 +18,7 @@ namespace {
 constexpr const wchar_t* kTitle = L"NORVANE";
 constexpr int kEncryptId = 1001, kDecryptId = 1002;
 constexpr int kFinishId = 1003, kPutBackId = 1004, kLaterId = 1005;
+constexpr int kYesToAllId = 1006, kNoToAllId = 1007;
 // Room for a long name (the system's limit for a path).
 constexpr DWORD kNameRoom = 32768;
 
@@ -171,6 +172,29 @@ TRecoveryChoice AskFinishOrPutBack(HWND owner, const std::string& question) {
     return pressed == kFinishId    ? TRecoveryChoice::Finish
            : pressed == kPutBackId ? TRecoveryChoice::PutBack
                                    : TRecoveryChoice::Later;
+}
+
+TEachChoice AskEachYesNo(HWND owner, const std::string& question) {
+    const std::wstring text = Wide(question);
+    const TASKDIALOG_BUTTON buttons[] = {{kYesToAllId, L"Yes to &all"}, {kNoToAllId, L"No to a&ll"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    // Escape, the close box and a closing of every box answer No.
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    config.pszWindowTitle = kTitle;
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = text.c_str();
+    config.cButtons = 2;
+    config.pButtons = buttons;
+    config.nDefaultButton = IDNO;
+    int pressed = IDNO;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TEachChoice::No;
+    return pressed == IDYES         ? TEachChoice::Yes
+           : pressed == kYesToAllId ? TEachChoice::YesToAll
+           : pressed == kNoToAllId  ? TEachChoice::NoToAll
+                                    : TEachChoice::No;
 }
 
 void DismissYesNo() {

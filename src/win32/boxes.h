@@ -29,6 +29,8 @@ bool AskYesNo(HWND owner, const std::string& question);
 TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question);
 // "Finish", "Put back as it was" and "Later", Later the default.
 TRecoveryChoice AskFinishOrPutBack(HWND owner, const std::string& question);
+// "Yes", "Yes to all", "No" and "No to all", No the default.
+TEachChoice AskEachYesNo(HWND owner, const std::string& question);
 // Ends the Yes/No question that is open, as if answered No.
 void DismissYesNo();
 // Ends every system dialog of this thread that is open (boxes, file dialogs),

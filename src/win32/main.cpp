@@ -11,16 +11,19 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "norvane/app/desktop/application.h"
 #include "norvane/app/desktop/command_line.h"
+#include "norvane/app/desktop/instance_queue.h"
 #include "norvane/app/desktop/settings.h"
 #include "norvane/app/startup.h"
 #include "norvane/app/desktop/geometry.h"
 #include "norvane/platform/instance_slot.h"
 #include "norvane/version.h"
+#include "norvane/platform/instance_channel.h"
 #include "norvane/platform/windows/system.h"
 #include "win32/boxes.h"
 #include "win32/event_loop.h"
@@ -91,6 +94,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
              true);
         return 2;
     }
+    // Named relative to where the program started, which the file dialogs do not know.
+    std::vector<std::string> names;
+    for (const std::string& name : line.files)
+        names.push_back(windows::Narrow(std::filesystem::absolute(win32::Wide(name)).wstring()));
+    // Files for a command join the batch of the same command that a run has
+    // under way (or waits to start for its password), when one takes them:
+    // Explorer starts the program once for each selection.
+    const std::optional<TProcessAction> command = CommandOfVerb(line.verb);
+    if (command && SendToRunningInstance(NORVANE_APP_ID, QueueMessage({*command, names}))) return 0;
     std::string settingProblem;
     const std::int64_t budget = DesktopKeyStreamBudget(line.keepKeyStream, settingProblem);
 
@@ -101,9 +113,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const TInstanceSlot slot(NORVANE_APP_ID, kCascadeSlots);
     win32::TMainWindow form1(ProfileFolder(), slot.Number());
     form1.Application().Session().KeepKeyStream(budget);
-    // Named relative to where the program started, which the file dialogs do not know.
     if (!line.file.empty())
-        form1.Application().SetFileToOpen(windows::Narrow(std::filesystem::absolute(win32::Wide(line.file)).wstring()));
+        form1.Application().SetFileToOpen(names.front());
+    else
+        form1.Application().SetFilesToRun(command, std::move(names));
+    const TInstanceQueue queue(NORVANE_APP_ID, form1, form1.Application());
     // Said on the console the program was started from; without one (started
     // from the Start menu or Explorer) in a box when the window shows.
     if (!settingProblem.empty() && !ToConsole(STD_ERROR_HANDLE, StartupProblemLines(settingProblem)))

@@ -325,6 +325,10 @@ TRecoveryChoice TMainWindow::AskRecovery(const std::string& question) {
     return AskFinishOrPutBack(BoxOwner(), question);
 }
 
+TEachChoice TMainWindow::AskEach(const std::string& question) {
+    return AskEachYesNo(BoxOwner(), question);
+}
+
 void TMainWindow::DismissQuestion() {
     DismissYesNo();
 }

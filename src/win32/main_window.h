@@ -48,6 +48,7 @@ public:
     bool Ask(const std::string& question) override;
     TCommandChoice AskCommand(const std::string& question) override;
     TRecoveryChoice AskRecovery(const std::string& question) override;
+    TEachChoice AskEach(const std::string& question) override;
     void DismissQuestion() override;
     void CloseBoxes() override;
     void Post(std::function<void()> call) override;

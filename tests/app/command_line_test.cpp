@@ -1,5 +1,5 @@
 // The desktop program's command line: the budget of the kept key stream, the
-// one file to open, and what it refuses.
+// files to open or to run a command on, and what it refuses.
 #include "norvane/app/desktop/command_line.h"
 
 #include <gtest/gtest.h>
@@ -12,32 +12,51 @@
 namespace norvane {
 namespace {
 
-TEST(CommandLine, TheOnlyArgumentIsAFileToOpenAfterTheBudget) {
+TEST(CommandLine, TheFilesAndTheirCommandAfterTheBudget) {
+    using V = TCommandLineVerb;
     struct Case {
         std::vector<const char*> words;
         std::string file, error;
         std::optional<std::int64_t> keep;
+        std::vector<std::string> files = {};
+        V verb = V::Open;
     };
     const std::string noSize = "--keep-key-stream: 'lots' is no size (a number of bytes, or with K, M or G after it)";
     const Case cases[] = {
         {{"norvane"}, "", "", std::nullopt},
-        {{"norvane", "notes.txt"}, "notes.txt", "", std::nullopt},
-        {{"norvane", "--", "-notes.txt"}, "-notes.txt", "", std::nullopt},
-        {{"norvane", "-"}, "-", "", std::nullopt},
+        {{"norvane", "notes.txt"}, "notes.txt", "", std::nullopt, {"notes.txt"}},
+        {{"norvane", "--", "-notes.txt"}, "-notes.txt", "", std::nullopt, {"-notes.txt"}},
+        {{"norvane", "-"}, "-", "", std::nullopt, {"-"}},
         {{"norvane", "-platform", "x"}, "", "unknown option '-platform'", std::nullopt},
-        {{"norvane", "a.txt", "b.txt"}, "a.txt", "one file at a time", std::nullopt},
+        // Several files to open: the one file to open is none, each is named.
+        {{"norvane", "a.txt", "b.txt"}, "", "", std::nullopt, {"a.txt", "b.txt"}},
         {{"norvane", "--keep-key-stream", "0"}, "", "", 0},
-        {{"norvane", "--keep-key-stream=64M", "notes.txt"}, "notes.txt", "", 64 << 20},
-        {{"norvane", "--keep-key-stream", "1K", "--", "-n"}, "-n", "", 1024},
+        {{"norvane", "--keep-key-stream=64M", "notes.txt"}, "notes.txt", "", 64 << 20, {"notes.txt"}},
+        {{"norvane", "--keep-key-stream", "1K", "--", "-n"}, "-n", "", 1024, {"-n"}},
         {{"norvane", "--keep-key-stream", "lots", "notes.txt"}, "", noSize, std::nullopt},
         {{"norvane", "--keep-key-stream"}, "", "--keep-key-stream needs a SIZE", std::nullopt},
-        {{"norvane", "notes.txt", "--keep-key-stream=0"}, "notes.txt", "one file at a time", std::nullopt},
+        {{"norvane", "notes.txt", "--keep-key-stream=0"}, "",
+         "options come before the files: '--keep-key-stream=0'", std::nullopt},
+        // What the file managers' actions run: a command and the files selected.
+        {{"norvane", "--encrypt", "a", "b", "c"}, "", "", std::nullopt, {"a", "b", "c"}, V::Encrypt},
+        {{"norvane", "--decrypt", "a"}, "", "", std::nullopt, {"a"}, V::Decrypt},
+        {{"norvane", "--keep-key-stream=1K", "--decrypt", "--", "-a", "--b"}, "", "", 1024, {"-a", "--b"},
+         V::Decrypt},
+        {{"norvane", "--decrypt", "--keep-key-stream=1K", "a"}, "", "", 1024, {"a"}, V::Decrypt},
+        {{"norvane", "--encrypt", "a", "--", "-b"}, "", "", std::nullopt, {"a", "-b"}, V::Encrypt},
+        {{"norvane", "--encrypt"}, "", "--encrypt needs a FILE", std::nullopt},
+        {{"norvane", "--encrypt", "--decrypt", "a"}, "", "--encrypt and --decrypt exclude each other", std::nullopt},
+        {{"norvane", "a", "--encrypt"}, "", "options come before the files: '--encrypt'", std::nullopt},
     };
     for (const Case& c : cases) {
         const TCommandLine line = ParseCommandLine(static_cast<int>(c.words.size()), c.words.data());
         EXPECT_EQ(line.file, c.file) << c.words.back();
         EXPECT_EQ(line.error, c.error) << c.words.back();
-        EXPECT_EQ(line.keepKeyStream, c.keep) << c.words.back();
+        if (c.error.empty()) {
+            EXPECT_EQ(line.keepKeyStream, c.keep) << c.words.back();
+            EXPECT_EQ(line.files, c.files) << c.words.back();
+            EXPECT_EQ(line.verb, c.verb) << c.words.back();
+        }
         EXPECT_EQ(line.answer, "");
     }
 }

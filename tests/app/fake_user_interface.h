@@ -105,6 +105,14 @@ public:
         recoveries.pop_front();
         return choice;
     }
+    TEachChoice AskEach(const std::string& question) override {
+        questions.push_back(question);
+        if (onQuestion) std::exchange(onQuestion, nullptr)();
+        if (eachAnswers.empty()) return yes ? TEachChoice::Yes : TEachChoice::No;
+        const TEachChoice choice = eachAnswers.front();
+        eachAnswers.pop_front();
+        return choice;
+    }
     void DismissQuestion() override {
         ++questionsDismissed;
         questionOpen = false;
@@ -175,6 +183,7 @@ public:
     std::vector<std::string> dialogsShown, dialogKinds, messages, errors, questions;
     bool yes = true;  // the answer to every question
     TCommandChoice command = TCommandChoice::Neither;  // the answer to "which command?"
+    std::deque<TEachChoice> eachAnswers;  // the answers to a batch's question of each file, then `yes`
     std::deque<TRecoveryChoice> recoveries;  // the answers to "what of this half-done file?", then Later
     std::function<void()> onQuestion, onMessage;      // while that box is open (once)
     bool questionStaysOpen = false;

@@ -32,7 +32,7 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
 
     const test::ProcessResult help = WithoutDisplay({"--help"});
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("Usage: norvane [--help | --version | [--keep-key-stream SIZE] [[--] FILE]]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: norvane [--help | --version | [--keep-key-stream SIZE] [--encrypt | --decrypt] [--] [FILE...]]\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_NE(help.out.find("--keep-key-stream SIZE  keep at most SIZE bytes"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
@@ -40,13 +40,14 @@ TEST(Program, VersionAndHelpNeedNoDisplay) {
 
 TEST(Program, AnOptionItDoesNotTakeIsRefusedWithoutADisplay) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--frobnicate"}, {"-platform", "nonexistent"}, {"a.txt", "b.txt"},
+         {std::vector<std::string>{"--frobnicate"}, {"-platform", "nonexistent"}, {"a.txt", "--encrypt"},
+          {"--encrypt"},
           {"--keep-key-stream", "lots"}, {"--keep-key-stream=-1"}, {"--keep-key-stream"}, {"--version", "extra"},
           {"--help", "notes.txt"}}) {
         const test::ProcessResult run = WithoutDisplay(arguments);
         EXPECT_EQ(run.status, 2) << arguments.front();
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Usage: norvane [--help | --version | [--keep-key-stream SIZE] [[--] FILE]]\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Usage: norvane [--help | --version | [--keep-key-stream SIZE] [--encrypt | --decrypt] [--] [FILE...]]\n"), std::string::npos) << run.err;
     }
 }
 

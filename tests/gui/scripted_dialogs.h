@@ -42,6 +42,11 @@ public:
         questions.push_back(question.toStdString());
         return recovery;
     }
+    TEachChoice AskEach(QWidget*, const QString& question) override {
+        questions.push_back(question.toStdString());
+        if (onQuestion) onQuestion();
+        return yes ? TEachChoice::Yes : TEachChoice::No;
+    }
     bool AskPasswordAgain(QWidget*, const std::function<void(std::u16string_view)>& typed) override {
         if (!passwordAgain) return false;
         typed(passwordAgain->toStdU16String());

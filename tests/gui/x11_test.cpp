@@ -20,6 +20,7 @@
 
 #include "gui/gui_support.h"
 #include "norvane/app/desktop/window_design.h"
+#include "support/content_fixtures.h"
 #include "norvane/app/journal_place.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/journal_files.h"
@@ -96,8 +97,10 @@ protected:
         std::vector<std::string> command{"/usr/bin/env", "DISPLAY=" + FDisplay, "QT_QPA_PLATFORM=xcb",
                                          "HOME=" + dir.Path(""), "XDG_STATE_HOME=" + StateHome(),
                                          "ASAN_OPTIONS=detect_leaks=0"};
+        command.insert(command.end(), programEnvironment.begin(), programEnvironment.end());
         command.insert(command.end(), environment.begin(), environment.end());
         command.push_back(path);
+        command.insert(command.end(), programArguments.begin(), programArguments.end());
         FProgram = std::make_unique<test::RunningProcess>(command, dir.Path("norvane.log"));
         ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Enter password"; }))
             << "the password dialog does not have the keyboard at the start";
@@ -181,6 +184,9 @@ protected:
     }
 
     test::TempDir dir;
+    std::vector<std::string> programArguments;    // the program's command line, set before SetUp
+    std::vector<std::string> programEnvironment;  // more of its environment ("NAME=value"), likewise
+    std::string Display() const { return FDisplay; }
     const std::string plain = "A few lines of plain text.\nThe second of them.\n";
 
 private:
@@ -409,6 +415,94 @@ TEST_F(X11Desktop, CapsLockPressedShowsTheWarningInThePasswordDialog) {
     Screenshot("about-box");
     Press("Return");
     EXPECT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; }));
+}
+
+// The command line that the file managers' action runs on three selected
+// files: the password typed once and once again, then each file encrypted
+// in turn with one progress window, and one summary box; each file as
+// norvane-cli encrypts it under the same password.
+class X11Batch : public X11Desktop {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) {
+            names.push_back(dir.Path("selected " + std::to_string(i + 1) + ".bin"));
+            contents.push_back(test::PatternBytes(static_cast<std::size_t>(24 + 8 * i) << 20, 40 + i));
+            test::WriteFile(names.back(), contents.back());
+        }
+        programArguments = {"--encrypt"};
+        programArguments.insert(programArguments.end(), names.begin(), names.end());
+        X11Desktop::SetUp();
+    }
+    std::vector<std::string> names, contents;
+};
+
+TEST_F(X11Batch, ThreeFilesUnderOnePasswordEntry) {
+    Type("secret");
+    Press("Return");
+    ASSERT_TRUE(test::WaitUntil([&] { return ActiveWindowName() == "Confirm password"; })) << "no second entry";
+    Type("secret");
+    Press("Return");
+    // The progress window, when the files take long enough to show it: for the screenshot only.
+    if (test::WaitUntil([&] { return !Shown("Encrypting selected 2\\.bin").empty() || Shown("NORVANE").size() == 2; }) &&
+        Shown("NORVANE").size() == 1)
+        Screenshot("batch-progress");
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 2; })) << "no summary box";
+    Screenshot("batch-summary");
+    EXPECT_TRUE(Shown("Confirm password").empty() && Shown("Enter password").empty()) << "a second password entry";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == ViaCli(contents[i], "secret")) << names[i];
+    Press("Return");  // the summary box
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << "the summary box stays";
+}
+
+// A second selection sent while the first runs: the second start hands its
+// files to the running program and ends without a window of its own, and
+// they are decrypted in the same session, with one password entry in all.
+// The first batch is held at the guard's question on its first file (a plain
+// document that decrypting would encrypt) while the second start is sent.
+class X11Queue : public X11Desktop {
+protected:
+    void SetUp() override {
+        const std::string runtime = dir.Path("runtime");
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        programEnvironment = {"XDG_RUNTIME_DIR=" + runtime};
+        test::WriteFile(dir.Path("document.pdf"), test::PdfDocument());
+        for (int i = 0; i < 3; ++i) {
+            contents.push_back(test::PatternBytes(static_cast<std::size_t>(1 + i) << 20, 60 + i));
+            const std::string encrypted = ViaCli(contents.back(), "secret");
+            names.push_back(dir.Path("encrypted " + std::to_string(i + 1)));
+            test::WriteFile(names.back(), encrypted);
+        }
+        programArguments = {"--decrypt", dir.Path("document.pdf"), names[0]};
+        X11Desktop::SetUp();
+    }
+    std::vector<std::string> names, contents;
+};
+
+TEST_F(X11Queue, ASecondSelectionJoinsTheRunningBatch) {
+    Type("secret");
+    Press("Return");
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("Enter password").empty() && Shown("NORVANE").size() == 2; }))
+        << "no question on the plain document";
+    Screenshot("queue-question");
+    test::RunningProcess second({"/usr/bin/env", "DISPLAY=" + Display(), "QT_QPA_PLATFORM=xcb", "HOME=" + dir.Path(""),
+                                 programEnvironment.front(), "ASAN_OPTIONS=detect_leaks=0", test::kGuiPath,
+                                 "--decrypt", names[1], names[2]},
+                                dir.Path("second.log"));
+    ASSERT_TRUE(test::WaitUntil([&] { return Ended(second.Id()); })) << "the second start did not end";
+    EXPECT_EQ(second.Wait(), 0) << test::ReadFile(dir.Path("second.log"));
+    EXPECT_TRUE(Shown("Enter password").empty()) << "a second password entry";
+    Press("Escape");  // No: the plain document is left as it is
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return test::ReadFile(names[2]) == contents[2] && Shown("NORVANE").size() == 2;
+    })) << "the files sent second were not decrypted";
+    Screenshot("queue-summary");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == contents[i]) << names[i];
+    EXPECT_TRUE(test::ReadFile(dir.Path("document.pdf")) == test::PdfDocument());
+    Press("Return");  // the summary box
+    ASSERT_TRUE(test::WaitUntil([&] { return Shown("NORVANE").size() == 1; })) << "the summary box stays";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "norvane/app/journal_place.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/windows/system.h"
+#include "support/content_fixtures.h"
 #include "support/half_done.h"
 #include "support/process.h"
 #include "support/test_support.h"
@@ -168,13 +169,16 @@ void Screenshot(const std::string& name) {
 // The desktop program, running; ended when the test is over.
 class TProgram {
 public:
-    // The program at `path`, with the variables of `environment` (name and
-    // value) set in its environment besides the test's own; `errorOut`: an
-    // inheritable handle for its standard error, or none.
-    explicit TProgram(const char* path = test::kGuiPath,
+    // The program at `path` with `arguments` after its name, each quoted as
+    // Explorer quotes a file's name, with the variables of `environment`
+    // (name and value) set in its environment besides the test's own;
+    // `errorOut`: an inheritable handle for its standard error, or none.
+    explicit TProgram(const std::vector<std::string>& arguments = {}, const char* path = test::kGuiPath,
                       const std::vector<std::pair<std::string, std::string>>& environment = {},
                       HANDLE errorOut = nullptr) {
         std::wstring command = L"\"" + Wide(path) + L"\"";
+        for (const std::string& argument : arguments)
+            command += L" \"" + Wide(argument) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         if (errorOut) {
@@ -294,7 +298,7 @@ public:
         return ::GetGUIThreadInfo(::GetWindowThreadProcessId(control, nullptr), &info) && info.hwndFocus == control;
     }
     // The password typed into the dialog that has the keyboard (shown at the start), then Enter.
-    void EnterPassword() const {
+    void EnterPassword(bool commandsFollow = true) const {
         const HWND dialog = WaitForClass(L"PasswordDlg");
         ASSERT_NE(dialog, nullptr);
         const HWND field = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
@@ -308,7 +312,10 @@ public:
             << "what was typed did not land in the field";
         Press(VK_RETURN);
         ASSERT_TRUE(Eventually([&] { return !::IsWindowVisible(dialog); }));
-        ASSERT_TRUE(Eventually([&] { return ::IsWindowEnabled(Button("&Encrypt file")) != FALSE; }));
+        // Unless files named on the command line run now, the commands are on.
+        if (commandsFollow) {
+            ASSERT_TRUE(Eventually([&] { return ::IsWindowEnabled(Button("&Encrypt file")) != FALSE; }));
+        }
     }
     // A command run on `name` chosen by typing it into its file dialog.
     void ChooseInDialog(const char* button, const std::wstring& title, const std::string& name) const {
@@ -676,7 +683,7 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         const std::string& after = c.encrypt ? encrypted : text;
         const std::string mark = dir.Path(std::string(c.label) + ".held");
         {
-            TProgram held(test::kGuiHeldPath,
+            TProgram held({}, test::kGuiHeldPath,
                           {{"NORVANE_TEST_STOP_AT", std::to_string(c.stopAt)}, {"NORVANE_TEST_HELD_MARK", mark}});
             held.EnterPassword();
             if (c.encrypt) {
@@ -702,7 +709,7 @@ TEST_F(DesktopProgram, EndedMidCommandTheNextStartOffersTheFileAndFinishOrPutBac
         if (c.recoveryStopAt != 0) {
             const std::string again = dir.Path(std::string(c.label) + ".held-again");
             {
-                TProgram held(test::kGuiHeldPath, {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
+                TProgram held({}, test::kGuiHeldPath, {{"NORVANE_TEST_STOP_AT", std::to_string(c.recoveryStopAt)},
                                                    {"NORVANE_TEST_HELD_MARK", again}});
                 ASSERT_TRUE(answerOffer(held, c.finish, "", name, halfDone));
                 ASSERT_TRUE(TProgram::Eventually([&] { return std::filesystem::exists(again); }))
@@ -856,7 +863,7 @@ TEST_F(DesktopProgram, ABadSettingIsSaidOnTheConsoleItWasStartedFrom) {
     const HANDLE errorOut = ::CreateFileW(Wide(log).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(errorOut, INVALID_HANDLE_VALUE);
-    TProgram program(test::kGuiPath, {}, errorOut);
+    TProgram program({}, test::kGuiPath, {}, errorOut);
     ::CloseHandle(errorOut);
     const HWND dialog = program.WaitForClass(L"PasswordDlg");
     ASSERT_NE(dialog, nullptr);
@@ -865,6 +872,40 @@ TEST_F(DesktopProgram, ABadSettingIsSaidOnTheConsoleItWasStartedFrom) {
     EXPECT_NE(test::ReadFile(log).find("\nnorvane: The key stream is not kept.\n"), std::string::npos)
         << test::ReadFile(log);
     EXPECT_TRUE(program.Windows([](HWND w) { return ClassOf(w) == L"#32770"; }).empty()) << "a box opened";
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// The command line that Explorer's "Encrypt with NORVANE" runs on three
+// selected files: the password typed once and once again, each file in turn
+// as norvane-cli.exe encrypts it, and one summary box.
+TEST_F(DesktopProgram, ThreeFilesFromTheCommandLineUnderOnePasswordEntry) {
+    std::vector<std::string> names, expected;
+    for (int i = 0; i < 3; ++i) {
+        const std::string content = TextOfSize((8u + 4u * static_cast<unsigned>(i)) << 20);
+        expected.push_back(ViaCli(content));
+        names.push_back(File("selected " + std::to_string(i + 1) + ".txt", content));
+    }
+    std::vector<std::string> arguments{"--encrypt"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    TProgram program(arguments);
+    program.EnterPassword(false);
+    program.ConfirmPasswordAgain();
+    // The progress window, when the files take long enough to show it: for the screenshot only.
+    const auto second = [](HWND w) { return TextOf(w) == L"Encrypting selected 2.txt"; };
+    if (program.WaitFor([&](HWND w) { return second(w) || ClassOf(w) == L"#32770"; }, "progress window or summary") &&
+        !program.Windows(second).empty())
+        Screenshot("windows-batch-progress");
+    const HWND summary = program.WaitForBox("3 files encrypted");
+    ASSERT_NE(summary, nullptr);
+    Screenshot("windows-batch-summary");
+    EXPECT_EQ(BoxText(summary), "3 files encrypted.");
+    EXPECT_TRUE(program.Windows([](HWND w) { return ClassOf(w) == L"PasswordAgainDlg" || ClassOf(w) == L"PasswordDlg"; })
+                    .empty())
+        << "a second password entry";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == expected[i]) << names[i];
+    TProgram::Answer(summary, IDOK);
     ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Wait(), 0);
 }
@@ -945,6 +986,38 @@ TEST_F(DesktopProgram, CapsLockShowsTheWarningInThePasswordDialog) {
     EXPECT_NE(BoxText(about).find("MIT License"), std::string::npos) << BoxText(about);
     Screenshot("about-box");
     TProgram::Answer(about, IDOK);
+    ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// A second selection sent while the first runs (Explorer starts the program
+// once for each): the second start hands its files to the running program
+// and ends without a window, and they are decrypted in the same session. The
+// first batch is held at the guard's question on a plain document meanwhile.
+TEST_F(DesktopProgram, ASecondSelectionJoinsTheRunningBatch) {
+    const std::string document = File("document.pdf", test::PdfDocument());
+    std::vector<std::string> names, contents;
+    for (int i = 0; i < 3; ++i) {
+        contents.push_back(TextOfSize((1u + static_cast<unsigned>(i)) << 20));
+        const std::string encrypted = ViaCli(contents.back());
+        names.push_back(File("encrypted " + std::to_string(i + 1) + ".txt", encrypted));
+    }
+    TProgram program({"--decrypt", document, names[0]});
+    program.EnterPassword(false);
+    const HWND question = program.WaitForClass(L"#32770");
+    ASSERT_NE(question, nullptr);
+    TProgram second({"--decrypt", names[1], names[2]});
+    EXPECT_EQ(second.Wait(), 0) << "the second start did not hand its files over";
+    EXPECT_TRUE(second.Windows([](HWND) { return true; }).empty());
+    TProgram::Answer(question, IDNO);  // the plain document is left as it is
+    const HWND summary = program.WaitForBox("3 files decrypted");
+    ASSERT_NE(summary, nullptr);
+    Screenshot("windows-queue-summary");
+    EXPECT_EQ(BoxText(summary), "3 files decrypted, 1 skipped.\nSkipped as answered: " + document + ".");
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(test::ReadFile(names[i]) == contents[i]) << names[i];
+    EXPECT_TRUE(test::ReadFile(document) == test::PdfDocument());
+    TProgram::Answer(summary, IDOK);
     ::PostMessageW(program.Main(), WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Wait(), 0);
 }

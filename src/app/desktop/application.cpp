@@ -130,6 +130,18 @@ std::string AboutBoxText() {
            TNorvaneApplication::kLicence;
 }
 
+std::optional<TProcessAction> CommandOfVerb(TCommandLineVerb verb) {
+    switch (verb) {
+        case TCommandLineVerb::Encrypt:
+            return actEncipher;
+        case TCommandLineVerb::Decrypt:
+            return actDecipher;
+        case TCommandLineVerb::Open:
+            break;
+    }
+    return std::nullopt;
+}
+
 std::string ErrorBoxText(const std::string& message, const std::string& reason) {
     // The error box's own rule, older than Sentence and kept apart from it: a
     // full stop follows a last character that sorts after '.' (a letter, a
@@ -246,7 +258,7 @@ void TNorvaneApplication::Button3Click() {
 
 bool TNorvaneApplication::AcceptsDrop(TDropTarget) const {
     // The same for the window and both commands: they take files while the commands are enabled.
-    return FState == TApplicationState::Ready && !FBusy && !FEnding;
+    return FState == TApplicationState::Ready && !FBusy && !FBatch && !FEnding;
 }
 
 void TNorvaneApplication::Drop(TDropTarget target, const std::vector<std::optional<std::string>>& items) {
@@ -339,7 +351,14 @@ bool TNorvaneApplication::GuardAllows(const std::string& name, TProcessAction ac
     if (!recogniser) return true;
     const auto objection = GuardObjection(*FSession, name, action, *recogniser);
     if (!objection) return true;
-    return Question(ErrorBoxText(*objection) + "\n" + (action == actEncipher ? "Encrypt" : "Decrypt") + " it anyway?");
+    const std::string question =
+        ErrorBoxText(*objection) + "\n" + (action == actEncipher ? "Encrypt" : "Decrypt") + " it anyway?";
+    if (!FBatch) return Question(question);
+    // In a batch, asked of each file until an answer is given for all of them.
+    if (const std::optional<bool> standing = FBatch->StandingAnswer()) return *standing;
+    if (FEnding) return false;
+    const TEachChoice choice = FUi.AskEach(question);
+    return !FEnding && FBatch->Answer(choice);
 }
 
 bool TNorvaneApplication::PasswordConfirmedAgain() {
@@ -382,14 +401,15 @@ struct TNorvaneApplication::TBusy {
         app.FBusy = false;
         app.FBusyFile.clear();
         app.FRun = nullptr;
-        if (!app.FEnding) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
+        // A batch keeps them off until its last file is through.
+        if (!app.FEnding && !app.FBatch) app.SetFileCommandsEnabled(app.FState == TApplicationState::Ready);
     }
     TBusy(const TBusy&) = delete;
     TBusy& operator=(const TBusy&) = delete;
 };
 
 void TNorvaneApplication::FileCommand(TFileDialog& dialog, TProcessAction action, const std::string* dropped) {
-    if (FBusy || FEnding) return;  // one command at a time
+    if (FBusy || FBatch || FEnding) return;  // one command at a time
     bool confirmed = true;
     if (dropped) {
         dialog.FileName = *dropped;  // as if chosen in the dialog
@@ -460,8 +480,157 @@ void TNorvaneApplication::TellEnd(TCommandStage stage, std::string result,
     FUi.ShowCommandProgress(progress);
 }
 
+// --- Many files.
+
+void TNorvaneApplication::SetFilesToRun(std::optional<TProcessAction> action, std::vector<std::string> names) {
+    if (!names.empty()) FFilesToRun.push_back({action, std::move(names)});
+}
+
+void TNorvaneApplication::QueueFiles(std::optional<TProcessAction> action, std::vector<std::string> names) {
+    if (names.empty() || FEnding) return;
+    if (FBatch && action == FBatch->Action()) {
+        FBatch->Add(names);  // no second password: they run under this one, after the files queued
+        return;
+    }
+    FFilesToRun.push_back({action, std::move(names)});
+    RunFilesToRun();
+}
+
+bool TNorvaneApplication::TakeFiles(TProcessAction action, const std::vector<std::string>& names) {
+    if (names.empty() || FEnding || FEndAfterCommand) return false;
+    if (FBatch) {
+        if (FBatch->Action() != action || !FBatch->Open()) return false;
+        FBatch->Add(names);
+        return true;
+    }
+    // Given at the start and waiting for the password: one password for both.
+    if (FState == TApplicationState::Ready) return false;
+    for (TFilesToRun& waiting : FFilesToRun)
+        if (waiting.action == action) {
+            waiting.names.insert(waiting.names.end(), names.begin(), names.end());
+            return true;
+        }
+    return false;
+}
+
+void TNorvaneApplication::RunFilesToRun() {
+    while (!FFilesToRun.empty() && FState == TApplicationState::Ready && !FBusy && !FBatch && !FEnding &&
+           !FEndAfterCommand) {
+        TFilesToRun next = std::move(FFilesToRun.front());
+        FFilesToRun.erase(FFilesToRun.begin());
+        std::optional<TProcessAction> action = next.action;
+        if (!action && next.names.size() == 1) {
+            OpenFile(next.names.front());  // "Open with", as before
+            continue;
+        }
+        if (!action) {
+            constexpr std::size_t kNamed = 10;  // named at most; the rest are counted
+            std::string names;
+            for (std::size_t i = 0; i < next.names.size() && i < kNamed; ++i)
+                names += (i == 0 ? "" : ", ") + QuotedName(next.names[i]);
+            if (next.names.size() > kNamed) names += " and " + std::to_string(next.names.size() - kNamed) + " more";
+            const TCommandChoice choice =
+                FUi.AskCommand(std::to_string(next.names.size()) + " files: " + names + ".\nEncrypt them or decrypt them?");
+            if (FEnding) return;
+            if (choice == TCommandChoice::Neither) continue;
+            action = choice == TCommandChoice::Encrypt ? actEncipher : actDecipher;
+        }
+        if (next.names.size() == 1)
+            FileCommand(*action == actEncipher ? Form1().OpenDialog1 : Form1().SaveDialog1, *action, &next.names.front());
+        else
+            RunBatch(*action, std::move(next.names));
+    }
+}
+
+void TNorvaneApplication::RunBatch(TProcessAction action, std::vector<std::string> names) {
+    FBatch = std::make_unique<TFileBatch>(action, names);
+    FUi.SetFileCommandsEnabled(false);
+    bool windowShown = false;
+    // The window gone and the commands as they were, whichever way the batch ends.
+    const auto end = [this, &windowShown] {
+        if (std::exchange(windowShown, false)) FUi.HideProgress();
+        std::unique_ptr<TFileBatch> batch = std::move(FBatch);
+        if (!FEnding) SetFileCommandsEnabled(FState == TApplicationState::Ready);
+        return batch;
+    };
+    struct TEnd {
+        const decltype(end)& ended;
+        ~TEnd() { ended(); }
+    } const atEnd{end};
+    while (!FEnding) {
+        const std::optional<std::string> name = FBatch->Next();
+        if (!name) break;
+        RunBatchFile(*name, windowShown);
+    }
+    // Files sent from now on start a batch of their own.
+    const std::unique_ptr<TFileBatch> batch = end();
+    // Nothing to tell when nothing had its turn, or when the program ends
+    // after a cancel and no file changed.
+    if (!batch->AnyOutcome() || (FEndAfterCommand && batch->DoneCount() == 0)) return;
+    if (batch->SummaryIsError())
+        Error(batch->Summary());
+    else
+        Message(batch->Summary());
+}
+
+void TNorvaneApplication::RunBatchFile(const std::string& name, bool& windowShown) {
+    TFileBatch& batch = *FBatch;
+    const TProcessAction action = batch.Action();
+    // Why the file failed, without its name a second time.
+    const auto failed = [&](const Exception& e) {
+        const bool named = e.Message().find(QuotedName(name)) != std::string::npos;
+        batch.Failed(Sentence(named ? (e.Reason().empty() ? e.Message() : e.Reason()) : e.MessageWithReason()));
+    };
+    try {
+        // A file with a journal is refused as the command refuses it; the
+        // offer to put it right comes when it is chosen alone.
+        CheckFileInPlace(name);
+        if (!GuardAllows(name, action)) {
+            batch.Skipped();
+            return;
+        }
+    } catch (const Exception& e) {
+        failed(e);
+        return;
+    } catch (const std::exception& e) {
+        batch.Failed(Sentence(e.what()));
+        return;
+    }
+    if (FEnding || !batch.Open()) return;  // stopped while its question was open
+    if (action == actEncipher && FSession->Keyed() && !PasswordConfirmedAgain()) {
+        batch.Stop();  // the second entry, once for the batch, was not given: nothing more is run
+        return;
+    }
+    TFileCommandResult result = TFileCommandResult::Completed;
+    try {
+        TFileCommandRun run(FUi, name, action, [this] {
+            if (FAskingToClose) FUi.DismissQuestion();
+        });
+        run.SetBatchPlace({batch.Number(), batch.Count(), batch.SizeBefore(), batch.Size(), batch.TotalSize(),
+                           &windowShown});
+        TBusy busy(*this, run, name);
+        result =
+            run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
+    } catch (const Exception& e) {
+        failed(e);
+        return;
+    } catch (const std::exception& e) {
+        batch.Failed(Sentence(e.what()));
+        return;
+    }
+    if (result == TFileCommandResult::Completed)
+        batch.Done();
+    else
+        batch.Cancelled();
+}
+
 bool TNorvaneApplication::CloseQuery() {
-    if (!FBusy) return true;
+    if (!FBusy) {
+        // Between two files of a batch (one of its questions is open): the
+        // window closes, and the files not run yet are left as they are.
+        if (FBatch) FBatch->Stop();
+        return true;
+    }
     if (FEndAfterCommand) return false;  // cancelled already; it ends once the file is back
     if (FAskingToClose) return false;    // one question for every window that is asked to close
     FAskingToClose = true;
@@ -530,6 +699,7 @@ void TNorvaneApplication::OKBtnClick() {
     // A file named on the command line that was just offered is not asked about twice.
     if (std::find(offered.begin(), offered.end(), FFileToOpen) != offered.end()) FFileToOpen.clear();
     if (!FFileToOpen.empty()) OpenFile(std::exchange(FFileToOpen, {}));
+    RunFilesToRun();
 }
 
 // --- Half-done files.
@@ -677,7 +847,7 @@ void TNorvaneApplication::CancelBtnClick() {
 }
 
 bool TNorvaneApplication::CanEnterPassword() const {
-    return FFormShown && !FPasswordDialogOpen && !FBusy && !FEnding && !FEndAfterCommand;
+    return FFormShown && !FPasswordDialogOpen && !FBusy && !FBatch && !FEnding && !FEndAfterCommand;
 }
 
 void TNorvaneApplication::EnterPasswordClick() {

@@ -15,6 +15,8 @@
 
 #include "norvane/app/content_guard.h"
 #include "norvane/app/content_survey.h"
+#include "norvane/app/desktop/command_line.h"
+#include "norvane/app/desktop/file_batch.h"
 #include "norvane/app/desktop/file_command_run.h"
 #include "norvane/app/desktop/user_interface.h"
 #include "norvane/app/session.h"
@@ -101,6 +103,26 @@ public:
     // password is confirmed, also when it is entered after a Cancel. A name
     // that no command could open is said so at FormShow, before the password.
     void SetFileToOpen(std::string name) { FFileToOpen = std::move(name); }
+    // `norvane --encrypt FILE...`, `--decrypt FILE...`: the command on each
+    // file in turn once the password is confirmed (and, to encrypt, entered
+    // a second time, once for all of them). The guard asks of each file with
+    // "Yes to all" and "No to all"; one progress window counts the files; a
+    // file that cannot be rewritten (one with a journal among them) is
+    // refused and the next one goes on; Cancel puts back the file under way
+    // and leaves the rest untouched; one summary box at the end. One file
+    // alone is the command as if chosen in its dialog, with its own boxes.
+    // Several files without a command: which command is asked once for all.
+    void SetFilesToRun(std::optional<TProcessAction> action, std::vector<std::string> names);
+    // Files sent while the program runs (another start of it): they join a
+    // batch of the same command that runs now, or run as SetFilesToRun
+    // would once nothing else runs and the password is in.
+    void QueueFiles(std::optional<TProcessAction> action, std::vector<std::string> names);
+    bool RunningBatch() const { return FBatch != nullptr; }
+    // Files that a later start sends (instance_queue.h): taken when they can
+    // join a batch of the same command, the one under way or the one that
+    // waits for the password; false otherwise, and the later start opens a
+    // window of its own. Only queues them: it waits for nothing.
+    bool TakeFiles(TProcessAction action, const std::vector<std::string>& names);
     // What was wrong before the windows opened (the settings file), shown in
     // an error box when the main window first shows, before the password
     // dialog: a program started from a menu has no standard error to say it on.
@@ -186,6 +208,11 @@ private:
     // The second entry of the password before the first file is encrypted:
     // true once the two entries gave the same key text.
     bool PasswordConfirmedAgain();
+    // Runs the files given to SetFilesToRun, if any, now that nothing else runs.
+    void RunFilesToRun();
+    void RunBatch(TProcessAction action, std::vector<std::string> names);
+    // One file of the batch, its outcome told to FBatch; false when the batch is to stop.
+    void RunBatchFile(const std::string& name, bool& windowShown);
     // Whether the file command could open the file; when not, the reason is
     // shown in an error box as the command would show it.
     bool FileCanBeRewritten(const std::string& name);
@@ -226,10 +253,19 @@ private:
     bool FEnding = false;              // the system asked the program to end
     bool FPasswordConfirmedAgain = false;
     std::string FFileToOpen;
+    struct TFilesToRun {
+        std::optional<TProcessAction> action;
+        std::vector<std::string> names;
+    };
+    std::vector<TFilesToRun> FFilesToRun;  // given, not yet run
+    std::unique_ptr<TFileBatch> FBatch;    // the batch under way
     std::string FStartupProblem;  // shown once, at the first FormShow
     std::chrono::milliseconds FLongCommand = kLongCommand;
     bool FFailureTold = false;  // a failure is told outside the windows until its box is closed
 };
+
+// The command that the command line's verb names; none for Open.
+std::optional<TProcessAction> CommandOfVerb(TCommandLineVerb verb);
 
 // The message an error box shows: a "." is added when the last character sorts
 // after "."; the system's reason, when there is one, follows on a line of its own.

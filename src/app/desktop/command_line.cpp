@@ -14,14 +14,19 @@ namespace {
 
 constexpr const char* kHelp =
     "\n"
-    "The NORVANE desktop program: encrypts and decrypts one file at a time, in\n"
-    "place, under a password. Given a FILE, it asks for the password, says what\n"
-    "the file looks like under it and offers the command that makes sense:\n"
-    "Decrypt for a file encrypted under the password, Encrypt for one that is\n"
-    "not encrypted. Without a display, norvane-cli does the same work.\n"
+    "The NORVANE desktop program: encrypts and decrypts files in place, under a\n"
+    "password. Given a FILE, it asks for the password, says what the file looks\n"
+    "like under it and offers the command that makes sense: Decrypt for a file\n"
+    "encrypted under the password, Encrypt for one that is not encrypted. Given\n"
+    "several, it asks once which command to run on all of them. Without a\n"
+    "display, norvane-cli does the same work.\n"
     "\n"
     "  --help                  show this text and exit\n"
     "  --version               show the version and exit\n"
+    "  --encrypt, --decrypt    run the command on each FILE in turn under one\n"
+    "                          password (typed twice to encrypt), with one\n"
+    "                          progress window and one summary at the end; files\n"
+    "                          sent while it runs join it\n"
     "  --keep-key-stream SIZE  keep at most SIZE bytes (K, M or G after the\n"
     "                          number: KiB, MiB, GiB) of the key stream in locked\n"
     "                          memory; 0 keeps nothing. The default and the most\n"
@@ -29,8 +34,8 @@ constexpr const char* kHelp =
     "                          half of what the process's memory limits leave\n"
     "                          beyond 64M; without the option, the setting\n"
     "                          keep-key-stream in the settings file gives it\n"
-    "  --                      the next argument is the FILE, also when it begins\n"
-    "                          with -\n"
+    "  --                      the arguments after it are FILEs, also when one\n"
+    "                          begins with -\n"
     "\n"
     "The settings file: ";
 
@@ -70,12 +75,24 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
             line.answer = std::string(kCommandLineUsage) + kHelp + kSettingsFileShown + "\n";
         return line;
     }
-    // The budget's option, in either form, before the file.
+    // The options, the budget's in either form and the command, before the files.
     std::vector<std::string> budget;
-    for (std::string_view word = first; word == "--keep-key-stream" || word.starts_with("--keep-key-stream=");
-         word = at < argc ? argv[at] : "") {
-        budget.emplace_back(argv[at++]);
-        if (word == "--keep-key-stream" && at < argc) budget.emplace_back(argv[at++]);
+    std::optional<TCommandLineVerb> verb;
+    for (std::string_view word = first;; word = at < argc ? argv[at] : "") {
+        if (word == "--keep-key-stream" || word.starts_with("--keep-key-stream=")) {
+            budget.emplace_back(argv[at++]);
+            if (word == "--keep-key-stream" && at < argc) budget.emplace_back(argv[at++]);
+        } else if (word == "--encrypt" || word == "--decrypt") {
+            const TCommandLineVerb named = word == "--encrypt" ? TCommandLineVerb::Encrypt : TCommandLineVerb::Decrypt;
+            if (verb && *verb != named) {
+                line.error = "--encrypt and --decrypt exclude each other";
+                return line;
+            }
+            verb = named;
+            ++at;
+        } else {
+            break;
+        }
     }
     const TBudgetSetting option = BudgetOption(budget);
     if (!option.problem.empty()) {
@@ -84,14 +101,28 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     line.keepKeyStream = option.bytes;
     const std::string_view next = at < argc ? argv[at] : "";
-    if (next == "--") {
-        ++at;
-    } else if (next.size() > 1 && next[0] == '-') {
-        line.error = "unknown option '" + std::string(next) + "'";
+    bool filesOnly = next == "--";
+    if (filesOnly) ++at;
+    for (; at < argc; ++at) {
+        const std::string_view word = argv[at];
+        if (!filesOnly && word == "--") {
+            filesOnly = true;
+            continue;
+        }
+        if (!filesOnly && word.size() > 1 && word[0] == '-') {
+            line.error = line.files.empty() ? "unknown option '" + std::string(word) + "'"
+                                            : "options come before the files: '" + std::string(word) + "'";
+            line.files.clear();
+            return line;
+        }
+        line.files.emplace_back(word);
+    }
+    line.verb = verb.value_or(TCommandLineVerb::Open);
+    if (verb && line.files.empty()) {
+        line.error = std::string(*verb == TCommandLineVerb::Encrypt ? "--encrypt" : "--decrypt") + " needs a FILE";
         return line;
     }
-    if (at < argc) line.file = argv[at++];
-    if (at < argc) line.error = "one file at a time";
+    if (!verb && line.files.size() == 1) line.file = line.files.front();
     return line;
 }
 

@@ -1,21 +1,27 @@
-// The desktop program's command line: --help, --version, or the one file to
-// open ("Open with") after the budget of the kept key stream; read before any
-// window system is reached.
+// The desktop program's command line: --help, --version, or the files to
+// open ("Open with") or to encrypt or decrypt, after the budget of the kept
+// key stream; read before any window system is reached.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace norvane {
 
 inline constexpr const char* kCommandLineUsage =
-    "Usage: norvane [--help | --version | [--keep-key-stream SIZE] [[--] FILE]]\n";
+    "Usage: norvane [--help | --version | [--keep-key-stream SIZE] [--encrypt | --decrypt] [--] [FILE...]]\n";
+
+// What the program does with the files named.
+enum class TCommandLineVerb { Open, Encrypt, Decrypt };
 
 struct TCommandLine {
     std::string answer;  // for --version or --help: the text printed before the program ends
     std::string error;   // a command line the program does not take
-    std::string file;    // the file to open, or none
+    std::string file;    // the one file to open, or none (also when several are named)
+    TCommandLineVerb verb = TCommandLineVerb::Open;
+    std::vector<std::string> files;  // every file named, in order
     std::optional<std::int64_t> keepKeyStream;  // the budget asked for, or none
 };
 

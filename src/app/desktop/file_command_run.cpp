@@ -2,10 +2,13 @@
 #include "norvane/app/desktop/file_command_run.h"
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "norvane/app/desktop/file_batch.h"
 #include "norvane/app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/folder.h"
@@ -32,6 +35,12 @@ TProgressView ProgressView(const std::string& fileName, TProcessAction action, b
     return view;
 }
 
+TProgressView BatchProgressView(TProgressView view, const TBatchPlace& place) {
+    view.bytes = "File " + std::to_string(place.number) + " of " + std::to_string(place.count) + " - " + view.bytes;
+    view.percent = BatchPercent(place.number, place.count, place.before, place.size, place.all, view.done, view.total);
+    return view;
+}
+
 // What the worker thread and the calls posted to the user-interface thread
 // share; a posted call holds it, so that one still queued when Exec has
 // returned finds it and does nothing.
@@ -44,6 +53,7 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
     const TProcessAction action;
     const std::function<void()> finished;
     std::string doing;  // set before the work starts
+    TBatchPlace place;  // likewise; no count outside a batch
 
     // Written by the worker thread (and the cancel flag by the user-interface thread).
     std::atomic<bool> cancel{false};
@@ -78,9 +88,11 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
     }
 
     TProgressView View() const {
-        return ProgressView(fileName, action, cancel.load() || reportRestoring.load(), reportDone.load(),
-                            reportTotal.load(), doing);
+        const TProgressView view = ProgressView(fileName, action, cancel.load() || reportRestoring.load(),
+                                                reportDone.load(), reportTotal.load(), doing);
+        return place.count > 0 ? BatchProgressView(view, place) : view;
     }
+    bool KeepsWindow() const { return place.windowShown != nullptr; }
 
     // On the user-interface thread.
     void ShowReport() {
@@ -95,7 +107,10 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
         windowShown = true;
         const TProgressView view = View();
         Tell(view);
-        ui.ShowProgress(view);
+        if (KeepsWindow() && std::exchange(*place.windowShown, true))
+            ui.UpdateProgress(view);
+        else
+            ui.ShowProgress(view);
     }
     // Tells the places outside the window what it shows, when that changed.
     void Tell(const TProgressView& view) {
@@ -108,7 +123,8 @@ struct TFileCommandRun::TShared : TFileCommandObserver, std::enable_shared_from_
     }
     void HideWindow() {
         ui.StopTimer();
-        if (windowShown) ui.HideProgress();
+        // A batch's window stays for its next file.
+        if (windowShown && !KeepsWindow()) ui.HideProgress();
         windowShown = false;
     }
     void Finish() {
@@ -138,6 +154,10 @@ void TFileCommandRun::SetDoing(std::string doing) {
     FShared->doing = std::move(doing);
 }
 
+void TFileCommandRun::SetBatchPlace(TBatchPlace place) {
+    FShared->place = place;
+}
+
 TFileCommandResult TFileCommandRun::Exec(const TFileCommandWork& work) {
     TShared& shared = *FShared;
     shared.started = std::chrono::steady_clock::now();
@@ -150,7 +170,11 @@ TFileCommandResult TFileCommandRun::Exec(const TFileCommandWork& work) {
         self->done = true;
         self->ui.Post([self] { self->Finish(); });
     });
-    shared.ui.StartTimer(kShowAfterMs, [self = FShared] { self->ShowWindow(); });
+    // A batch's window that is shown already shows this file at once.
+    if (shared.KeepsWindow() && *shared.place.windowShown)
+        shared.ShowWindow();
+    else
+        shared.ui.StartTimer(kShowAfterMs, [self = FShared] { self->ShowWindow(); });
     if (!shared.over) shared.ui.RunEventLoop();
     // The loop also ends when the program is told to quit: the work is then
     // cancelled and waited for, so that the file is put back all the same.

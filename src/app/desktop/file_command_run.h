@@ -28,6 +28,19 @@ using TFileCommandWork = std::function<TFileCommandResult(TFileCommandObserver* 
 TProgressView ProgressView(const std::string& fileName, TProcessAction action, bool restoring, std::int64_t done,
                            std::int64_t total, const std::string& doing = {});
 
+// A run's place in a batch of files (file_batch.h): the progress window
+// counts the files ("File 3 of 12") and its bar shows the batch's overall
+// percentage; it stays shown from one file to the next, and the batch hides
+// it at the end.
+struct TBatchPlace {
+    int number = 0, count = 0;
+    std::int64_t before = 0, size = 0, all = 0;  // the sizes queued: before this file, this file, all files
+    bool* windowShown = nullptr;                 // whether the window is shown, kept from run to run
+};
+
+// The view of a file in a batch: the count before the bytes, the bar overall.
+TProgressView BatchProgressView(TProgressView view, const TBatchPlace& place);
+
 class TFileCommandRun {
 public:
     // How long a command runs before its progress window appears.
@@ -46,6 +59,8 @@ public:
     // recovery ("Finishing", "Putting back"), which Cancel stops where it is
     // (its journal keeps what was done) instead of restoring the file.
     void SetDoing(std::string doing);
+    // Runs the command as one file of a batch; `place.windowShown` outlives the run.
+    void SetBatchPlace(TBatchPlace place);
 
     // Runs the work and the event loop until it ends; gives its result or
     // raises its failure. When the event loop ends first (the program quits),

@@ -20,6 +20,10 @@ enum class TCommandChoice { Encrypt, Decrypt, Neither };
 // complete result, put back the bytes it had before, or leave it for later.
 enum class TRecoveryChoice { Finish, PutBack, Later };
 
+// The answer to a question that a batch of files asks of each file: for this
+// file only, or for it and every one after it.
+enum class TEachChoice { Yes, No, YesToAll, NoToAll };
+
 // What the progress window shows, all of it worded by the application.
 struct TProgressView {
     std::string title;   // "Encrypting NAME", "Restoring NAME"
@@ -98,6 +102,10 @@ public:
     // A question with "Finish", "Put back as it was" and "Later" (Alt and the
     // first letter of each), Later the default and the answer to Escape.
     virtual TRecoveryChoice AskRecovery(const std::string& question) = 0;
+    // A question asked of each file of a batch in turn, with "Yes", "Yes to
+    // all", "No" and "No to all", No the default and the answer to Escape
+    // (and to DismissQuestion or CloseBoxes).
+    virtual TEachChoice AskEach(const std::string& question) = 0;
     // Takes away the question that Ask shows now, if any, as if answered No.
     virtual void DismissQuestion() = 0;
     // Closes every box and dialog that is open (questions, messages, About,

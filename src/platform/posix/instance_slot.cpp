@@ -9,23 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include "norvane/platform/posix/runtime_folder.h"
 
 namespace norvane {
-namespace {
-
-// The user's runtime folder, when it is theirs alone; "" otherwise.
-std::string PrivateRuntimeFolder() {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (!folder || folder[0] != '/') return "";
-    struct stat info {};
-    if (::stat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0)
-        return "";
-    return folder;
-}
-
-}  // namespace
 
 TInstanceSlot::TInstanceSlot(const std::string& program, int count) {
     const std::string folder = PrivateRuntimeFolder();
