@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "norvane/platform/exceptions.h"
 #include "support/test_support.h"
 
@@ -38,6 +40,26 @@ TEST(FileStream, SharedReadersAndPositions) {
     EXPECT_EQ(a.Read(buffer, 8), 0);  // the end of the data
     EXPECT_EQ(b.Read(buffer, 2), 2);
     EXPECT_THROW(a.Write("x", 1), EWriteError);  // opened for reading only
+}
+
+// A reader never keeps the file's owner from removing or renaming it (a
+// journal read by another program while the command that made it ends and
+// removes it); it reads on from what it opened. Writing meanwhile stays
+// refused.
+TEST(FileStream, ASharedReaderLetsTheFileBeRemovedOrRenamed) {
+    test::TempDir dir;
+    const std::string name = dir.Path("journal"), moved = dir.Path("moved");
+    test::WriteFile(name, "0123456789");
+    TFileStream reader(name, TFileOpenMode::ReadShared);
+    EXPECT_THROW(TFileStream(name, TFileOpenMode::ReadWriteExclusive), EFOpenError);
+    std::error_code error;
+    std::filesystem::rename(name, moved, error);
+    EXPECT_FALSE(error) << error.message();
+    std::filesystem::remove(moved, error);
+    EXPECT_FALSE(error) << error.message();
+    char buffer[4] = {};
+    EXPECT_EQ(reader.Read(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
 }
 
 TEST(FileStream, CreateCutsAndWritesBeyondFourGigabytesOfPosition) {

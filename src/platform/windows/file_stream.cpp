@@ -54,7 +54,9 @@ void TFileStream::Open(const TFolder* folder, const std::string& name, TFileOpen
             break;
         case TFileOpenMode::ReadShared:
             access = GENERIC_READ;
-            share = FILE_SHARE_READ;  // others may read, nobody may write meanwhile
+            // Others may read, and remove or rename it (the owner of a journal
+            // read here ends its command meanwhile); nobody may write.
+            share = FILE_SHARE_READ | FILE_SHARE_DELETE;
             break;
         case TFileOpenMode::CreateExclusive:
             disposition = OPEN_ALWAYS;  // cut below, once it is known not to be `mustNotBe`
