@@ -371,9 +371,12 @@ public:
     void Flush() {
         if (!Written()) return;
         try {
-            // The journal moves past the last region once its flush is over.
-            if (FWriter) FWriter->Settle();
-            FFile.Flush();
+            // Every byte of a journaled pass was written in a region, and is
+            // durable once the last region's flush is over.
+            if (FWriter)
+                FWriter->Settle();
+            else
+                FFile.Flush();
         } catch (...) {
             FFailure = std::current_exception();
         }
@@ -512,7 +515,7 @@ private:
     // Once the rewritten file is durable: its journal goes.
     void RemoveJournal() {
         try {
-            FWriter->Finish();
+            FWriter->Finish(false);  // the file is durable (Flush)
             RemovePointer();
         } catch (...) {
             throw EFileCommandError("The file is rewritten, but its journal " + QuotedName(FStore->Name()) +
