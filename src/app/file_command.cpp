@@ -11,6 +11,7 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/app/journal_place.h"
@@ -392,6 +393,17 @@ public:
         }
         return Written();
     }
+    // After Confirm: a rewrite written, durable and confirmed lets its journal
+    // go (End raises what that raised), so that a batch's flushing threads
+    // take that off the files still to come.
+    void Complete() {
+        if (!Written() || !FWriter) return;
+        try {
+            RemoveJournal();
+        } catch (...) {
+            FRemoveFailure = std::current_exception();
+        }
+    }
     // Completed when nothing failed; otherwise the restore, told to
     // `observer`, then `restored` (which puts back what else the rewrite
     // changed), and Cancelled or the failure, saying what became of the file.
@@ -400,6 +412,7 @@ public:
     TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer,
                            const std::function<void()>& restored = {}) {
         if (Written()) {
+            if (FRemoveFailure) std::rethrow_exception(std::exchange(FRemoveFailure, nullptr));
             if (FWriter) RemoveJournal();
             return TFileCommandResult::Completed;
         }
@@ -706,6 +719,7 @@ private:
     TWrittenChunks FWritten;
     TPass FPass;
     std::exception_ptr FFailure;
+    std::exception_ptr FRemoveFailure;  // the journal of a completed rewrite could not be removed
     // The journal, for a file rewritten through the key stream.
     std::optional<TFileIdentity> FJournalFor;
     std::unique_ptr<TFileJournalStore> FStore;
@@ -770,8 +784,13 @@ public:
     TFlushingRewrite(TOpenFile open, std::unique_ptr<TRewrite> rewrite)
         : FOpen(std::move(open)), FRewrite(std::move(rewrite)) {
         try {
+            // Flushed, confirmed (the name is looked up, nothing else) and
+            // its journal removed while the caller goes on.
             FFlusher = std::thread([this] {
                 FRewrite->Flush();
+                FRewrite->Confirm([&] { FOpen.Confirm(); });
+                FRewrite->Complete();
+                FConfirmed = true;
                 FFlushed = true;
             });
         } catch (const std::system_error&) {
@@ -801,8 +820,8 @@ public:
 
 private:
     void Confirm() {
-        if (FConfirmed) return;
         if (FFlusher.joinable()) FFlusher.join();
+        if (FConfirmed) return;
         FRewrite->Confirm([&] { FOpen.Confirm(); });
         FConfirmed = true;
     }
