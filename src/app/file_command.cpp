@@ -475,8 +475,9 @@ private:
         FKeys = std::make_unique<TKeyStreamReader>(*FChunks.Stream(), FSize);
         const TJournalAction action = FAction == actDecipher ? TJournalAction::Decipher : TJournalAction::Encipher;
         // The name as any program of the user reaches it, for a listing of pending journals.
-        const TJournalHeader header = NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize),
-                                                       *FKeys, AbsoluteFileName(FName));
+        const TJournalHeader header =
+            NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize, FileCommandRegionSize()), *FKeys,
+                             AbsoluteFileName(FName));
         FWriter = std::make_unique<TJournalWriter>(FFile, *FStore, header, JournalKeyOf(header.salt, *FKeys));
         if (beside) FPointer = LeaveJournalPointer(*FJournalFor, AbsoluteFileName(place));
         const TJournalKey& key = FWriter->Key();
