@@ -19,7 +19,6 @@
 #include "norvane/app/journal_writer.h"
 #include "norvane/app/journaled_rewrite.h"
 #include "norvane/app/messages.h"
-#include "norvane/app/region_hasher.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/hash/siphash.h"
 #include "norvane/platform/file_stream.h"
@@ -485,22 +484,16 @@ private:
         const TChunkTransform transform = FChunks.From0(FAction, FSize);
         const bool encrypting = FWritten.EncryptedIsOutput();
         FRegion = SecureBytes(static_cast<std::size_t>(header.regionSize));
-        // Each chunk is hashed while the next one is read.
-        const std::int64_t chunks = (header.regionSize + kFileCommandChunk - 1) / kFileCommandChunk;
-        TRegionHasher hasher(key, static_cast<int>(std::min<std::int64_t>(FWriter->HashThreads(), chunks - 1)));
         for (std::int64_t offset = 0; offset < FSize;) {
             const std::int64_t length = std::min(header.regionSize, FSize - offset);
             unsigned char* bytes = FRegion.data();
-            hasher.Begin(offset, length);
             FFile.SetPosition(offset);
-            for (std::int64_t at = 0; at < length;) {
-                const std::int64_t n = std::min(length - at, kFileCommandChunk);
-                if (ReadUpTo(FFile, bytes + at, n) != n) SizeChanged(FName);
-                if (encrypting) transform(bytes + at, n);  // the encrypted side is what is written
-                hasher.Add(at, {bytes + at, static_cast<std::size_t>(n)});
-                at += n;
-            }
-            FWriter->BeginRegion(offset, length, hasher.Hashes());
+            if (ReadUpTo(FFile, bytes, length) != length) SizeChanged(FName);
+            const std::span<const unsigned char> region(bytes, static_cast<std::size_t>(length));
+            std::vector<std::uint32_t> hashes;
+            if (encrypting) transform(bytes, length);  // the encrypted side is what is written
+            hashes = key.RegionHashes(offset, region, FWriter->HashThreads());
+            FWriter->BeginRegion(offset, length, std::move(hashes));
             FInFlight = offset;
             for (std::int64_t at = 0; at < length;) {
                 const std::int64_t n = std::min(length - at, kFileCommandChunk);

@@ -14,7 +14,6 @@
 #include "norvane/app/journal_place.h"
 #include "norvane/app/journal_recovery.h"
 #include "norvane/app/journaled_rewrite.h"
-#include "norvane/app/region_hasher.h"
 #include "norvane/app/session.h"
 #include "norvane/core/crc32.h"
 #include "norvane/hash/md5_hash.h"
@@ -329,24 +328,6 @@ TEST(JournalHash, ARegionGivesEachSectorsHashOnAnyNumberOfThreads) {
     EXPECT_EQ(one[2000], key.SectorHash((1 << 20) + 2000 * 512, Bytes(region.substr(2000 * 512))));
     for (const int threads : {2, 3, 4, 7})
         EXPECT_EQ(key.RegionHashes(1 << 20, Bytes(region), threads), one) << threads << " threads";
-}
-
-// Fed chunk by chunk (the last one short, the region's last sector too), on
-// any number of threads, a region's hashes are those of the region at once.
-TEST(JournalHash, ARegionHashedAsItsChunksComeGivesTheSameHashes) {
-    const TJournalKey key = KeyFor("chunks", TJournalSalt{});
-    const std::string region = test::PatternBytes(5 * 4096 + 3 * 512 + 77, 43);
-    const std::int64_t offset = 3 << 20;
-    const std::vector<std::uint32_t> whole = key.RegionHashes(offset, Bytes(region), 1);
-    for (const int threads : {0, 1, 3}) {
-        TRegionHasher hasher(key, threads);
-        for (int round = 0; round < 2; ++round) {  // one hasher, region after region
-            hasher.Begin(offset, static_cast<std::int64_t>(region.size()));
-            for (std::size_t at = 0; at < region.size(); at += 4096)
-                hasher.Add(static_cast<std::int64_t>(at), Bytes(region).subspan(at, std::min<std::size_t>(4096, region.size() - at)));
-            EXPECT_EQ(hasher.Hashes(), whole) << threads << " threads, round " << round;
-        }
-    }
 }
 
 #ifdef __linux__
