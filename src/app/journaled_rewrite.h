@@ -34,7 +34,7 @@ private:
 bool SourceIsCipherText(TJournalAction action, TJournalDirection direction);
 
 // A region size for a file: the default, no larger than the file (rounded up to whole sectors).
-inline constexpr std::int64_t kJournalRegionSize = 8 << 20;
+inline constexpr std::int64_t kJournalRegionSize = 4 << 20;
 std::int64_t JournalRegionSizeFor(std::int64_t fileSize, std::int64_t regionSize = kJournalRegionSize);
 // The region size of the file command's journaled pass: kJournalRegionSize,
 // unless the test build of the tool set a smaller one at its start (so that a
