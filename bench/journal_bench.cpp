@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "norvane/app/file_command.h"
+#include "norvane/app/journal_format.h"
 #include "norvane/app/journal_hash.h"
 #include "norvane/app/journal_place.h"
 #include "norvane/app/journaled_rewrite.h"
@@ -155,14 +157,14 @@ std::string MakeFile(const std::string& leaf) {
     return path;
 }
 
-// One file command on 64 MiB: arg 0 without a journal (the file command as it
-// is), 1 journaled; range(1) 0 from a fresh session, 1 from the kept stream.
+// One file command on 64 MiB: arg 0 the same command without a journal (the
+// file command over the opened stream, which keeps none), 1 the file command
+// as it runs, journaled; range(1) 0 from a fresh session, 1 from the kept stream.
 void Journaled(benchmark::State& state) {
     RegisterOnce();
     const bool journaled = state.range(0) == 1, kept = state.range(1) == 1;
     const std::string name = MakeFile(std::string("norvane-bench-journal-") + (journaled ? "on" : "off"));
     std::unique_ptr<TSession> session;
-    TRegionBuffers buffers;  // kept across commands, as a session would keep them
     if (kept) {
         session = std::make_unique<TSession>("benchmark password");
         session->TransformInPlace(name, actEncipher);  // keeps the stream
@@ -173,14 +175,11 @@ void Journaled(benchmark::State& state) {
             session = std::make_unique<TSession>("benchmark password");
             state.ResumeTiming();
         }
-        if (!journaled) {
+        if (journaled) {
             session->TransformInPlace(name, actEncipher);
         } else {
             TFileStream file(name, TFileOpenMode::ReadWriteExclusive);
-            const TFileIdentity identity = file.Identity();
-            TFileJournalStore store(ChooseJournalPlace(name, identity));
-            JournaledTransform(file, store, *session->KeyStream(), TJournalAction::Encipher, identity, name,
-                               kJournalRegionSize, JournalHashThreads(), kept ? &buffers : nullptr);
+            TransformStreamInPlace(file, name, session->CommandOrder(), actEncipher, nullptr, session->KeyStream());
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kLarge));
@@ -190,6 +189,20 @@ BENCHMARK(Journaled)->Name("journal/64MiB")->ArgNames({"journal", "kept"})
     ->Args({0, 1})->Args({1, 1})->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Journaled)->Name("journal/64MiB")->ArgNames({"journal", "kept"})
     ->Args({0, 0})->Args({1, 0})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The journal's size against the regions its two areas hold in flight, for
+// the file command's region size and a file name of 100 bytes.
+void JournalSize(benchmark::State& state) {
+    TJournalHeader header;
+    header.fileSize = std::int64_t{1} << 40;
+    header.regionSize = kJournalRegionSize;
+    header.fileName = std::string(100, 'n');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JournalFileSize(header));
+    state.counters["journal_bytes"] = static_cast<double>(JournalFileSize(header));
+    state.counters["in_flight_bytes"] = static_cast<double>(kJournalAreas * header.regionSize);
+}
+BENCHMARK(JournalSize)->Name("journal/size")->Iterations(1);
 
 // The rewrite with neither a journal nor the file command's record of what it
 // wrote (a digest of every chunk, for a restore): read a chunk, apply the kept

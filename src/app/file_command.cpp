@@ -11,6 +11,7 @@
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "norvane/app/journal_place.h"
@@ -371,9 +372,12 @@ public:
     void Flush() {
         if (!Written()) return;
         try {
-            // The journal moves past the last region once its flush is over.
-            if (FWriter) FWriter->Settle();
-            FFile.Flush();
+            // Every byte of a journaled pass was written in a region, and is
+            // durable once the last region's flush is over.
+            if (FWriter)
+                FWriter->Settle();
+            else
+                FFile.Flush();
         } catch (...) {
             FFailure = std::current_exception();
         }
@@ -389,6 +393,17 @@ public:
         }
         return Written();
     }
+    // After Confirm: a rewrite written, durable and confirmed lets its journal
+    // go (End raises what that raised), so that a batch's flushing threads
+    // take that off the files still to come.
+    void Complete() {
+        if (!Written() || !FWriter) return;
+        try {
+            RemoveJournal();
+        } catch (...) {
+            FRemoveFailure = std::current_exception();
+        }
+    }
     // Completed when nothing failed; otherwise the restore, told to
     // `observer`, then `restored` (which puts back what else the rewrite
     // changed), and Cancelled or the failure, saying what became of the file.
@@ -397,6 +412,7 @@ public:
     TFileCommandResult End(const TRestoredWhere& where, TFileCommandObserver* observer,
                            const std::function<void()>& restored = {}) {
         if (Written()) {
+            if (FRemoveFailure) std::rethrow_exception(std::exchange(FRemoveFailure, nullptr));
             if (FWriter) RemoveJournal();
             return TFileCommandResult::Completed;
         }
@@ -459,8 +475,9 @@ private:
         FKeys = std::make_unique<TKeyStreamReader>(*FChunks.Stream(), FSize);
         const TJournalAction action = FAction == actDecipher ? TJournalAction::Decipher : TJournalAction::Encipher;
         // The name as any program of the user reaches it, for a listing of pending journals.
-        const TJournalHeader header = NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize),
-                                                       *FKeys, AbsoluteFileName(FName));
+        const TJournalHeader header =
+            NewJournalHeader(action, *FJournalFor, FSize, JournalRegionSizeFor(FSize, FileCommandRegionSize()), *FKeys,
+                             AbsoluteFileName(FName));
         FWriter = std::make_unique<TJournalWriter>(FFile, *FStore, header, JournalKeyOf(header.salt, *FKeys));
         if (beside) FPointer = LeaveJournalPointer(*FJournalFor, AbsoluteFileName(place));
         const TJournalKey& key = FWriter->Key();
@@ -512,7 +529,7 @@ private:
     // Once the rewritten file is durable: its journal goes.
     void RemoveJournal() {
         try {
-            FWriter->Finish();
+            FWriter->Finish(false);  // the file is durable (Flush)
             RemovePointer();
         } catch (...) {
             throw EFileCommandError("The file is rewritten, but its journal " + QuotedName(FStore->Name()) +
@@ -703,6 +720,7 @@ private:
     TWrittenChunks FWritten;
     TPass FPass;
     std::exception_ptr FFailure;
+    std::exception_ptr FRemoveFailure;  // the journal of a completed rewrite could not be removed
     // The journal, for a file rewritten through the key stream.
     std::optional<TFileIdentity> FJournalFor;
     std::unique_ptr<TFileJournalStore> FStore;
@@ -767,8 +785,13 @@ public:
     TFlushingRewrite(TOpenFile open, std::unique_ptr<TRewrite> rewrite)
         : FOpen(std::move(open)), FRewrite(std::move(rewrite)) {
         try {
+            // Flushed, confirmed (the name is looked up, nothing else) and
+            // its journal removed while the caller goes on.
             FFlusher = std::thread([this] {
                 FRewrite->Flush();
+                FRewrite->Confirm([&] { FOpen.Confirm(); });
+                FRewrite->Complete();
+                FConfirmed = true;
                 FFlushed = true;
             });
         } catch (const std::system_error&) {
@@ -798,8 +821,8 @@ public:
 
 private:
     void Confirm() {
-        if (FConfirmed) return;
         if (FFlusher.joinable()) FFlusher.join();
+        if (FConfirmed) return;
         FRewrite->Confirm([&] { FOpen.Confirm(); });
         FConfirmed = true;
     }

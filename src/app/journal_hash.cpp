@@ -10,6 +10,7 @@
 
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/siphash.h"
+#include "norvane/platform/cores.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {
@@ -116,8 +117,8 @@ std::vector<std::uint32_t> TJournalKey::RegionHashes(std::int64_t offset, std::s
 }
 
 int JournalHashThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, 8));
+    const int cores = UsableCores();
+    return std::clamp(cores - 1, 1, 8);
 }
 
 }  // namespace norvane

@@ -42,8 +42,9 @@ private:
     std::array<unsigned char, 16> FKey;
 };
 
-// The threads that hashing a region may use on this machine: one fewer than
-// its cores (the rewrite's own goes on meanwhile), at least one, at most eight.
+// The threads that hashing a region may use: one fewer than the cores the
+// process may run on (its affinity, not the machine's count; the rewrite's
+// own goes on meanwhile), at least one, at most eight.
 int JournalHashThreads();
 
 }  // namespace norvane

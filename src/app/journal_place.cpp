@@ -111,7 +111,9 @@ void RemoveJournalPointer(const TFileIdentity& identity) {
     const std::string folder = JournalStateFolder();
     if (folder.empty()) return;
     const std::string name = JoinedName(folder, JournalPointerLeaf(identity));
-    if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileDurably(name);
+    // A pointer that a power cut brings back names a journal that is not
+    // there, which a listing skips: its removal need not last.
+    if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileUnflushed(name);
 }
 
 namespace {

@@ -17,14 +17,17 @@ TJournalWriter::TJournalWriter(TStream& file, TJournalStore& store, const TJourn
     FJournal = &FStore.Create();
     // The whole layout at once, zeros where nothing is yet, written rather
     // than left as a hole: a later write then only overwrites, and its flush
-    // has no allocation to wait for. Then the first state.
+    // has no allocation to wait for. Then the first state, flushed with the
+    // first region's area: until that flush is over no byte of the file is
+    // touched, and whatever part of this reached the disk reads as a journal
+    // torn as it was made, or as one with nothing done.
     WriteAt(0, std::vector<unsigned char>(static_cast<std::size_t>(JournalFileSize(FHeader)), 0));
     WriteAt(0, EncodeJournalHeader(FHeader));
     WriteAt(JournalNameOffset(FHeader), EncodeJournalName(FHeader.fileName, FHeader.salt));
     FState.direction = TJournalDirection::TowardsResult;
     FState.done = 0;
     FState.reach = FHeader.fileSize;
-    WriteState();
+    WriteState(false);
     FNextOffset = 0;
     StartFlusher();
 }
@@ -118,10 +121,11 @@ void TJournalWriter::WriteAt(std::int64_t offset, std::span<const unsigned char>
         throw EWriteError("Cannot write file " + QuotedName(FStore.Name()), "not every byte was written");
 }
 
-void TJournalWriter::WriteState() {
+void TJournalWriter::WriteState(bool flush) {
     ++FState.sequence;
     WriteAt(JournalSlotOffset(static_cast<int>(FState.sequence % 2)), EncodeJournalState(FState, FHeader.salt));
-    FJournal->Flush();
+    if (flush) FJournal->Flush();
+    FStateBehind = false;
 }
 
 void TJournalWriter::RaiseFlushFailure() {
@@ -135,14 +139,13 @@ void TJournalWriter::WaitForFlush(std::uint64_t ticket) {
     if (FFlushFailure) std::rethrow_exception(FFlushFailure);
 }
 
-void TJournalWriter::Retire() {
+void TJournalWriter::Retire(bool persist) {
     RaiseFlushFailure();
     std::uint64_t completed;
     {
         std::lock_guard lock(FMutex);
         completed = FCompleted;
     }
-    bool changed = false;
     while (!FRegions.empty() && FRegions.front().flushTicket != 0 && FRegions.front().flushTicket <= completed) {
         const TRegion region = FRegions.front();
         FRegions.pop_front();
@@ -152,9 +155,9 @@ void TJournalWriter::Retire() {
         else if (region.offset + region.length == FState.reach && region.offset >= FState.done)
             FState.reach = region.offset;
         FState.inFlight[region.area].reset();
-        changed = true;
+        FStateBehind = true;
     }
-    if (changed) WriteState();
+    if (persist && FStateBehind) WriteState();
 }
 
 void TJournalWriter::BeginRegion(std::int64_t offset, std::span<const unsigned char> cipherSide) {
@@ -167,11 +170,12 @@ void TJournalWriter::BeginRegion(std::int64_t offset, std::int64_t length, std::
         static_cast<std::int64_t>(hashes.size()) != (length + kJournalSector - 1) / kJournalSector)
         throw Exception("A journaled region must follow the last one and fit its area");
     TJournalArea area{offset, length, 0, std::move(hashes)};
-    Retire();
+    // An area is taken again only once no durable state lists it.
+    Retire(true);
     if (FRegions.size() == kJournalAreas) {
         if (FRegions.front().flushTicket == 0) throw Exception("A journaled region was begun before the one two back was written");
         WaitForFlush(FRegions.front().flushTicket);
-        Retire();
+        Retire(true);
     }
     int free = 0;
     while (FState.inFlight[free]) ++free;
@@ -198,7 +202,9 @@ void TJournalWriter::Settle() {
     for (const TRegion& region : FRegions)
         last = std::max(last, region.flushTicket);
     if (last) WaitForFlush(last);
-    Retire();
+    // The state is written with the next one: a durable state that still
+    // lists a region whose bytes are durable tells them by their hashes.
+    Retire(false);
 }
 
 void TJournalWriter::Redirect(TJournalDirection direction, std::int64_t done, std::int64_t reach) {
@@ -211,14 +217,12 @@ void TJournalWriter::Redirect(TJournalDirection direction, std::int64_t done, st
         if (region.offset == FNextOffset) FNextOffset += region.length;
 }
 
-void TJournalWriter::Finish() {
+void TJournalWriter::Finish(bool flushFile) {
     for (const TRegion& region : FRegions)
         if (region.flushTicket == 0) throw Exception("A journaled region was never written");
     Settle();
-    {
-        // Whatever else was written to the file is durable too before the journal goes.
-        WaitForFlush(RequestFlush());
-    }
+    // Whatever else was written to the file is durable too before the journal goes.
+    if (flushFile) WaitForFlush(RequestFlush());
     FJournal = nullptr;
     FStore.Remove();
 }

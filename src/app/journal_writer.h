@@ -24,7 +24,8 @@ class TJournalWriter {
 public:
     // A new journal for `file` (the header's salt and check already made):
     // the header and the first state (towards the result, nothing done) are
-    // durable before this returns, and before any byte of the file is touched.
+    // written, and durable with the first region's area, before any byte of
+    // the file is touched.
     TJournalWriter(TStream& file, TJournalStore& store, const TJournalHeader& header, const TJournalKey& key,
                    int hashThreads = JournalHashThreads());
     // Goes on with the journal `contents` read from the store, as a recovery
@@ -52,15 +53,18 @@ public:
     int HashThreads() const { return FHashThreads; }
     // After every byte of the region at `offset` was written: its flush starts.
     void RegionWritten(std::int64_t offset);
-    // Waits for every written region's flush and lets the journal move on.
+    // Waits for every written region's flush and lets the journal move on
+    // (its state written with the next one, or not at all when it is removed).
     void Settle();
     // Turns the journal round, as a recovery that was asked the other way
     // does: from now on it heads for `direction`, with the bytes in [done,
     // reach) outside the regions in flight on the source side. Durable when it returns.
     void Redirect(TJournalDirection direction, std::int64_t done, std::int64_t reach);
-    // Once every region is written: waits for the flushes, then removes the
-    // journal, the removal flushed to its folder.
-    void Finish();
+    // Once every region is written: waits for the flushes, flushes the file
+    // once more unless `flushFile` is false (every write of it was in a
+    // region, and Settle was waited for), then removes the journal, the
+    // removal flushed to its folder.
+    void Finish(bool flushFile = true);
 
     const TJournalState& State() const { return FState; }
     const TJournalHeader& Header() const { return FHeader; }
@@ -80,9 +84,11 @@ private:
     // Asks for a flush of the file; returns the ticket that WaitForFlush waits for.
     std::uint64_t RequestFlush();
     void WriteAt(std::int64_t offset, std::span<const unsigned char> bytes);
-    void WriteState();
-    // Drops the regions whose flush is over from the state; writes it when it changed.
-    void Retire();
+    // The next state, in the slot the older one is in; flushed unless `flush` is false.
+    void WriteState(bool flush = true);
+    // Drops the regions whose flush is over from the state; when `persist`,
+    // writes it if it changed (now or at an earlier Retire that did not).
+    void Retire(bool persist);
     void WaitForFlush(std::uint64_t ticket);
     void RaiseFlushFailure();
 
@@ -95,6 +101,7 @@ private:
     int FHashThreads;
     std::deque<TRegion> FRegions;  // in flight, oldest first
     std::int64_t FNextOffset = 0;
+    bool FStateBehind = false;  // the durable state lists regions that are retired
 
     std::mutex FMutex;
     std::condition_variable FChanged;

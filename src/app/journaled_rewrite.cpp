@@ -3,6 +3,7 @@
 #include "norvane/app/journaled_rewrite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <random>
 #include <system_error>
@@ -44,6 +45,20 @@ bool SourceIsCipherText(TJournalAction action, TJournalDirection direction) {
 std::int64_t JournalRegionSizeFor(std::int64_t fileSize, std::int64_t regionSize) {
     const std::int64_t sectors = std::max<std::int64_t>(1, (fileSize + kJournalSector - 1) / kJournalSector);
     return std::min(regionSize, sectors * kJournalSector);
+}
+
+namespace {
+constinit std::atomic<std::int64_t> gFileCommandRegionSize{kJournalRegionSize};
+}  // namespace
+
+std::int64_t FileCommandRegionSize() {
+    return gFileCommandRegionSize.load(std::memory_order_relaxed);
+}
+
+void SetFileCommandRegionSize(std::int64_t bytes) {
+    if (bytes < kFileCommandChunk || bytes > kJournalRegionSize || bytes % kJournalSector != 0)
+        throw Exception("A journal's region is a multiple of its sector, from one chunk to the default size");
+    gFileCommandRegionSize.store(bytes, std::memory_order_relaxed);
 }
 
 TJournalKey JournalKeyOf(const TJournalSalt& salt, TKeyStreamReader& keys) {

@@ -34,8 +34,15 @@ private:
 bool SourceIsCipherText(TJournalAction action, TJournalDirection direction);
 
 // A region size for a file: the default, no larger than the file (rounded up to whole sectors).
-inline constexpr std::int64_t kJournalRegionSize = 8 << 20;
+inline constexpr std::int64_t kJournalRegionSize = 4 << 20;
 std::int64_t JournalRegionSizeFor(std::int64_t fileSize, std::int64_t regionSize = kJournalRegionSize);
+// The region size of the file command's journaled pass: kJournalRegionSize,
+// unless the test build of the tool set a smaller one at its start (so that a
+// table of kills in several regions needs few bytes). A journal says its own
+// region size, so any build recovers it.
+std::int64_t FileCommandRegionSize();
+// `bytes`: a multiple of the sector size, from one chunk to kJournalRegionSize.
+void SetFileCommandRegionSize(std::int64_t bytes);
 
 // A header for a new journal of `file`: a fresh random salt, and the check
 // that the key stream's first bytes give.

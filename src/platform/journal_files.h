@@ -25,6 +25,11 @@ TNativeHandle CreatePrivateFile(const std::string& name, bool hidden);
 // system's reason when that fails, "" otherwise (also when nothing was there).
 std::string RemoveFileDurably(const std::string& name);
 
+// Removes `name`, its folder not flushed: for a file whose removal may be
+// lost by a power cut (a pointer that then names nothing); the system's
+// reason when that fails, "" otherwise (also when nothing was there).
+std::string RemoveFileUnflushed(const std::string& name);
+
 // Whether this process may create files in `folder` (POSIX: write and search
 // permission; Windows: a probe file made and removed).
 bool FolderTakesNewFiles(const std::string& folder);

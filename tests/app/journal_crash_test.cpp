@@ -176,9 +176,12 @@ TEST_P(JournalCrash, EveryPowerCutRecoversToTheOriginalOrTheResult) {
     EXPECT_GT(states, events.size());
 }
 
+// The same cases, a suite of their own so that the two halves run side by side.
+class JournalCrashInRecovery : public JournalCrash {};
+
 // A recovery stopped by a power cut at any of its own steps is recovered the
 // same way, whichever goal either recovery had.
-TEST_P(JournalCrash, APowerCutDuringRecoveryIsRecoveredTheSameWay) {
+TEST_P(JournalCrashInRecovery, APowerCutDuringRecoveryIsRecoveredTheSameWay) {
     const TCrashCase& c = GetParam();
     if (c.size == 0) GTEST_SKIP() << "an empty file has no step to stop in";
     TSession session("crash simulator");
@@ -240,12 +243,13 @@ std::vector<TCrashCase> Cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, JournalCrash, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TCrashCase>& param) {
-                             return std::to_string(param.param.size) +
-                                    (param.param.action == TJournalAction::Encipher ? "_encrypt" : "_decrypt") +
-                                    (param.param.kept ? "" : "_generated");
-                         });
+std::string ParamName(const ::testing::TestParamInfo<TCrashCase>& param) {
+    return std::to_string(param.param.size) + (param.param.action == TJournalAction::Encipher ? "_encrypt" : "_decrypt") +
+           (param.param.kept ? "" : "_generated");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JournalCrash, ::testing::ValuesIn(Cases()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Sizes, JournalCrashInRecovery, ::testing::ValuesIn(Cases()), ParamName);
 
 }  // namespace
 }  // namespace norvane

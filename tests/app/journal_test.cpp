@@ -18,6 +18,7 @@
 #include "norvane/core/crc32.h"
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/siphash.h"
+#include "norvane/platform/cores.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
 #include "norvane/platform/journal_files.h"
@@ -28,6 +29,10 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sched.h>
+#include <sys/wait.h>
 #endif
 
 namespace norvane {
@@ -325,6 +330,42 @@ TEST(JournalHash, ARegionGivesEachSectorsHashOnAnyNumberOfThreads) {
     for (const int threads : {2, 3, 4, 7})
         EXPECT_EQ(key.RegionHashes(1 << 20, Bytes(region), threads), one) << threads << " threads";
 }
+
+#ifdef __linux__
+// What a child held to the first `cores` processors of this process's set
+// counts: the usable cores and the hash threads, as its exit status.
+int CountInChild(int cores, bool hashThreads) {
+    cpu_set_t mine, held;
+    if (::sched_getaffinity(0, sizeof mine, &mine) != 0) return -1;
+    CPU_ZERO(&held);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) {
+            CPU_SET(cpu, &held);
+            ++taken;
+        }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::sched_setaffinity(0, sizeof held, &held) != 0) ::_exit(255);
+        ::_exit(hashThreads ? JournalHashThreads() : UsableCores());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A process held to fewer processors than the machine has (taskset, a
+// container) hashes on as many threads as it may run, not as the machine has.
+TEST(JournalHash, ThreadsCountTheProcessorsTheProcessMayRunOn) {
+    cpu_set_t mine;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    EXPECT_EQ(UsableCores(), CPU_COUNT(&mine));
+    EXPECT_EQ(CountInChild(1, false), 1);
+    EXPECT_EQ(CountInChild(1, true), 1);  // at least one, beside the rewrite's own
+    if (CPU_COUNT(&mine) < 3) GTEST_SKIP() << "fewer than three processors to hold a child to";
+    EXPECT_EQ(CountInChild(2, false), 2);
+    EXPECT_EQ(CountInChild(3, true), 2);  // one fewer than its processors
+}
+#endif
 
 TEST(JournalHash, TheJournalHoldsNoPlainTextKeyStreamOrCipherText) {
     TSession session("what it holds");

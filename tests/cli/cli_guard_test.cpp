@@ -130,13 +130,16 @@ std::string TextOf(std::size_t bytes) {
     return text;
 }
 
+// The files killed part-way, a suite of their own so that it runs beside the rest.
+class CliGuardKilled : public CliGuard {};
+
 // A command killed outright (SIGKILL where the held tool stopped itself after
 // a chunk) leaves the file transformed up to that chunk's end and as it was
 // after it. check says it is partly encrypted (status 3), encrypt and decrypt
 // refuse it, --force goes ahead, and recover --find-boundary finds the byte.
 // Encrypting a plain file and decrypting an encrypted one, text and a WAVE
 // file, killed early, in the middle and near the end.
-TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
+TEST_F(CliGuardKilled, AFileKilledPartWayIsPartlyEncrypted) {
     constexpr std::size_t kSize = 12 * kFileCommandChunk;
     struct Row {
         const char* label;
@@ -222,7 +225,7 @@ TEST_F(CliGuard, AFileKilledPartWayIsPartlyEncrypted) {
 // random bytes and a gzip file killed part-way are never called partly
 // encrypted, check says what its start tells and that the rest cannot tell,
 // and recover --find-boundary says it cannot find the boundary.
-TEST_F(CliGuard, RandomAndCompressedFilesKilledPartWayGiveNoFalseClaim) {
+TEST_F(CliGuardKilled, RandomAndCompressedFilesKilledPartWayGiveNoFalseClaim) {
     const std::string random = test::PatternBytes(8 * kFileCommandChunk, 77);
     const std::string gzip = test::GzipOf(random);
     struct Row {

@@ -7,9 +7,11 @@
 #include <filesystem>
 
 #include "norvane/app/file_command.h"
+#include "norvane/app/journal_format.h"
 #include "norvane/app/journal_place.h"
 #include "cli/cli_fixture.h"
 #include "support/held_process.h"
+#include "support/held_region.h"
 
 namespace norvane {
 namespace {
@@ -59,8 +61,8 @@ protected:
     }
 };
 
-// Two regions of the journal and a part of a third (a region is 8 MiB).
-const std::int64_t kRegion = 8 << 20;
+// Two regions of the journal and a part of a third (of the held tool's regions).
+const std::int64_t kRegion = test::kHeldJournalRegion;
 const std::int64_t kLarge = 2 * kRegion + 3 * kFileCommandChunk + 100;
 
 // Killed in the first region, right after a region's last byte (before its
@@ -72,25 +74,15 @@ TEST_F(CliJournal, AFileKilledPartWayIsRecoveredBothWays) {
         const char* where;
         std::int64_t size;
         std::string gate;
-        bool atARegionsEnd = false;
     };
     const Row rows[] = {
         {"in the first region", kLarge, test::StopAt({kFileCommandChunk})},
-        {"at a region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(kRegion)}), true},
-        {"at the second region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(2 * kRegion)}), true},
+        {"at a region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(kRegion)})},
+        {"at the second region's end", kLarge, test::StopAt({static_cast<std::uint64_t>(2 * kRegion)})},
         {"in the last chunk", kLarge, test::StopAt({static_cast<std::uint64_t>(kLarge)})},
         {"in the flush", 3 * kFileCommandChunk + 7, test::AtFlush("stop")},
     };
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizers the key stream comes several times slower and the
-    // table would take minutes: the rows at the regions' ends are left to the
-    // optimised build, which runs every row.
-    constexpr bool kEveryRow = false;
-#else
-    constexpr bool kEveryRow = true;
-#endif
     for (const Row& row : rows) {
-        if (!kEveryRow && row.atARegionsEnd) continue;
         const std::string plain = test::PatternBytes(static_cast<std::size_t>(row.size), 5);
         const std::string encrypted = ViaApplication(plain);
         for (const char* command : {"encrypt", "decrypt"}) {
@@ -101,7 +93,14 @@ TEST_F(CliJournal, AFileKilledPartWayIsRecoveredBothWays) {
                 SCOPED_TRACE(std::string(row.where) + " " + command + (undo ? " undone" : " finished"));
                 const std::string name = File("file", before);
                 KillAt(command, name, row.gate);
-                ASSERT_EQ(test::JournalsIn(dir.Root()).size(), 1u);
+                const std::vector<std::string> journals = test::JournalsIn(dir.Root());
+                ASSERT_EQ(journals.size(), 1u);
+                // The rows' places are counted in the held tool's regions.
+                const std::string journal = ReadFile(journals.front());
+                const std::optional<TJournalHeader> header = DecodeJournalHeader(
+                    {reinterpret_cast<const unsigned char*>(journal.data()), journal.size()});
+                ASSERT_TRUE(header);
+                EXPECT_EQ(header->regionSize, row.size > kRegion ? kRegion : (row.size + 511) / 512 * 512);
                 std::vector<std::string> recover{"recover", "-p", passwordFile, name};
                 if (undo) recover.insert(recover.begin() + 1, "--undo");
                 const auto recovered = Run(recover);

@@ -55,6 +55,11 @@ std::string RemoveFileDurably(const std::string& name) {
     return FlushFolderOf(name);
 }
 
+std::string RemoveFileUnflushed(const std::string& name) {
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT) return std::strerror(errno);
+    return "";
+}
+
 bool FolderTakesNewFiles(const std::string& folder) {
     return ::access((folder.empty() ? "." : folder).c_str(), W_OK | X_OK) == 0;
 }

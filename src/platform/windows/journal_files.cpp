@@ -44,6 +44,10 @@ std::string RemoveFileDurably(const std::string& name) {
     return "";
 }
 
+std::string RemoveFileUnflushed(const std::string& name) {
+    return RemoveFileDurably(name);  // the system flushes no folder for a program
+}
+
 bool FolderTakesNewFiles(const std::string& folder) {
     std::wstring probe;
     try {

@@ -19,6 +19,7 @@
 // (renameat, renameat2): a new file about to be put in place.
 // The gates count and hold the user's files alone: a journal that a rewrite
 // in place keeps beside its file or in the state folder passes through them.
+// Its journal regions are smaller than the tool's (support/held_region.h).
 // NORVANE_TEST_AT_FLUSH holds the flushes of regular files (fdatasync):
 //   stop   the process stops itself (SIGSTOP) before the first one, then
 //          flushes once the test continues it
@@ -38,6 +39,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "norvane/app/journaled_rewrite.h"
+#include "../held_region.h"
 
 extern "C" {
 ssize_t __real_write(int descriptor, const void* buffer, size_t count);
@@ -206,3 +210,8 @@ int __wrap_renameat2(int fromFolder, const char* from, int toFolder, const char*
     BeforeRename();
     return __real_renameat2(fromFolder, from, toFolder, to, flags);
 }
+
+// The tool's journal regions, set before its entry runs.
+namespace {
+[[maybe_unused]] const bool kRegionSet = (norvane::SetFileCommandRegionSize(norvane::test::kHeldJournalRegion), true);
+}  // namespace

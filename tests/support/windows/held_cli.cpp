@@ -17,6 +17,9 @@
 
 #include "cli/terminal.h"
 
+#include "norvane/app/journaled_rewrite.h"
+#include "../held_region.h"
+
 extern "C" {
 using BOOL = int;
 using DWORD = unsigned long;
@@ -73,3 +76,8 @@ extern "C" BOOL __stdcall HeldWriteFile(HANDLE file, const void* buffer, DWORD c
     if (done && written) AfterWrite(file, *written);
     return done;
 }
+
+// The tool's journal regions, set before its entry runs.
+namespace {
+[[maybe_unused]] const bool kRegionSet = (norvane::SetFileCommandRegionSize(norvane::test::kHeldJournalRegion), true);
+}  // namespace

@@ -1,0 +1,23 @@
+// The processors of the process's affinity, where the system has one.
+#include "norvane/platform/cores.h"
+
+#include <sched.h>
+
+#include <thread>
+
+namespace norvane {
+
+int UsableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+#endif
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+}  // namespace norvane
