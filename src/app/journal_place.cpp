@@ -96,9 +96,13 @@ bool LeaveJournalPointer(const TFileIdentity& identity, const std::string& journ
     if (folder.empty() || !MakeFolders(folder)) return false;
     const std::string name = JoinedName(folder, JournalPointerLeaf(identity));
     try {
-        // One left by a run that ended before it was removed names the same place.
-        if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileDurably(name);
-        TFileStream pointer(CreatePrivateFile(name, false), name);
+        // One left by a run that ended before it was removed names the same
+        // place. The pointer only lists the journal for the desktop
+        // program's offer, and its bytes are never flushed: neither is its
+        // name. A power cut may take it; the journal beside the file, which
+        // every command finds there, does not depend on it.
+        if (ExaminePath(name, false).kind != TFolderEntry::TKind::Missing) RemoveFileUnflushed(name);
+        TFileStream pointer(CreatePrivateFile(name, false, false), name);
         const std::string text = journal + "\n";
         return pointer.Write(text.data(), static_cast<std::int64_t>(text.size())) ==
                static_cast<std::int64_t>(text.size());

@@ -17,9 +17,10 @@ std::string UserStateFolder();
 
 // Creates `name`, which must not exist, for reading and writing, readable and
 // writable by its owner alone (POSIX: mode 0600, a link at the name refused),
-// hidden where the system marks files so (Windows) when `hidden`; then flushes
-// its folder, so that the name lasts. Raises EFCreateError(name, reason).
-TNativeHandle CreatePrivateFile(const std::string& name, bool hidden);
+// hidden where the system marks files so (Windows) when `hidden`; then, when
+// `nameMustLast`, flushes its folder, so that the name lasts a power cut.
+// Raises EFCreateError(name, reason).
+TNativeHandle CreatePrivateFile(const std::string& name, bool hidden, bool nameMustLast = true);
 
 // Removes `name` and flushes its folder, so that the removal lasts; the
 // system's reason when that fails, "" otherwise (also when nothing was there).

@@ -121,14 +121,14 @@ std::string TFileBatch::Summary() const {
     text += failed > 0 ? ":" : ".";
     std::size_t named = 0;
     for (const TFile& file : FFiles)
-        if (file.outcome == TOutcome::Failed && named++ < kNamed) text += "\n" + QuotedName(file.name) + ": " + file.reason;
+        if (file.outcome == TOutcome::Failed && named++ < kNamed) text.append("\n").append(QuotedName(file.name)).append(": ").append(file.reason);
     if (named > kNamed) text += "\nand " + std::to_string(named - kNamed) + " more";
     if (skipped > 0) {
         std::string names;
         std::size_t listed = 0;
         for (const TFile& file : FFiles)
             if (file.outcome == TOutcome::Skipped && listed++ < kNamed)
-                names += (listed == 1 ? "" : ", ") + QuotedName(file.name);
+                names.append(listed == 1 ? "" : ", ").append(QuotedName(file.name));
         if (listed > kNamed) names += " and " + std::to_string(listed - kNamed) + " more";
         text += "\nSkipped as answered: " + names + ".";
     }

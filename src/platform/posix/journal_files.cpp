@@ -37,11 +37,11 @@ std::string UserStateFolder() {
     return UserFolder("XDG_STATE_HOME", "/.local/state");
 }
 
-TNativeHandle CreatePrivateFile(const std::string& name, bool /*hidden: the name's dot hides it*/) {
+TNativeHandle CreatePrivateFile(const std::string& name, bool /*hidden: the name's dot hides it*/, bool nameMustLast) {
     const int handle = ::open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (handle < 0) throw EFCreateError(name, std::strerror(errno));
     // The umask may have taken bits that were never asked for; none are added.
-    const std::string reason = FlushFolderOf(name);
+    const std::string reason = nameMustLast ? FlushFolderOf(name) : std::string();
     if (!reason.empty()) {
         ::close(handle);
         ::unlink(name.c_str());

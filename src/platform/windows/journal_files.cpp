@@ -15,7 +15,7 @@ std::string UserStateFolder() {
     return UserFolder(L"LOCALAPPDATA");
 }
 
-TNativeHandle CreatePrivateFile(const std::string& name, bool hidden) {
+TNativeHandle CreatePrivateFile(const std::string& name, bool hidden, bool /*nameMustLast*/) {
     std::wstring wide;
     try {
         wide = windows::Wide(name);
