@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/rewrite_queue.h"
+#include "app/rewrite_queue.h"
 #include "norvane/app/startup.h"
 #include "norvane/app/session.h"
 

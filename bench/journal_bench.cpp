@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "norvane/app/file_command.h"
-#include "norvane/app/journal_format.h"
-#include "norvane/app/journal_hash.h"
-#include "norvane/app/journal_place.h"
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journal_format.h"
+#include "app/journal_hash.h"
+#include "app/journal_place.h"
+#include "app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "norvane/app/startup.h"
 #include "norvane/platform/file_stream.h"

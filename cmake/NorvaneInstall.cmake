@@ -15,35 +15,17 @@ endif()
 # seam) and its front ends are the program's own and are not installed.
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Norvane)
 install(TARGETS libnorvane EXPORT NorvaneTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-# The headers a developer may use (docs/library.md), installed under
-# include/norvane/ in the source layout: the processing frame and its
-# streams, the text formats, the algorithms with their registries and
-# managers, and the application session with its file commands and key chain,
-# over the forms' components that both are defined on. A header that one of
-# these includes is in the list too (the install check compiles each alone
-# against the installed tree). The rest is the programs' own: the guard
+# The headers a developer may use (docs/library.md) are what include/norvane/
+# holds, installed as they stand: the processing frame and its streams, the
+# text formats, the algorithms with their registries and managers, the
+# application session with its file commands and key chain over the forms'
+# components that both are defined on, and version.h. A header that one of
+# them includes is there too (the install check compiles each alone against
+# the installed tree). The rest is the programs' own, under src/: the guard
 # against encrypting twice and its recogniser, the journals, the messages,
 # the windows' layouts, the single-instance slot, the settings folder, and
 # the tables and block feeding that only the algorithms' sources include.
-set(NORVANE_PUBLIC_HEADERS
-  platform/component.h platform/exceptions.h platform/file_stream.h platform/file_system.h platform/folder.h
-  platform/interfaced_object.h platform/live_objects.h platform/secret_region.h platform/secure_memory.h
-  platform/stream.h
-  core/ansi_text.h core/byte_helpers.h core/crc32.h core/default_class.h core/format_hex.h core/format_mime64.h
-  core/format_uu.h core/password_text.h core/progress.h core/protection.h core/quoted_name.h core/string_format.h
-  core/windows1252.h
-  hash/hash.h hash/md4_family.h hash/md5_component.h hash/md5_hash.h hash/ripemd256.h hash/sapphire.h
-  hash/siphash.h hash/snefru.h
-  cipher/blowfish.h cipher/cipher.h cipher/cipher_modes.h cipher/idea.h
-  managers/algorithm_registry.h managers/cipher_manager.h managers/hash_manager.h
-  app/app_components.h app/file_command.h app/file_replace.h app/forms.h app/key_chain.h app/key_stream.h
-  app/session.h app/startup.h)
-foreach(header ${NORVANE_PUBLIC_HEADERS})
-  get_filename_component(folder ${header} DIRECTORY)
-  install(FILES src/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane/${folder} COMPONENT dev)
-endforeach()
-install(FILES ${PROJECT_BINARY_DIR}/include/norvane/version.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/norvane COMPONENT dev)
+install(DIRECTORY include/norvane DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
 install(EXPORT NorvaneTargets NAMESPACE Norvane:: DESTINATION ${config_dir} COMPONENT dev)
 configure_package_config_file(cmake/NorvaneConfig.cmake.in ${PROJECT_BINARY_DIR}/NorvaneConfig.cmake
                               INSTALL_DESTINATION ${config_dir})

@@ -3,7 +3,7 @@
 
 #include "norvane/hash/md5_component.h"
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/layout.h"
+#include "platform/layout.h"
 
 namespace norvane {
 

@@ -1,10 +1,10 @@
 // The guard's reading of a file and its rule.
-#include "norvane/app/content_guard.h"
+#include "app/content_guard.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "norvane/app/content_survey.h"
+#include "app/content_survey.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "norvane/app/content_recogniser.h"
+#include "app/content_recogniser.h"
 #include "norvane/app/session.h"
 #include "norvane/platform/stream.h"
 

@@ -1,6 +1,6 @@
 // The tables of what counts: the text classes with their shortest lengths,
 // and the types whose signatures are long enough.
-#include "norvane/app/content_recogniser.h"
+#include "app/content_recogniser.h"
 
 #include <algorithm>
 #include <array>

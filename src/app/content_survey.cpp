@@ -1,5 +1,5 @@
 // The survey of a file's samples and the rule that compares them with its start.
-#include "norvane/app/content_survey.h"
+#include "app/content_survey.h"
 
 #include <algorithm>
 #include <array>

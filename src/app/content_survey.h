@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "norvane/app/content_guard.h"
+#include "app/content_guard.h"
 #include "norvane/app/session.h"
 #include "norvane/platform/stream.h"
 

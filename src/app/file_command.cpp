@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "norvane/app/journal_place.h"
-#include "norvane/app/journal_store.h"
-#include "norvane/app/journal_writer.h"
-#include "norvane/app/journaled_rewrite.h"
-#include "norvane/app/messages.h"
+#include "app/journal_place.h"
+#include "app/journal_store.h"
+#include "app/journal_writer.h"
+#include "app/journaled_rewrite.h"
+#include "app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/hash/siphash.h"
 #include "norvane/platform/file_stream.h"

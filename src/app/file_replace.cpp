@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "norvane/app/messages.h"
+#include "app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 

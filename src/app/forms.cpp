@@ -1,7 +1,7 @@
 // Loading the windows' layouts and naming their components.
 #include "norvane/app/forms.h"
 
-#include "norvane/app/window_layouts.h"
+#include "app/window_layouts.h"
 #include "norvane/platform/exceptions.h"
 
 namespace norvane {

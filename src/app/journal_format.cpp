@@ -1,5 +1,5 @@
 // The journal's parts to bytes and back, with their checks.
-#include "norvane/app/journal_format.h"
+#include "app/journal_format.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The key and the password check on the library's MD5; the sector hashes on
 // SipHash-2-4, several times as fast on a 512-byte sector (see
 // bench/journal_bench.cpp), split over threads for a whole region.
-#include "norvane/app/journal_hash.h"
+#include "app/journal_hash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/siphash.h"
-#include "norvane/platform/cores.h"
+#include "platform/cores.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "norvane/app/journal_format.h"
+#include "app/journal_format.h"
 
 namespace norvane {
 

@@ -1,5 +1,5 @@
 // The journal's places: names from the identity, then the system's folders.
-#include "norvane/app/journal_place.h"
+#include "app/journal_place.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,13 +9,13 @@
 #include <mutex>
 #include <system_error>
 
-#include "norvane/app/journal_format.h"
+#include "app/journal_format.h"
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
-#include "norvane/platform/journal_files.h"
-#include "norvane/platform/settings_folder.h"
+#include "platform/journal_files.h"
+#include "platform/settings_folder.h"
 
 namespace norvane {
 namespace {

@@ -1,14 +1,14 @@
 // Recovery: the journal read and checked against the file and the password,
 // turned round when asked the other way, the regions in flight put right
 // sector by sector, then the rest of the way as the command itself would go.
-#include "norvane/app/journal_recovery.h"
+#include "app/journal_recovery.h"
 
 #include <cstring>
 #include <optional>
 
-#include "norvane/app/journal_place.h"
-#include "norvane/app/journal_writer.h"
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journal_place.h"
+#include "app/journal_writer.h"
+#include "app/journaled_rewrite.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/secure_memory.h"
 

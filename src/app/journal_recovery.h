@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "norvane/app/journal_format.h"
-#include "norvane/app/journal_hash.h"
-#include "norvane/app/journal_store.h"
+#include "app/journal_format.h"
+#include "app/journal_hash.h"
+#include "app/journal_store.h"
 #include "norvane/app/key_stream.h"
 
 namespace norvane {

@@ -1,11 +1,11 @@
 // The journal file: made only its owner's, opened as the file commands open
 // files, removed with its folder flushed.
-#include "norvane/app/journal_store.h"
+#include "app/journal_store.h"
 
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/folder.h"
-#include "norvane/platform/journal_files.h"
+#include "platform/journal_files.h"
 
 namespace norvane {
 

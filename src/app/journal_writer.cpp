@@ -1,7 +1,7 @@
 // The journal's protocol over its store and the file: areas and state slots
 // written and flushed in the order that keeps every crash recoverable, the
 // file's flushes on a thread of their own.
-#include "norvane/app/journal_writer.h"
+#include "app/journal_writer.h"
 
 #include <system_error>
 

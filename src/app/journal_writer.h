@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "norvane/app/journal_format.h"
-#include "norvane/app/journal_hash.h"
-#include "norvane/app/journal_store.h"
+#include "app/journal_format.h"
+#include "app/journal_hash.h"
+#include "app/journal_store.h"
 
 namespace norvane {
 

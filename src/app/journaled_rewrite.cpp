@@ -1,6 +1,6 @@
 // The journaled pass: read a region, hash its cipher-text side, journal it,
 // transform and write it, and let its flush run while the next one is read.
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journaled_rewrite.h"
 
 #include <algorithm>
 #include <atomic>

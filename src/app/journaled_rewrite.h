@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "norvane/app/journal_writer.h"
+#include "app/journal_writer.h"
 #include "norvane/app/key_stream.h"
 #include "norvane/platform/secure_memory.h"
 

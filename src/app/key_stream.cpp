@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "norvane/app/key_stream_budget.h"
+#include "app/key_stream_budget.h"
 #include "norvane/cipher/cipher_modes.h"
 #include "norvane/core/byte_helpers.h"
 

@@ -1,11 +1,11 @@
 // The default budget from the machine's memory and the process's limits, and
 // sizes as the user writes them.
-#include "norvane/app/key_stream_budget.h"
+#include "app/key_stream_budget.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "norvane/platform/memory_limit.h"
+#include "platform/memory_limit.h"
 #include "norvane/platform/secret_region.h"
 
 namespace norvane {

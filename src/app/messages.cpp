@@ -1,5 +1,5 @@
 // The wording rules of the application's messages.
-#include "norvane/app/messages.h"
+#include "app/messages.h"
 
 #include <cstdio>
 #include <iterator>

@@ -1,5 +1,5 @@
 // Finishing the rewrites in order, each as far as its flush allows.
-#include "norvane/app/rewrite_queue.h"
+#include "app/rewrite_queue.h"
 
 namespace norvane {
 

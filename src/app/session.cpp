@@ -1,7 +1,7 @@
 // The session: the key chain once, the command order, and the shared key stream.
 #include "norvane/app/session.h"
 
-#include "norvane/app/key_stream_budget.h"
+#include "app/key_stream_budget.h"
 
 namespace norvane {
 

@@ -4,7 +4,7 @@
 #include "norvane/app/app_components.h"
 #include "norvane/core/string_format.h"
 #include "norvane/managers/algorithm_registry.h"
-#include "norvane/managers/component_classes.h"
+#include "managers/component_classes.h"
 
 namespace norvane {
 

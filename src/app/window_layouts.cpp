@@ -5,7 +5,7 @@
 // hide the names without an extension, common on this system. "Decrypt file"
 // asks for a file that exists: it rewrites the file in place, so a dialog that
 // saves under a new name would serve no purpose.
-#include "norvane/app/window_layouts.h"
+#include "app/window_layouts.h"
 
 namespace norvane {
 

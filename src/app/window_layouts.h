@@ -2,7 +2,7 @@
 // its properties and extra entries, in the order of creation.
 #pragma once
 
-#include "norvane/platform/layout.h"
+#include "platform/layout.h"
 
 namespace norvane {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "norvane/cipher/blowfish_tables.h"
+#include "cipher/blowfish_tables.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {

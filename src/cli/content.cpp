@@ -1,8 +1,8 @@
 // The guard as encrypt and decrypt apply it, file by file.
 #include "cli/content.h"
 
-#include "norvane/app/content_guard.h"
-#include "norvane/app/content_survey.h"
+#include "app/content_guard.h"
+#include "app/content_survey.h"
 #include "cli/cli.h"
 
 namespace norvane::cli {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "norvane/app/file_replace.h"
-#include "norvane/app/key_stream_budget.h"
-#include "norvane/app/rewrite_queue.h"
+#include "app/key_stream_budget.h"
+#include "app/rewrite_queue.h"
 #include "norvane/app/session.h"
 #include "cli/cli.h"
 #include "cli/commands.h"

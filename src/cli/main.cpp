@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/journal_place.h"
+#include "app/journal_place.h"
 #include "cli/cli.h"
 #include "cli/system.h"
 #include "cli/terminal.h"

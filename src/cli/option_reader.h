@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "cli/value_kinds.h"
-#include "norvane/app/key_stream_budget.h"
+#include "app/key_stream_budget.h"
 
 namespace norvane::cli {
 

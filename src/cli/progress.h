@@ -7,7 +7,7 @@
 #include <string>
 
 #include "norvane/app/file_command.h"
-#include "norvane/app/messages.h"
+#include "app/messages.h"
 
 namespace norvane::cli {
 

@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "norvane/app/content_guard.h"
-#include "norvane/app/content_survey.h"
+#include "app/content_guard.h"
+#include "app/content_survey.h"
 #include "norvane/app/file_command.h"
-#include "norvane/app/journal_place.h"
-#include "norvane/app/journal_recovery.h"
-#include "norvane/app/journal_store.h"
+#include "app/journal_place.h"
+#include "app/journal_recovery.h"
+#include "app/journal_store.h"
 #include "cli/cli.h"
 #include "cli/commands.h"
 #include "cli/password.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <optional>
 
-#include "norvane/app/key_stream_budget.h"
+#include "app/key_stream_budget.h"
 #include "norvane/core/string_format.h"
 #include "norvane/managers/algorithm_registry.h"
 #include "norvane/managers/cipher_manager.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "norvane/platform/clock.h"
+#include "platform/clock.h"
 
 namespace norvane {
 

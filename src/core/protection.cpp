@@ -6,7 +6,7 @@
 
 #include "norvane/core/progress.h"
 #include "norvane/core/string_format.h"
-#include "norvane/platform/cleanup.h"
+#include "platform/cleanup.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {

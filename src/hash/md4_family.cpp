@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "norvane/hash/block_buffer.h"
+#include "hash/block_buffer.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {

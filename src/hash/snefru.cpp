@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "norvane/core/byte_helpers.h"
-#include "norvane/hash/block_buffer.h"
-#include "norvane/hash/snefru_tables.h"
+#include "hash/block_buffer.h"
+#include "hash/snefru_tables.h"
 #include "norvane/platform/secure_memory.h"
 
 namespace norvane {

@@ -3,8 +3,8 @@
 
 #include "norvane/managers/algorithm_registry.h"
 #include "norvane/managers/hash_manager.h"
-#include "norvane/managers/manager_text.h"
-#include "norvane/platform/cleanup.h"
+#include "managers/manager_text.h"
+#include "platform/cleanup.h"
 
 namespace norvane {
 const char* CipherModeName(TCipherMode mode) {

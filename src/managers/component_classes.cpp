@@ -1,9 +1,9 @@
 // Registration of the manager classes with the layout loader.
-#include "norvane/managers/component_classes.h"
+#include "managers/component_classes.h"
 
 #include "norvane/managers/cipher_manager.h"
 #include "norvane/managers/hash_manager.h"
-#include "norvane/platform/layout.h"
+#include "platform/layout.h"
 
 namespace norvane {
 

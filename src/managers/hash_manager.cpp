@@ -2,7 +2,7 @@
 #include "norvane/managers/hash_manager.h"
 
 #include "norvane/managers/algorithm_registry.h"
-#include "norvane/managers/manager_text.h"
+#include "managers/manager_text.h"
 
 namespace norvane {
 

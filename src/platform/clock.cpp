@@ -1,5 +1,5 @@
 // Clock readings from std::chrono.
-#include "norvane/platform/clock.h"
+#include "platform/clock.h"
 
 #include <chrono>
 

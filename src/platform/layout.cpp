@@ -1,5 +1,5 @@
 // The layout loader and writer, and the registry of component classes.
-#include "norvane/platform/layout.h"
+#include "platform/layout.h"
 
 #include <map>
 

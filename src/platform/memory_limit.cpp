@@ -2,7 +2,7 @@
 // and the resource and job limits as values, so that every reader runs (and
 // is tested) on either system; only what asks the running system differs
 // (posix/, windows/).
-#include "norvane/platform/memory_limit.h"
+#include "platform/memory_limit.h"
 
 #include <algorithm>
 #include <charconv>

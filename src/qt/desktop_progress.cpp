@@ -10,7 +10,7 @@
 #include <QDBusMessage>
 #endif
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "qt/dialogs.h"
 
 namespace norvane {

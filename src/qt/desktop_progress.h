@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 
 namespace norvane {
 

@@ -13,8 +13,8 @@
 #include <QUrl>
 
 #include "norvane/app/app_components.h"
-#include "norvane/app/desktop/application.h"
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/application.h"
+#include "app/desktop/window_design.h"
 #include "norvane/core/windows1252.h"
 #include "qt/password_dialog.h"
 #include "qt/screen.h"

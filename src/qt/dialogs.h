@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 
 class QFileDialog;
 class QMessageBox;

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/desktop/application.h"
-#include "norvane/app/desktop/command_line.h"
-#include "norvane/app/desktop/geometry.h"
-#include "norvane/app/desktop/instance_queue.h"
-#include "norvane/app/desktop/settings.h"
+#include "app/desktop/application.h"
+#include "app/desktop/command_line.h"
+#include "app/desktop/geometry.h"
+#include "app/desktop/instance_queue.h"
+#include "app/desktop/settings.h"
 #include "norvane/app/startup.h"
-#include "norvane/platform/instance_channel.h"
-#include "norvane/platform/instance_slot.h"
+#include "platform/instance_channel.h"
+#include "platform/instance_slot.h"
 #include "norvane/version.h"
 #include "qt/dialogs.h"
 #include "qt/end_on_signals.h"

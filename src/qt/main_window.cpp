@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 #include "qt/decoration.h"
 #include "qt/desktop_progress.h"
 #include "qt/dialogs.h"

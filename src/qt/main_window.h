@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;

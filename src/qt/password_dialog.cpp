@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "qt/caps_lock.h"
 #include "qt/decoration.h"
 #include "qt/dialogs.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 
 class QLabel;
 class QLineEdit;

@@ -7,7 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 #include "qt/dialogs.h"
 #include "qt/screen.h"
 #include "qt/widgets.h"

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 
 class QLabel;
 class QProgressBar;

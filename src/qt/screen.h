@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QString>
 
-#include "norvane/app/desktop/geometry.h"
-#include "norvane/app/desktop/text_layout.h"
+#include "app/desktop/geometry.h"
+#include "app/desktop/text_layout.h"
 
 class QFont;
 class QWidget;

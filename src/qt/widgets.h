@@ -7,7 +7,7 @@
 #include <QString>
 #include <string_view>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 
 class QLabel;
 class QLineEdit;

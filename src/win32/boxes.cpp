@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "norvane/app/desktop/application.h"
-#include "norvane/platform/windows/system.h"
+#include "app/desktop/application.h"
+#include "platform/windows/system.h"
 #include "win32/screen.h"
 #include "win32/text.h"
 

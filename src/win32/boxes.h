@@ -10,7 +10,7 @@
 #include <string>
 
 #include "norvane/app/app_components.h"
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 
 namespace norvane::win32 {
 

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "norvane/app/desktop/geometry.h"
+#include "app/desktop/geometry.h"
 
 namespace norvane::win32 {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "norvane/app/desktop/window_design.h"
-#include "norvane/platform/windows/system.h"
+#include "app/desktop/window_design.h"
+#include "platform/windows/system.h"
 #include "win32/boxes.h"
 #include "win32/dpi.h"
 #include "win32/screen.h"

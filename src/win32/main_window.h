@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "win32/event_loop.h"
 #include "win32/password_window.h"
 #include "win32/progress_window.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 #include "norvane/platform/secure_memory.h"
 #include "win32/event_loop.h"
 #include "win32/screen.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 #include "win32/text.h"
 
 namespace norvane::win32 {

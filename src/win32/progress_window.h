@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 #include "win32/window.h"
 
 namespace norvane::win32 {

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 
 namespace norvane::win32 {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "norvane/app/desktop/text_layout.h"
+#include "app/desktop/text_layout.h"
 
 namespace norvane::win32 {
 

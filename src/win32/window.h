@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 
 namespace norvane::win32 {
 

@@ -1,6 +1,6 @@
 // The application driven as the windows drive it: states, the two file
 // commands with their dialogs and messages, failures, cancel and restore.
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/fake_user_interface.h"
+#include "support/fake_user_interface.h"
 #include "norvane/platform/file_stream.h"
 #include "support/cancel_after.h"
 #include "support/content_fixtures.h"

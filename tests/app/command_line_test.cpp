@@ -1,6 +1,6 @@
 // The desktop program's command line: the budget of the kept key stream, the
 // files to open or to run a command on, and what it refuses.
-#include "norvane/app/desktop/command_line.h"
+#include "app/desktop/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The guard against encrypting twice: the lengths from which text counts,
 // random bytes that never trip it, real files of several kinds encrypted and
 // decrypted once and twice, and the application asking before it rewrites.
-#include "norvane/app/content_guard.h"
+#include "app/content_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <optional>
 #include <random>
 
-#include "norvane/app/content_survey.h"
-#include "norvane/app/desktop/application.h"
-#include "app/fake_user_interface.h"
+#include "app/content_survey.h"
+#include "app/desktop/application.h"
+#include "support/fake_user_interface.h"
 #include "support/content_fixtures.h"
 #include "support/test_support.h"
 

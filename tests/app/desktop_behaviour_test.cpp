@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "norvane/app/desktop/application.h"
-#include "app/fake_user_interface.h"
-#include "norvane/app/journal_place.h"
+#include "app/desktop/application.h"
+#include "support/fake_user_interface.h"
+#include "app/journal_place.h"
 #include "norvane/app/key_chain.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
-#include "norvane/platform/journal_files.h"
+#include "platform/journal_files.h"
 #include "support/half_done.h"
 #include "support/test_support.h"
 

@@ -1,13 +1,13 @@
 // Sizes as the user writes them, the desktop program's settings file and its
 // option, and which of them wins.
-#include "norvane/app/desktop/settings.h"
+#include "app/desktop/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "norvane/app/key_stream_budget.h"
-#include "norvane/platform/settings_folder.h"
+#include "app/key_stream_budget.h"
+#include "platform/settings_folder.h"
 #include "support/test_support.h"
 
 namespace norvane {

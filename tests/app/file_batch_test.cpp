@@ -2,7 +2,7 @@
 // runs them: one password, the files in order, the guard's question of each
 // with its "to all" answers, one progress window that counts the files,
 // Cancel and failures part-way, files that join while it runs, and the summary.
-#include "norvane/app/desktop/file_batch.h"
+#include "app/desktop/file_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/fake_user_interface.h"
-#include "norvane/app/desktop/application.h"
-#include "norvane/app/desktop/instance_queue.h"
-#include "norvane/platform/instance_channel.h"
+#include "support/fake_user_interface.h"
+#include "app/desktop/application.h"
+#include "app/desktop/instance_queue.h"
+#include "platform/instance_channel.h"
 #include "norvane/platform/exceptions.h"
-#include "norvane/app/journal_place.h"
+#include "app/journal_place.h"
 #include "norvane/platform/file_stream.h"
 #include "support/content_fixtures.h"
 #include "support/half_done.h"

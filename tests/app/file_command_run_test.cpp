@@ -1,7 +1,7 @@
 // A file command's run as any front end has it: the window after the timer,
 // one report at a time on its way, the restore after Cancel, the result or
 // the failure handed back, and nothing left behind when the loop ends early.
-#include "norvane/app/desktop/file_command_run.h"
+#include "app/desktop/file_command_run.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fake_user_interface.h"
-#include "norvane/app/messages.h"
+#include "support/fake_user_interface.h"
+#include "app/messages.h"
 
 namespace norvane {
 namespace {

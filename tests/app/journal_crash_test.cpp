@@ -11,9 +11,9 @@
 #include <iostream>
 #include <random>
 
-#include "journal_recording.h"
-#include "norvane/app/journal_recovery.h"
-#include "norvane/app/journaled_rewrite.h"
+#include "support/journal_recording.h"
+#include "app/journal_recovery.h"
+#include "app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "support/test_support.h"
 

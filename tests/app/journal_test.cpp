@@ -10,19 +10,19 @@
 #include <cstring>
 #include <functional>
 
-#include "journal_recording.h"
-#include "norvane/app/journal_place.h"
-#include "norvane/app/journal_recovery.h"
-#include "norvane/app/journaled_rewrite.h"
+#include "support/journal_recording.h"
+#include "app/journal_place.h"
+#include "app/journal_recovery.h"
+#include "app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "norvane/core/crc32.h"
 #include "norvane/hash/md5_hash.h"
 #include "norvane/hash/siphash.h"
-#include "norvane/platform/cores.h"
+#include "platform/cores.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
-#include "norvane/platform/journal_files.h"
-#include "norvane/platform/settings_folder.h"
+#include "platform/journal_files.h"
+#include "platform/settings_folder.h"
 #include "support/half_done.h"
 #include "support/test_support.h"
 

@@ -9,10 +9,10 @@
 
 #include <filesystem>
 
-#include "norvane/app/journal_place.h"
-#include "norvane/app/key_stream_budget.h"
+#include "app/journal_place.h"
+#include "app/key_stream_budget.h"
 #include "norvane/app/session.h"
-#include "norvane/platform/memory_limit.h"
+#include "platform/memory_limit.h"
 #include "support/failure.h"
 #include "support/test_support.h"
 

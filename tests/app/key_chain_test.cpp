@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "norvane/core/windows1252.h"
-#include "app/fake_user_interface.h"
+#include "support/fake_user_interface.h"
 #include "norvane/app/session.h"
 #include "support/test_support.h"
 

@@ -2,7 +2,7 @@
 // each is taken, no more than its depth at once, a rewrite let go during
 // another file's pass only when its flush went well, and a failed one
 // restored between passes and reported again.
-#include "norvane/app/rewrite_queue.h"
+#include "app/rewrite_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The windows as data and the arithmetic of their places and texts: where a
 // window goes on screens of several sizes, how it is made to fit, and how a
 // long file name is shown whole or cut in the middle.
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "norvane/app/desktop/geometry.h"
-#include "norvane/app/desktop/text_layout.h"
+#include "app/desktop/geometry.h"
+#include "app/desktop/text_layout.h"
 #include "norvane/platform/exceptions.h"
 
 namespace norvane {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "norvane/cipher/cipher.h"
 #include "norvane/managers/cipher_manager.h"
 

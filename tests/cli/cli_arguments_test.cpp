@@ -3,7 +3,7 @@
 // ends the options, and each command's --help describes its options.
 #include <gtest/gtest.h>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 
 namespace norvane {
 namespace {

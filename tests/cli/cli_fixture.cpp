@@ -1,11 +1,11 @@
 // The command-line tests' fixture.
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 
 #include <filesystem>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "norvane/core/windows1252.h"
-#include "app/fake_user_interface.h"
+#include "support/fake_user_interface.h"
 
 namespace norvane::test {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "norvane/app/file_command.h"
-#include "norvane/app/journal_format.h"
-#include "norvane/app/journal_place.h"
-#include "cli/cli_fixture.h"
+#include "app/journal_format.h"
+#include "app/journal_place.h"
+#include "support/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/held_region.h"
 

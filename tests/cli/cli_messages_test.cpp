@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "norvane/app/file_command.h"
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/content_fixtures.h"
 #include "support/held_process.h"
 

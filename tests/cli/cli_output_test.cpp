@@ -6,7 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/programs.h"
 #include "support/special_files.h"
 #include "support/terminal_process.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/json.h"
 #include "support/programs.h"

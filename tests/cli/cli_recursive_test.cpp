@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 
 namespace norvane {
 namespace {

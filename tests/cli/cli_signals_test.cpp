@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "norvane/app/file_command.h"
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/process.h"
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "norvane/app/file_command.h"
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/programs.h"
 

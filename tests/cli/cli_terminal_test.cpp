@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/held_process.h"
 #include "support/terminal_process.h"
 #include "support/programs.h"

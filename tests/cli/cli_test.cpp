@@ -14,7 +14,7 @@
 #include <fstream>
 #include <thread>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "norvane/app/file_command.h"
 #include "norvane/managers/cipher_manager.h"
 #include "support/held_process.h"

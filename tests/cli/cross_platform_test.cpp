@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "cli/cli_fixture.h"
+#include "support/cli_fixture.h"
 #include "support/json.h"
 #include "support/process.h"
 #include "support/test_support.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "norvane/app/desktop/command_line.h"
+#include "app/desktop/command_line.h"
 #include "qt/main_window.h"
 #include "qt/password_dialog.h"
 #include "gui/scripted_dialogs.h"

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <ostream>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "norvane/platform/stream.h"
 
 // Texts in test failures as text, not as the bytes of their characters.

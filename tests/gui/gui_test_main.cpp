@@ -3,7 +3,7 @@
 
 #include <QApplication>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "norvane/app/startup.h"
 #include "gui/gui_support.h"
 #include "support/process.h"

@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "norvane/app/desktop/file_command_run.h"
+#include "app/desktop/file_command_run.h"
 #include "qt/decoration.h"
 #include "qt/main_window.h"
 #include "qt/password_dialog.h"

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "gui/gui_support.h"
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 #include "support/content_fixtures.h"
-#include "norvane/app/journal_place.h"
+#include "app/journal_place.h"
 #include "norvane/platform/file_stream.h"
-#include "norvane/platform/journal_files.h"
+#include "platform/journal_files.h"
 #include "support/half_done.h"
 #include "support/held_process.h"
 #include "support/process.h"

@@ -2,7 +2,7 @@
 // modes, texts, file runs and their progress callback, hash manager removal.
 #include <gtest/gtest.h>
 
-#include "norvane/app/window_layouts.h"
+#include "app/window_layouts.h"
 #include "norvane/cipher/blowfish.h"
 #include "norvane/cipher/idea.h"
 #include "norvane/hash/ripemd256.h"

@@ -2,7 +2,7 @@
 // slot let go is taken again, and a runtime folder that is not the user's
 // alone gives no slots at all. The channel between runs, found in the same
 // folder: a later start reaches the run that listens, and learns its answer.
-#include "norvane/platform/instance_slot.h"
+#include "platform/instance_slot.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/platform/instance_channel.h"
+#include "platform/instance_channel.h"
 
 #include "support/test_support.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 #include "norvane/app/startup.h"
 #include "norvane/app/session.h"
 #include "cli/cli.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "norvane/app/journal_store.h"
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journal_store.h"
+#include "app/journaled_rewrite.h"
 #include "norvane/app/session.h"
 #include "norvane/platform/file_stream.h"
 #include "support/test_support.h"

@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #endif
 
 namespace norvane::test {

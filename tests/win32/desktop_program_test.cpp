@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "norvane/app/journal_place.h"
+#include "app/journal_place.h"
 #include "norvane/platform/file_stream.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #include "support/content_fixtures.h"
 #include "support/half_done.h"
 #include "support/process.h"

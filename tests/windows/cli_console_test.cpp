@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #include "support/test_support.h"
 #include "support/programs.h"
 #include "support/windows/start_process.h"

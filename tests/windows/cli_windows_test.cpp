@@ -19,7 +19,7 @@
 
 #include "norvane/app/session.h"
 #include "norvane/platform/file_stream.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #include "support/process.h"
 #include "support/test_support.h"
 #include "support/programs.h"

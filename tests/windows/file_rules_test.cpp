@@ -9,7 +9,7 @@
 #include "norvane/app/session.h"
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/file_stream.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #include "support/test_support.h"
 
 namespace norvane {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "norvane/version.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #include "support/programs.h"
 
 namespace norvane {

@@ -1,5 +1,5 @@
 // The handlers of the desktop program's windows.
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +7,11 @@
 #include <system_error>
 #include <utility>
 
-#include "norvane/app/journal_place.h"
-#include "norvane/app/journal_recovery.h"
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journal_place.h"
+#include "app/journal_recovery.h"
+#include "app/journaled_rewrite.h"
 #include "norvane/app/key_chain.h"
-#include "norvane/app/messages.h"
+#include "app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/core/windows1252.h"
 #include "norvane/platform/file_stream.h"

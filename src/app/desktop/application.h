@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "norvane/app/content_guard.h"
-#include "norvane/app/content_survey.h"
-#include "norvane/app/desktop/command_line.h"
-#include "norvane/app/desktop/file_batch.h"
-#include "norvane/app/desktop/file_command_run.h"
-#include "norvane/app/desktop/user_interface.h"
+#include "app/content_guard.h"
+#include "app/content_survey.h"
+#include "app/desktop/command_line.h"
+#include "app/desktop/file_batch.h"
+#include "app/desktop/file_command_run.h"
+#include "app/desktop/user_interface.h"
 #include "norvane/app/session.h"
 #include "norvane/version.h"
 

@@ -1,11 +1,11 @@
 // The command line, word by word.
-#include "norvane/app/desktop/command_line.h"
+#include "app/desktop/command_line.h"
 
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "norvane/app/desktop/settings.h"
+#include "app/desktop/settings.h"
 
 #include "norvane/version.h"
 

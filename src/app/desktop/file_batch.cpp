@@ -1,5 +1,5 @@
 // The queue of a batch, its outcomes and its summary.
-#include "norvane/app/desktop/file_batch.h"
+#include "app/desktop/file_batch.h"
 
 #include <algorithm>
 #include <filesystem>

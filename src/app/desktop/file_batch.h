@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 #include "norvane/app/file_command.h"
 
 namespace norvane {

@@ -1,5 +1,5 @@
 // The worker thread, its observer and the user-interface thread's side of a run.
-#include "norvane/app/desktop/file_command_run.h"
+#include "app/desktop/file_command_run.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <thread>
 #include <utility>
 
-#include "norvane/app/desktop/file_batch.h"
-#include "norvane/app/messages.h"
+#include "app/desktop/file_batch.h"
+#include "app/messages.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/folder.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "norvane/app/desktop/user_interface.h"
+#include "app/desktop/user_interface.h"
 #include "norvane/app/file_command.h"
 
 namespace norvane {

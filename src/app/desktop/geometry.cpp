@@ -1,5 +1,5 @@
 // The arithmetic of window places.
-#include "norvane/app/desktop/geometry.h"
+#include "app/desktop/geometry.h"
 
 #include <algorithm>
 #include <cstdlib>

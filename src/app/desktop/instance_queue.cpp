@@ -1,11 +1,11 @@
 // The message of a later start, and its way to the user-interface thread.
-#include "norvane/app/desktop/instance_queue.h"
+#include "app/desktop/instance_queue.h"
 
 #include <chrono>
 
-#include "norvane/app/desktop/application.h"
-#include "norvane/app/desktop/user_interface.h"
-#include "norvane/platform/instance_channel.h"
+#include "app/desktop/application.h"
+#include "app/desktop/user_interface.h"
+#include "platform/instance_channel.h"
 
 namespace norvane {
 namespace {

@@ -1,14 +1,14 @@
 // The desktop program's settings file and its one option.
-#include "norvane/app/desktop/settings.h"
+#include "app/desktop/settings.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "norvane/app/key_stream_budget.h"
+#include "app/key_stream_budget.h"
 #include "norvane/core/quoted_name.h"
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/file_system.h"
-#include "norvane/platform/settings_folder.h"
+#include "platform/settings_folder.h"
 
 namespace norvane {
 namespace {

@@ -1,5 +1,5 @@
 // Line breaking and eliding by measuring the toolkit's widths.
-#include "norvane/app/desktop/text_layout.h"
+#include "app/desktop/text_layout.h"
 
 #include <algorithm>
 

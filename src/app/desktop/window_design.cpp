@@ -1,6 +1,6 @@
 // The windows as data. Places and sizes are the layouts' logical pixels;
 // a front end scales them as the screen asks.
-#include "norvane/app/desktop/window_design.h"
+#include "app/desktop/window_design.h"
 
 #include <algorithm>
 #include <string>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "norvane/app/desktop/geometry.h"
+#include "app/desktop/geometry.h"
 
 namespace norvane {
 

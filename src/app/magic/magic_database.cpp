@@ -1,6 +1,6 @@
 // The file type database inside the program, for a system that has no copy
 // of its own (Windows): libmagic's compiled database, as it was at build time.
-#include "norvane/app/magic/magic_database.h"
+#include "app/magic/magic_database.h"
 
 // The assembler takes the file as it is; no C array of eight megabytes to compile.
 asm(".section .rdata,\"dr\"\n"

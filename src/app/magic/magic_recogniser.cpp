@@ -7,9 +7,9 @@
 
 #include <mutex>
 
-#include "norvane/app/content_recogniser.h"
+#include "app/content_recogniser.h"
 #ifdef NORVANE_EMBEDDED_MAGIC
-#include "norvane/app/magic/magic_database.h"
+#include "app/magic/magic_database.h"
 #endif
 
 namespace norvane {

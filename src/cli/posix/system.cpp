@@ -16,7 +16,7 @@
 
 #include "cli/terminal.h"
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/posix/identity.h"
+#include "platform/posix/identity.h"
 
 namespace norvane::cli {
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -14,7 +14,7 @@
 #include "cli/system.h"
 #include "norvane/core/windows1252.h"
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/posix/ending_signals.h"
+#include "platform/posix/ending_signals.h"
 
 namespace norvane::cli {
 namespace {

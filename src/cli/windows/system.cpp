@@ -13,7 +13,7 @@
 
 #include "cli/terminal.h"
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane::cli {
 namespace {

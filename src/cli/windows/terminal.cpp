@@ -14,7 +14,7 @@
 
 #include "norvane/core/windows1252.h"
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 // Declared here: the system's own header for it does not compile on its own.
 extern "C" HRESULT WINAPI WerSetFlags(DWORD flags);

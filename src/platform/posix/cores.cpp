@@ -1,5 +1,5 @@
 // The processors of the process's affinity, where the system has one.
-#include "norvane/platform/cores.h"
+#include "platform/cores.h"
 
 #include <sched.h>
 

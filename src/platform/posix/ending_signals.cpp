@@ -1,6 +1,6 @@
 // POSIX: sigaction for each signal that would end the process, and
 // rt_sigaction through the kernel for those that the C library refuses.
-#include "norvane/platform/posix/ending_signals.h"
+#include "platform/posix/ending_signals.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -15,8 +15,8 @@
 
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/folder.h"
-#include "norvane/platform/posix/identity.h"
-#include "norvane/platform/posix/record_lock.h"
+#include "platform/posix/identity.h"
+#include "platform/posix/record_lock.h"
 
 namespace norvane {
 namespace {

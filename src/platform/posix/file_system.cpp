@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/posix/identity.h"
-#include "norvane/platform/posix/record_lock.h"
+#include "platform/posix/identity.h"
+#include "platform/posix/record_lock.h"
 
 namespace norvane {
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/posix/identity.h"
+#include "platform/posix/identity.h"
 
 namespace norvane {
 namespace {

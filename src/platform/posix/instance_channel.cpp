@@ -3,7 +3,7 @@
 // connections on a thread of its own; each side checks that the other is a
 // process of the same user (SO_PEERCRED). The sender writes its message and
 // ends its half of the connection; the listener answers with one byte.
-#include "norvane/platform/instance_channel.h"
+#include "platform/instance_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 #include <optional>
 #include <thread>
 
-#include "norvane/platform/posix/runtime_folder.h"
+#include "platform/posix/runtime_folder.h"
 
 namespace norvane {
 namespace {

@@ -2,14 +2,14 @@
 // ($XDG_RUNTIME_DIR, private to the user), held with flock, which the system
 // lets go when the process ends. Without that folder there are no slots: a
 // folder that others can write in (/tmp) would let them take the slots.
-#include "norvane/platform/instance_slot.h"
+#include "platform/instance_slot.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "norvane/platform/posix/runtime_folder.h"
+#include "platform/posix/runtime_folder.h"
 
 namespace norvane {
 

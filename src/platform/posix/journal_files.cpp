@@ -1,6 +1,6 @@
 // POSIX: the XDG state folder, O_EXCL with mode 0600, unlink and a synced folder.
-#include "norvane/platform/journal_files.h"
-#include "norvane/platform/settings_folder.h"
+#include "platform/journal_files.h"
+#include "platform/settings_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The running system's memory limits on POSIX: the control groups' files
 // from the root folder, and the resource limits with what the process has of
 // each.
-#include "norvane/platform/memory_limit.h"
+#include "platform/memory_limit.h"
 
 #include <sys/resource.h>
 

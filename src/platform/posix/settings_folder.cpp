@@ -1,5 +1,5 @@
 // The configuration folder as the XDG base directories name it.
-#include "norvane/platform/settings_folder.h"
+#include "platform/settings_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>

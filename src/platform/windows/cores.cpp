@@ -1,5 +1,5 @@
 // The processors of the process's affinity mask.
-#include "norvane/platform/cores.h"
+#include "platform/cores.h"
 
 #include <windows.h>
 

@@ -10,7 +10,7 @@
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/file_system.h"
 #include "norvane/platform/folder.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 namespace {

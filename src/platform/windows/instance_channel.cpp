@@ -4,7 +4,7 @@
 // served on. The sender checks that the pipe's server runs as the same user.
 // The listener serves one connection at a time on a thread of its own; the
 // sender writes its message as one pipe message and reads one byte back.
-#include "norvane/platform/instance_channel.h"
+#include "platform/instance_channel.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 namespace {

@@ -1,10 +1,10 @@
 // Windows instance slots: a named mutex per slot in the session's own
 // namespace ("Local\"), which the system lets go when the process ends.
-#include "norvane/platform/instance_slot.h"
+#include "platform/instance_slot.h"
 
 #include <windows.h>
 
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 

@@ -1,13 +1,13 @@
 // Windows: the local application data, CREATE_NEW, DeleteFileW, and a probe
 // file for whether a folder takes new ones. A file made here takes its
 // folder's access control, which under the user's profile is the user's alone.
-#include "norvane/platform/journal_files.h"
-#include "norvane/platform/settings_folder.h"
+#include "platform/journal_files.h"
+#include "platform/settings_folder.h"
 
 #include <windows.h>
 
 #include "norvane/platform/exceptions.h"
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 

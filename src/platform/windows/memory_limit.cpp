@@ -1,7 +1,7 @@
 // The running system's memory limits on Windows: those of the job the
 // process runs in, if any (the innermost, where jobs are nested), with the
 // memory the process has committed.
-#include "norvane/platform/memory_limit.h"
+#include "platform/memory_limit.h"
 
 #include <windows.h>
 

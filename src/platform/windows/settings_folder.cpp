@@ -1,10 +1,10 @@
 // The folders of a Windows user: the roaming application data for the
 // configuration, and any other that an environment variable names.
-#include "norvane/platform/settings_folder.h"
+#include "platform/settings_folder.h"
 
 #include <windows.h>
 
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 namespace norvane {
 

@@ -1,6 +1,6 @@
 // MultiByteToWideChar and WideCharToMultiByte in UTF-8, FormatMessageW,
 // GetFileInformationByHandle.
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 
 #include <windows.h>
 

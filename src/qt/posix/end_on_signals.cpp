@@ -10,8 +10,8 @@
 
 #include <QSocketNotifier>
 
-#include "norvane/app/desktop/application.h"
-#include "norvane/platform/posix/ending_signals.h"
+#include "app/desktop/application.h"
+#include "platform/posix/ending_signals.h"
 
 namespace norvane {
 namespace {

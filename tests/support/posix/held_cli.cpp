@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journaled_rewrite.h"
 #include "../held_region.h"
 
 extern "C" {

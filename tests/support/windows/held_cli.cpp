@@ -17,7 +17,7 @@
 
 #include "cli/terminal.h"
 
-#include "norvane/app/journaled_rewrite.h"
+#include "app/journaled_rewrite.h"
 #include "../held_region.h"
 
 extern "C" {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "norvane/platform/windows/system.h"
+#include "platform/windows/system.h"
 #include "support/windows/start_process.h"
 
 namespace norvane::test {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "norvane/app/journal_store.h"
+#include "app/journal_store.h"
 #include "norvane/platform/exceptions.h"
 #include "norvane/platform/stream.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "norvane/app/app_components.h"
-#include "norvane/app/desktop/application.h"
+#include "app/desktop/application.h"
 
 namespace norvane::test {
 
