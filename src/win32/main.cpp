@@ -111,7 +111,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RegisterStartup();
     // Held while the program runs: a second run opens its window beside this one's.
     const TInstanceSlot slot(NORVANE_APP_ID, kCascadeSlots);
-    win32::TMainWindow form1(ProfileFolder(), slot.Number());
+    win32::TForm1 form1(ProfileFolder(), slot.Number());
     form1.Application().Session().KeepKeyStream(budget);
     if (!line.file.empty())
         form1.Application().SetFileToOpen(names.front());

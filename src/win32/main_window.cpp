@@ -44,7 +44,7 @@ std::wstring MenuCaption() {
 
 }  // namespace
 
-TMainWindow::TMainWindow(const std::string& startFolder, int slot)
+TForm1::TForm1(const std::string& startFolder, int slot)
     : TDesignedWindow(MainWindowDesign()), FApplication(std::make_unique<TNorvaneApplication>(*this, startFolder)) {
     const TWindowDesign& design = MainWindowDesign();
     // The layout's place (set apart for a further run of the program), in
@@ -67,7 +67,7 @@ TMainWindow::TMainWindow(const std::string& startFolder, int slot)
     // Told of its button by the shell once the window shows.
     FTaskbar = std::make_unique<TTaskbarProgress>(ShellTaskbarButton(Handle()));
     // Created after the main window, hidden.
-    FPasswordDlg = std::make_unique<TPasswordWindow>(PasswordDialogDesign(), Handle());
+    FPasswordDlg = std::make_unique<TPasswordDlg>(PasswordDialogDesign(), Handle());
     FPasswordDlg->OnOK = [this] {
         std::optional<SecureString> shown;
         FPasswordDlg->ReadTyped(
@@ -81,24 +81,24 @@ TMainWindow::TMainWindow(const std::string& startFolder, int slot)
     };
 }
 
-TMainWindow::~TMainWindow() {
+TForm1::~TForm1() {
     FProgress.reset();
     FPasswordDlg.reset();
     for (const char* name : {"Button1", "Button2"})
         if (const HWND button = Control(name)) ::RemoveWindowSubclass(button, ButtonProcedure, name[6] == '1' ? 1 : 2);
 }
 
-void TMainWindow::Start() {
+void TForm1::Start() {
     ::ShowWindow(Handle(), SW_SHOW);
     ::UpdateWindow(Handle());
     Run([this] { FApplication->FormShow(); });
 }
 
-void TMainWindow::Run(const std::function<void()>& handler) {
+void TForm1::Run(const std::function<void()>& handler) {
     FApplication->RunHandler(handler);
 }
 
-void TMainWindow::Arrange() {
+void TForm1::Arrange() {
     const int titleWidth = TitleWidth(WindowText(Handle()), Dpi());
     const int noteWidth = MainWindowNotePlace(MainWindowClient(titleWidth, 0).width, 0).width;
     int noteHeight = 0;
@@ -116,18 +116,18 @@ void TMainWindow::Arrange() {
     SetClientSize(client);
 }
 
-void TMainWindow::Rescaled() {
+void TForm1::Rescaled() {
     Arrange();
 }
 
-HWND TMainWindow::BoxOwner() const {
+HWND TForm1::BoxOwner() const {
     // During a command its progress window owns the boxes, which open beside it.
     if (FProgress) return FProgress->Handle();
     const HWND active = ::GetActiveWindow();
     return active && TWindow::Of(active) ? active : Handle();
 }
 
-bool TMainWindow::TranslateKeys(MSG& message) {
+bool TForm1::TranslateKeys(MSG& message) {
     if (message.message == WM_KEYDOWN && message.wParam == 'P' && (::GetKeyState(VK_CONTROL) & 0x8000) &&
         !(::GetKeyState(VK_MENU) & 0x8000)) {
         Run([this] { FApplication->EnterPasswordClick(); });
@@ -136,7 +136,7 @@ bool TMainWindow::TranslateKeys(MSG& message) {
     return TDesignedWindow::TranslateKeys(message);
 }
 
-void TMainWindow::ShowContextMenu(LPARAM at) {
+void TForm1::ShowContextMenu(LPARAM at) {
     const HMENU menu = ::CreatePopupMenu();
     const std::wstring caption = MenuCaption();
     ::AppendMenuW(menu, MF_STRING | (FApplication->CanEnterPassword() ? MF_ENABLED : MF_GRAYED), kEnterPasswordCommand,
@@ -153,17 +153,17 @@ void TMainWindow::ShowContextMenu(LPARAM at) {
 
 // --- Drops.
 
-LRESULT CALLBACK TMainWindow::ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+LRESULT CALLBACK TForm1::ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                               DWORD_PTR self) {
     if (message == WM_DROPFILES) {
-        reinterpret_cast<TMainWindow*>(self)->Dropped(id == 1 ? TDropTarget::Button1 : TDropTarget::Button2,
+        reinterpret_cast<TForm1*>(self)->Dropped(id == 1 ? TDropTarget::Button1 : TDropTarget::Button2,
                                                       reinterpret_cast<HDROP>(wParam));
         return 0;
     }
     return ::DefSubclassProc(button, message, wParam, lParam);
 }
 
-void TMainWindow::Dropped(TDropTarget target, HDROP drop) {
+void TForm1::Dropped(TDropTarget target, HDROP drop) {
     std::vector<std::optional<std::string>> items;
     const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
@@ -179,7 +179,7 @@ void TMainWindow::Dropped(TDropTarget target, HDROP drop) {
 
 // --- Messages.
 
-LRESULT TMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == TTaskbarProgress::ButtonCreatedMessage() && FTaskbar) {
         FTaskbar->ButtonCreated();
         return 0;
@@ -236,7 +236,7 @@ LRESULT TMainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return TDesignedWindow::OnMessage(message, wParam, lParam);
 }
 
-LRESULT TMainWindow::EndSession(bool ending) {
+LRESULT TForm1::EndSession(bool ending) {
     if (ending) {
         if (!FApplication->Ending()) Run([this] { FApplication->EndRequested(); });
         // The system ends the program once this message returns: the file is put back first.
@@ -249,121 +249,121 @@ LRESULT TMainWindow::EndSession(bool ending) {
 
 // --- TUserInterface: the main window.
 
-void TMainWindow::SetFileCommandsEnabled(bool enabled) {
+void TForm1::SetFileCommandsEnabled(bool enabled) {
     ::EnableWindow(Control("Button1"), enabled);
     ::EnableWindow(Control("Button2"), enabled);
 }
 
-void TMainWindow::FocusControl(const char* name) {
+void TForm1::FocusControl(const char* name) {
     if (const HWND control = Control(name)) FocusOn(control);
 }
 
-void TMainWindow::ShowNote(const std::string& text) {
+void TForm1::ShowNote(const std::string& text) {
     FNote = Wide(text);
     ::ShowWindow(Control("Note"), FNote.empty() ? SW_HIDE : SW_SHOW);
     Arrange();
 }
 
-void TMainWindow::EndProgram() {
+void TForm1::EndProgram() {
     // Once the handler that asks for it has returned.
     FLoop.Post([this] {
         if (Handle()) ::DestroyWindow(Handle());
     });
 }
 
-void TMainWindow::ShowPasswordDialog() {
+void TForm1::ShowPasswordDialog() {
     if (::IsWindowVisible(FPasswordDlg->Handle()))
         FPasswordDlg->BringForward();
     else
         FPasswordDlg->ShowWithKeyboard();
 }
 
-void TMainWindow::HidePasswordDialog() {
+void TForm1::HidePasswordDialog() {
     FPasswordDlg->Hide();
     if (::IsWindowVisible(Handle())) ::SetActiveWindow(Handle());
 }
 
-void TMainWindow::EmptyPasswordField() {
+void TForm1::EmptyPasswordField() {
     FPasswordDlg->ReplaceFieldText(L"");
 }
 
-void TMainWindow::FocusPasswordField() {
+void TForm1::FocusPasswordField() {
     FPasswordDlg->FocusField();
 }
 
-bool TMainWindow::AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) {
+bool TForm1::AskPasswordAgain(const std::function<void(std::u16string_view)>& typed) {
     return win32::AskPasswordAgain(BoxOwner(), typed);
 }
 
 // --- Boxes.
 
-bool TMainWindow::ExecuteFileDialog(TFileDialog& dialog) {
+bool TForm1::ExecuteFileDialog(TFileDialog& dialog) {
     return win32::ExecuteFileDialog(BoxOwner(), dialog);
 }
 
-void TMainWindow::ShowMessage(const std::string& text) {
+void TForm1::ShowMessage(const std::string& text) {
     ShowMessageBox(BoxOwner(), text);
 }
 
-void TMainWindow::ShowAbout(const std::string& text) {
+void TForm1::ShowAbout(const std::string& text) {
     ShowAboutBox(BoxOwner(), text);
 }
 
-void TMainWindow::ShowError(const std::string& text) {
+void TForm1::ShowError(const std::string& text) {
     ShowErrorBox(BoxOwner(), text);
 }
 
-bool TMainWindow::Ask(const std::string& question) {
+bool TForm1::Ask(const std::string& question) {
     return AskYesNo(BoxOwner(), question);
 }
 
-TCommandChoice TMainWindow::AskCommand(const std::string& question) {
+TCommandChoice TForm1::AskCommand(const std::string& question) {
     return AskEncryptOrDecrypt(BoxOwner(), question);
 }
 
-TRecoveryChoice TMainWindow::AskRecovery(const std::string& question) {
+TRecoveryChoice TForm1::AskRecovery(const std::string& question) {
     return AskFinishOrPutBack(BoxOwner(), question);
 }
 
-TEachChoice TMainWindow::AskEach(const std::string& question) {
+TEachChoice TForm1::AskEach(const std::string& question) {
     return AskEachYesNo(BoxOwner(), question);
 }
 
-void TMainWindow::DismissQuestion() {
+void TForm1::DismissQuestion() {
     DismissYesNo();
 }
 
-void TMainWindow::CloseBoxes() {
+void TForm1::CloseBoxes() {
     CancelOpenPasswordAgain();
     CancelSystemDialogs();
 }
 
 // --- The event loop of a file command.
 
-void TMainWindow::Post(std::function<void()> call) {
+void TForm1::Post(std::function<void()> call) {
     FLoop.Post(std::move(call));
 }
 
-void TMainWindow::StartTimer(int milliseconds, std::function<void()> call) {
+void TForm1::StartTimer(int milliseconds, std::function<void()> call) {
     FLoop.StartTimer(milliseconds, std::move(call));
 }
 
-void TMainWindow::StopTimer() {
+void TForm1::StopTimer() {
     FLoop.StopTimer();
 }
 
-void TMainWindow::RunEventLoop() {
+void TForm1::RunEventLoop() {
     FLoopQuit = false;
     TEventLoop::RunUntil([this] { return FLoopQuit; });
 }
 
-void TMainWindow::QuitEventLoop() {
+void TForm1::QuitEventLoop() {
     FLoopQuit = true;
 }
 
 // --- The progress window.
 
-void TMainWindow::ShowProgress(const TProgressView& view) {
+void TForm1::ShowProgress(const TProgressView& view) {
     FProgress = std::make_unique<TProgressWindow>(
         Handle(), [this] { Run([this] { FApplication->ProgressCancelClick(); }); },
         [this] { Run([this] { FApplication->CloseRequested(); }); });
@@ -375,22 +375,22 @@ void TMainWindow::ShowProgress(const TProgressView& view) {
     PlaceBoxesBeside(FProgress->Handle());
 }
 
-void TMainWindow::UpdateProgress(const TProgressView& view) {
+void TForm1::UpdateProgress(const TProgressView& view) {
     if (FProgress) FProgress->Show(view);
 }
 
-void TMainWindow::ActivateProgress() {
+void TForm1::ActivateProgress() {
     if (!FProgress) return;
     ::SetForegroundWindow(FProgress->Handle());
     ::SetActiveWindow(FProgress->Handle());
 }
 
-void TMainWindow::HideProgress() {
+void TForm1::HideProgress() {
     PlaceBoxesBeside(nullptr);
     FProgress.reset();
 }
 
-void TMainWindow::ShowCommandProgress(const TCommandProgress& progress) {
+void TForm1::ShowCommandProgress(const TCommandProgress& progress) {
     // Active: a window of this program is in the foreground (its boxes among them).
     DWORD process = 0;
     const HWND foreground = ::GetForegroundWindow();

@@ -12,20 +12,20 @@
 
 #include "app/desktop/application.h"
 #include "win32/event_loop.h"
-#include "win32/password_window.h"
+#include "win32/password_dialog.h"
 #include "win32/progress_window.h"
 #include "win32/taskbar_progress.h"
 #include "win32/window.h"
 
 namespace norvane::win32 {
 
-class TMainWindow : public TDesignedWindow, public TUserInterface {
+class TForm1 : public TDesignedWindow, public TUserInterface {
 public:
     // File dialogs open in `startFolder` (the user's profile folder) until a
     // file is chosen in them. `slot`: which run of the program this is
     // (TInstanceSlot), its window set apart from the other runs' by that many steps.
-    explicit TMainWindow(const std::string& startFolder, int slot = 0);
-    ~TMainWindow() override;
+    explicit TForm1(const std::string& startFolder, int slot = 0);
+    ~TForm1() override;
 
     TNorvaneApplication& Application() { return *FApplication; }
     // Shows the window at its layout's place and runs FormShow.
@@ -85,7 +85,7 @@ private:
 
     TEventLoop FLoop;
     std::unique_ptr<TNorvaneApplication> FApplication;
-    std::unique_ptr<TPasswordWindow> FPasswordDlg;
+    std::unique_ptr<TPasswordDlg> FPasswordDlg;
     std::unique_ptr<TProgressWindow> FProgress;
     std::unique_ptr<TTaskbarProgress> FTaskbar;
     std::wstring FNote;

@@ -16,9 +16,9 @@
 
 namespace norvane::win32 {
 
-class TPasswordWindow : public TDesignedWindow {
+class TPasswordDlg : public TDesignedWindow {
 public:
-    TPasswordWindow(const TWindowDesign& design, HWND owner);
+    TPasswordDlg(const TWindowDesign& design, HWND owner);
 
     std::function<void()> OnOK, OnCancel;
 

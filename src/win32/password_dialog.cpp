@@ -1,6 +1,6 @@
 // The password windows' messages, the field read into wiping memory, and the
 // modal loop of the second entry.
-#include "win32/password_window.h"
+#include "win32/password_dialog.h"
 
 #include <utility>
 #include <vector>
@@ -16,16 +16,16 @@ namespace {
 constexpr DWORD kPasswordWindowStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kPasswordWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-TPasswordWindow* openAgain = nullptr;  // the second entry while it is shown
+TPasswordDlg* openAgain = nullptr;  // the second entry while it is shown
 
 }  // namespace
 
-TPasswordWindow::TPasswordWindow(const TWindowDesign& design, HWND owner) : TDesignedWindow(design) {
+TPasswordDlg::TPasswordDlg(const TWindowDesign& design, HWND owner) : TDesignedWindow(design) {
     CreateDesigned(kPasswordWindowStyle, kPasswordWindowExStyle, owner);
     ::ShowWindow(Control("CapsLock"), SW_HIDE);
 }
 
-void TPasswordWindow::ShowCapsLock() {
+void TPasswordDlg::ShowCapsLock() {
     const HWND warning = Control("CapsLock");
     const bool on = (::GetKeyState(VK_CAPITAL) & 1) != 0;
     if (!warning || on == (::IsWindowVisible(warning) != FALSE)) return;
@@ -37,7 +37,7 @@ void TPasswordWindow::ShowCapsLock() {
     ::InvalidateRect(Handle(), &place, TRUE);
 }
 
-bool TPasswordWindow::TranslateKeys(MSG& message) {
+bool TPasswordDlg::TranslateKeys(MSG& message) {
     // The key state as this thread's input had it when the key came.
     if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_SYSKEYDOWN ||
         message.message == WM_SYSKEYUP)
@@ -45,7 +45,7 @@ bool TPasswordWindow::TranslateKeys(MSG& message) {
     return TDesignedWindow::TranslateKeys(message);
 }
 
-void TPasswordWindow::ReadTyped(const std::function<void(std::u16string_view)>& use) const {
+void TPasswordDlg::ReadTyped(const std::function<void(std::u16string_view)>& use) const {
     const int length = ::GetWindowTextLengthW(Field());
     std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
     const int read = ::GetWindowTextW(Field(), text.data(), static_cast<int>(text.size()));
@@ -53,7 +53,7 @@ void TPasswordWindow::ReadTyped(const std::function<void(std::u16string_view)>& 
     SecureZero(text.data(), text.size() * sizeof(wchar_t));
 }
 
-void TPasswordWindow::ReplaceFieldText(const std::wstring& text) {
+void TPasswordDlg::ReplaceFieldText(const std::wstring& text) {
     // A text of the same length first, so that the control's own buffer,
     // which it keeps at that size, holds no character of the password.
     const int length = ::GetWindowTextLengthW(Field());
@@ -61,7 +61,7 @@ void TPasswordWindow::ReplaceFieldText(const std::wstring& text) {
     ::SetWindowTextW(Field(), text.c_str());
 }
 
-void TPasswordWindow::ShowWithKeyboard() {
+void TPasswordDlg::ShowWithKeyboard() {
     const TRect frame = FrameOf(Handle());
     // In the centre of the screen, kept on it and clear of the main window.
     const HWND owner = ::GetWindow(Handle(), GW_OWNER);
@@ -76,16 +76,16 @@ void TPasswordWindow::ShowWithKeyboard() {
     ::SetFocus(Field());
 }
 
-void TPasswordWindow::BringForward() {
+void TPasswordDlg::BringForward() {
     ::SetForegroundWindow(Handle());
     ::SetActiveWindow(Handle());
 }
 
-void TPasswordWindow::Hide() {
+void TPasswordDlg::Hide() {
     ::ShowWindow(Handle(), SW_HIDE);
 }
 
-LRESULT TPasswordWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TPasswordDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
@@ -114,11 +114,11 @@ LRESULT TPasswordWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool AskPasswordAgain(HWND owner, const std::function<void(std::u16string_view)>& typed) {
-    TPasswordWindow box(PasswordAgainDesign(), owner);
+    TPasswordDlg box(PasswordAgainDesign(), owner);
     enum { Open, Confirmed, Cancelled } state = Open;
     box.OnOK = [&] { state = Confirmed; };
     box.OnCancel = [&] { state = Cancelled; };
-    TPasswordWindow* outer = std::exchange(openAgain, &box);
+    TPasswordDlg* outer = std::exchange(openAgain, &box);
     const bool ownerWasEnabled = owner && !::EnableWindow(owner, FALSE);
     box.ShowWithKeyboard();
     TEventLoop::RunUntil([&] { return state != Open; });
