@@ -131,66 +131,52 @@ bool AskYesNo(HWND owner, const std::string& question) {
     return Box(owner, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question) {
+// A task dialog over `owner` with the program's title and `buttons` (besides
+// the system's `common` ones), placed beside its owner; Escape and the close
+// box cancel it. The button pressed, or `otherwise` when it cannot be shown.
+int AskTask(HWND owner, const std::string& question, PCWSTR icon, const TASKDIALOG_BUTTON* buttons, UINT count,
+            TASKDIALOG_COMMON_BUTTON_FLAGS common, int defaultButton, int otherwise) {
     const std::wstring text = Wide(question);
-    const TASKDIALOG_BUTTON buttons[] = {{kEncryptId, L"Encrypt"}, {kDecryptId, L"Decrypt"}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof(config);
     config.hwndParent = owner;
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.dwCommonButtons = common;
     config.pszWindowTitle = kTitle;
-    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszMainIcon = icon;
     config.pszContent = text.c_str();
-    config.cButtons = 2;
+    config.cButtons = count;
     config.pButtons = buttons;
-    config.nDefaultButton = IDCANCEL;
-    int pressed = IDCANCEL;
-    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TCommandChoice::Neither;
+    config.nDefaultButton = defaultButton;
+    int pressed = otherwise;
+    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return otherwise;
+    return pressed;
+}
+
+TCommandChoice AskEncryptOrDecrypt(HWND owner, const std::string& question) {
+    const TASKDIALOG_BUTTON buttons[] = {{kEncryptId, L"Encrypt"}, {kDecryptId, L"Decrypt"}};
+    const int pressed =
+        AskTask(owner, question, TD_INFORMATION_ICON, buttons, 2, TDCBF_CANCEL_BUTTON, IDCANCEL, IDCANCEL);
     return pressed == kEncryptId   ? TCommandChoice::Encrypt
            : pressed == kDecryptId ? TCommandChoice::Decrypt
                                    : TCommandChoice::Neither;
 }
 
+// Escape, the close box and a closing of every box answer Later.
 TRecoveryChoice AskFinishOrPutBack(HWND owner, const std::string& question) {
-    const std::wstring text = Wide(question);
     const TASKDIALOG_BUTTON buttons[] = {
         {kFinishId, L"&Finish"}, {kPutBackId, L"&Put back as it was"}, {kLaterId, L"&Later"}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = owner;
-    // Escape, the close box and a closing of every box answer Later.
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.pszWindowTitle = kTitle;
-    config.pszMainIcon = TD_WARNING_ICON;
-    config.pszContent = text.c_str();
-    config.cButtons = 3;
-    config.pButtons = buttons;
-    config.nDefaultButton = kLaterId;
-    int pressed = IDCANCEL;
-    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TRecoveryChoice::Later;
+    const int pressed = AskTask(owner, question, TD_WARNING_ICON, buttons, 3, 0, kLaterId, IDCANCEL);
     return pressed == kFinishId    ? TRecoveryChoice::Finish
            : pressed == kPutBackId ? TRecoveryChoice::PutBack
                                    : TRecoveryChoice::Later;
 }
 
+// Escape, the close box and a closing of every box answer No.
 TEachChoice AskEachYesNo(HWND owner, const std::string& question) {
-    const std::wstring text = Wide(question);
     const TASKDIALOG_BUTTON buttons[] = {{kYesToAllId, L"Yes to &all"}, {kNoToAllId, L"No to a&ll"}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof(config);
-    config.hwndParent = owner;
-    // Escape, the close box and a closing of every box answer No.
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.dwCommonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
-    config.pszWindowTitle = kTitle;
-    config.pszMainIcon = TD_WARNING_ICON;
-    config.pszContent = text.c_str();
-    config.cButtons = 2;
-    config.pButtons = buttons;
-    config.nDefaultButton = IDNO;
-    int pressed = IDNO;
-    if (FAILED(::TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return TEachChoice::No;
+    const int pressed =
+        AskTask(owner, question, TD_WARNING_ICON, buttons, 2, TDCBF_YES_BUTTON | TDCBF_NO_BUTTON, IDNO, IDNO);
     return pressed == IDYES         ? TEachChoice::Yes
            : pressed == kYesToAllId ? TEachChoice::YesToAll
            : pressed == kNoToAllId  ? TEachChoice::NoToAll

@@ -576,24 +576,30 @@ void TNorvaneApplication::RunBatch(TProcessAction action, std::vector<std::strin
 void TNorvaneApplication::RunBatchFile(const std::string& name, bool& windowShown) {
     TFileBatch& batch = *FBatch;
     const TProcessAction action = batch.Action();
-    // Why the file failed, without its name a second time.
-    const auto failed = [&](const Exception& e) {
-        const bool named = e.Message().find(QuotedName(name)) != std::string::npos;
-        batch.Failed(Sentence(named ? (e.Reason().empty() ? e.Message() : e.Reason()) : e.MessageWithReason()));
-    };
-    try {
-        // A file with a journal is refused as the command refuses it; the
-        // offer to put it right comes when it is chosen alone.
-        CheckFileInPlace(name);
-        if (!GuardAllows(name, action)) {
-            batch.Skipped();
-            return;
+    // Runs a step of the file's turn; a failure is the file's, said without
+    // its name a second time, and ends its turn (false).
+    const auto attempt = [&](const auto& step) {
+        try {
+            step();
+            return true;
+        } catch (const Exception& e) {
+            const bool named = e.Message().find(QuotedName(name)) != std::string::npos;
+            batch.Failed(Sentence(named ? (e.Reason().empty() ? e.Message() : e.Reason()) : e.MessageWithReason()));
+        } catch (const std::exception& e) {
+            batch.Failed(Sentence(e.what()));
         }
-    } catch (const Exception& e) {
-        failed(e);
+        return false;
+    };
+    bool allowed = false;
+    // A file with a journal is refused as the command refuses it; the offer
+    // to put it right comes when it is chosen alone.
+    if (!attempt([&] {
+            CheckFileInPlace(name);
+            allowed = GuardAllows(name, action);
+        }))
         return;
-    } catch (const std::exception& e) {
-        batch.Failed(Sentence(e.what()));
+    if (!allowed) {
+        batch.Skipped();
         return;
     }
     if (FEnding || !batch.Open()) return;  // stopped while its question was open
@@ -602,22 +608,17 @@ void TNorvaneApplication::RunBatchFile(const std::string& name, bool& windowShow
         return;
     }
     TFileCommandResult result = TFileCommandResult::Completed;
-    try {
-        TFileCommandRun run(FUi, name, action, [this] {
-            if (FAskingToClose) FUi.DismissQuestion();
-        });
-        run.SetBatchPlace({batch.Number(), batch.Count(), batch.SizeBefore(), batch.Size(), batch.TotalSize(),
-                           &windowShown});
-        TBusy busy(*this, run, name);
-        result =
-            run.Exec([&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
-    } catch (const Exception& e) {
-        failed(e);
+    if (!attempt([&] {
+            TFileCommandRun run(FUi, name, action, [this] {
+                if (FAskingToClose) FUi.DismissQuestion();
+            });
+            run.SetBatchPlace({batch.Number(), batch.Count(), batch.SizeBefore(), batch.Size(), batch.TotalSize(),
+                               &windowShown});
+            TBusy busy(*this, run, name);
+            result = run.Exec(
+                [&](TFileCommandObserver* observer) { return FTransform(*FSession, name, action, observer); });
+        }))
         return;
-    } catch (const std::exception& e) {
-        batch.Failed(Sentence(e.what()));
-        return;
-    }
     if (result == TFileCommandResult::Completed)
         batch.Done();
     else
