@@ -1,9 +1,11 @@
 # What the scripts share, sourced by them: the project's version and
-# application id, each read from the one place it is set (CMakeLists.txt); how
+# application id, read from the one place they are set
+# (include/norvane/version.h, which the build reads too); how
 # a step and a failure are said; how the release build is configured and
 # built; how a test program runs in shards.
-norvane_version=$(sed -n 's/^project(norvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-norvane_app_id=$(sed -n 's/^set(NORVANE_APP_ID \(.*\))$/\1/p' CMakeLists.txt)
+norvane_version=$(sed -n 's/^#define NORVANE_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' include/norvane/version.h |
+  paste -sd.)
+norvane_app_id=$(sed -n 's/^#define NORVANE_APP_ID "\(.*\)"$/\1/p' include/norvane/version.h)
 step() { echo "--- $* (at ${SECONDS} s)"; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
