@@ -21,7 +21,7 @@ name=$(dpkg-parsechangelog -S Source)
 debian_version=$(dpkg-parsechangelog -S Version)
 upstream_version=${debian_version%-*}
 [ "$upstream_version" = "$norvane_version" ] \
-  || fail "debian/changelog is at $upstream_version, CMakeLists.txt at $norvane_version"
+  || fail "debian/changelog is at $upstream_version, include/norvane/version.h at $norvane_version"
 # The date of the newest changelog entry stamps every file of the tarball, as
 # dpkg-buildpackage stamps the packages' files with it.
 epoch=$(dpkg-parsechangelog -S Timestamp)
