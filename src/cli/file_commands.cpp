@@ -169,6 +169,75 @@ void ReportDone(const TFileCommand& command, const std::string& shown, bool stat
     std::fflush(stderr);
 }
 
+// What a run over the files says, in the order the files end: each file
+// rewritten in place is named as soon as its last byte is written, in order,
+// so that a run ended by SIGKILL has named every file it transformed whole;
+// each is flushed while the next ones are transformed, a few at once, and a
+// failed flush restores its file and says so then. Reports come between
+// files only, with no progress line on the screen; a failure is said where
+// it happens, after the files before it; a recursive run ends with its count.
+class TRunReport {
+public:
+    TRunReport(const TFileCommand& command, bool statusLines, std::size_t failedBefore)
+        : FCommand(command), FStatusLines(statusLines), FFailed(failedBefore),
+          FFlushing(kBatchFlushesAtOnce, [this](const std::string& name, const Exception* failure) {
+              if (failure) {
+                  Complain(failure->MessageWithReason());
+                  --FDone;
+                  ++FFailed;
+                  return;
+              }
+              ++FDone;
+              ReportDone(FCommand, name, FStatusLines);
+          }) {}
+
+    // A file whose every byte is written and lasts.
+    void Done(const std::string& shown) {
+        FFlushing.FinishAll();
+        ++FDone;
+        ReportDone(FCommand, shown, FStatusLines);
+    }
+    // A file whose bytes are written, its flush to come while the next ones run.
+    void Flushing(std::unique_ptr<TUnflushedRewrite> rewrite, const std::string& shown) {
+        FFlushing.FinishFlushed();
+        FFlushing.Add(std::move(rewrite), shown);
+    }
+    // A file put in place whose folder could not be flushed: done, but the run fails.
+    void DoneButFolderUnflushed(const std::string& shown, const std::string& message) {
+        FFlushing.FinishAll();
+        ReportDone(FCommand, shown, FStatusLines);
+        Complain(message);
+        ++FDone;
+        FUnflushed = true;
+    }
+    // A file that failed; `message` is said unless empty.
+    void Failed(const std::string& message) {
+        FFlushing.FinishAll();
+        if (!message.empty()) Complain(message);
+        ++FFailed;
+    }
+    // While a file is transformed: lets go of the files before it whose flushes went well.
+    void LetGoOfFlushed() { FFlushing.FinishFlushedWell(); }
+    // Before the run ends early: every file before is finished and reported.
+    void FinishAll() { FFlushing.FinishAll(); }
+    // The run's status once every file had its turn, after the count of a recursive run.
+    int End(bool recursive) {
+        FFlushing.FinishAll();
+        if (recursive && !FCommand.quiet)
+            WriteText(stderr, std::to_string(FDone) + (FDone == 1 ? " file " : " files ") +
+                                  (FCommand.encrypt ? "encrypted, " : "decrypted, ") + std::to_string(FFailed) +
+                                  " failed\n");
+        return FFailed == 0 && !FUnflushed ? kSuccess : kFailure;
+    }
+
+private:
+    const TFileCommand& FCommand;
+    const bool FStatusLines;
+    std::size_t FDone = 0, FFailed;
+    bool FUnflushed = false;  // a file was put in place, but its folder was not flushed
+    TRewriteQueue FFlushing;
+};
+
 // The progress of one file, which first gives the batch a chance to let go
 // of the files before it whose flushes went well; `opened` is told of the
 // file once the command holds it open, before anything is written.
@@ -217,15 +286,10 @@ int RunFileCommand(const TInvocation<TFileCommandOptions>& invocation) {
             return kFailure;
         }
     }
-    const auto finish = [&](std::size_t done, std::size_t failed) {
-        if (recursive && !command.quiet)
-            WriteText(stderr, std::to_string(done) + (done == 1 ? " file " : " files ") +
-                                  (command.encrypt ? "encrypted, " : "decrypted, ") + std::to_string(failed) +
-                                  " failed\n");
-        return failed == 0 ? kSuccess : kFailure;
-    };
+    // The result on standard output is the data: no status line, no progress around it.
+    const bool statusLines = !command.quiet && command.output != kStandard;
     // Without a file left there is nothing to ask the password for.
-    if (targets.files.empty()) return finish(0, targets.failures);
+    if (targets.files.empty()) return TRunReport(command, statusLines, targets.failures).End(recursive);
 
     CatchInterrupts();
     std::optional<TSession> session = SessionUnlessInterrupted(options, command.encrypt);
@@ -238,32 +302,14 @@ int RunFileCommand(const TInvocation<TFileCommandOptions>& invocation) {
     session->KeepKeyStream(KeyStreamBudget(options.keepKeyStream));
     const std::vector<TTarget>& files = targets.files;
 
-    // The result on standard output is the data: no status line, no progress around it.
-    const bool statusLines = !command.quiet && command.output != kStandard;
-    std::size_t done = 0, failed = targets.failures;
-    bool unflushed = false;  // a file was put in place, but its folder was not flushed
     TWalkedPlaces walkedPlaces;
-    // Files rewritten in place are reported as soon as their last byte is
-    // written, in order, so that a run ended by SIGKILL has named every file
-    // it transformed whole; each is flushed while the next ones are
-    // transformed, a few at once, and a failed flush restores its file and
-    // says so then. Reports come between files only, with no progress line
-    // on the screen.
-    TRewriteQueue flushing(kBatchFlushesAtOnce, [&](const std::string& name, const Exception* failure) {
-        if (failure) {
-            Complain(failure->MessageWithReason());
-            --done;
-            ++failed;
-            return;
-        }
-        ++done;
-        ReportDone(command, name, statusLines);
-    });
+    // After the session, which the files still flushing need until the report goes.
+    TRunReport report(command, statusLines, targets.failures);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& file = files[i].name;
         const std::string shown = file == kStandard ? "standard input" : QuotedName(file);
         if (InterruptSignal() != 0) {
-            flushing.FinishAll();
+            report.FinishAll();
             Complain("interrupted before " + shown + ", which was left unchanged, as were the files after it");
             return Interrupted();
         }
@@ -276,52 +322,42 @@ int RunFileCommand(const TInvocation<TFileCommandOptions>& invocation) {
             if (options.force) return;
             if (const auto refusal = GuardRefusal(*session, opened, file, command.encrypt)) throw Exception(*refusal);
         };
-        TProgressAndFlushed observer(progress, [&] { flushing.FinishFlushedWell(); }, guard);
+        TProgressAndFlushed observer(progress, [&] { report.LetGoOfFlushed(); }, guard);
         TOutcome outcome{TFileCommandResult::Completed, ""};
         try {
             outcome = TransformOne(*session, command, files[i], walkedPlaces, observer);
         } catch (const EFolderFlushError& e) {
             // The file is done; only its folder's flush failed.
             progress.Clear();
-            flushing.FinishAll();
-            ReportDone(command, shown, statusLines);
-            Complain(e.Message());
-            ++done;
-            unflushed = true;
+            report.DoneButFolderUnflushed(shown, e.Message());
             continue;
         } catch (const Exception& e) {
             progress.Clear();
-            flushing.FinishAll();
             // A reader of standard output that went away is no failure to report.
-            if (!ReaderWentAway() || command.output != kStandard) Complain(e.MessageWithReason());
+            const bool readerGone = ReaderWentAway() && command.output == kStandard;
+            report.Failed(readerGone ? std::string() : e.MessageWithReason());
             if (InterruptSignal() != 0) return Interrupted();
-            ++failed;
             continue;
         }
         progress.Clear();
         if (outcome.result == TFileCommandResult::Cancelled) {
-            flushing.FinishAll();
+            report.FinishAll();
             if (!outcome.afterInterrupt.empty()) Complain(outcome.afterInterrupt);
             return Interrupted();
         }
-        if (outcome.unflushed) {
-            flushing.FinishFlushed();
-            flushing.Add(std::move(outcome.unflushed), shown);
-            continue;
-        }
-        flushing.FinishAll();
-        ++done;
-        ReportDone(command, shown, statusLines);
+        if (outcome.unflushed)
+            report.Flushing(std::move(outcome.unflushed), shown);
+        else
+            report.Done(shown);
     }
-    flushing.FinishAll();
-    const int status = finish(done, failed);
+    const int status = report.End(recursive);
     // An interrupt while the last flushes ran found nothing left to stop, but
     // the run was still asked to end early: it ends as interrupted.
     if (InterruptSignal() != 0) {
         Complain("interrupted after the last file; nothing was left to restore");
         return Interrupted();
     }
-    return unflushed ? kFailure : status;
+    return status;
 }
 
 }  // namespace norvane::cli
