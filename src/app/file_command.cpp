@@ -942,13 +942,12 @@ std::unique_ptr<TUnflushedRewrite> StartPlaceInPlace(const TFilePlace& place, co
 TFileCommandResult TransformStreamInPlace(TStream& file, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer, TFileKeyStream* keyStream,
-                                          const std::function<void()>& confirm, const TRestoredWhere& where,
-                                          const std::function<void()>& restored) {
+                                          const TInPlaceHooks& hooks) {
     TRewrite rewrite(file, name, managers, action, observer, keyStream);
     rewrite.Pass();
     rewrite.Flush();
-    rewrite.Confirm(confirm);
-    return rewrite.End(where, observer, restored);
+    rewrite.Confirm(hooks.confirm);
+    return rewrite.End(hooks.where, observer, hooks.restored);
 }
 
 TFileCommandResult TransformStream(TStream& source, TStream& destination, const std::string& name,

@@ -88,9 +88,10 @@ TEST_F(ModificationTime, ATimeThatCannotBePutBackIsSaid) {
         test::TFailingStream stream;
         stream.Write(content.data(), static_cast<std::int64_t>(content.size()));
         stream.failWriteAt = c.failWriteAt;
+        TInPlaceHooks hooks;
+        hooks.restored = [] { throw EWriteError("Not permitted"); };
         try {
-            TransformStreamInPlace(stream, "file", session.CommandOrder(), actEncipher, c.observer, nullptr, {}, {},
-                                   [] { throw EWriteError("Not permitted"); });
+            TransformStreamInPlace(stream, "file", session.CommandOrder(), actEncipher, c.observer, nullptr, hooks);
             ADD_FAILURE() << c.label << ": no exception";
         } catch (const EFileCommandError& e) {
             EXPECT_EQ(e.Message().rfind(c.opening, 0), 0u) << c.label << ": " << e.Message();

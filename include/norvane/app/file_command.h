@@ -64,12 +64,16 @@ using TRestoredWhere = std::function<std::string()>;
 // to put back what else the rewrite changed (a file's modification time),
 // unless another program changed the stream meanwhile; raising there turns a
 // cancel into a failure that says so.
+// The hooks are `confirm`, `where` and `restored` above.
+struct TInPlaceHooks {
+    std::function<void()> confirm;
+    TRestoredWhere where;
+    std::function<void()> restored;
+};
 TFileCommandResult TransformStreamInPlace(TStream& stream, const std::string& name,
                                           std::span<TCipherManager* const> managers, TProcessAction action,
                                           TFileCommandObserver* observer = nullptr, TFileKeyStream* keyStream = nullptr,
-                                          const std::function<void()>& confirm = {},
-                                          const TRestoredWhere& where = {},
-                                          const std::function<void()>& restored = {});
+                                          const TInPlaceHooks& hooks = {});
 
 // Transforms the whole source into the destination (a separate stream) from
 // offset 0; on cancel or failure the destination holds a part and is the
