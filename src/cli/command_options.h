@@ -13,6 +13,7 @@ namespace norvane::cli {
 struct TPasswordOptions {
     std::optional<std::string> passwordFile;
     std::optional<std::int32_t> passwordFd;
+    std::optional<std::string> passwordEnv;  // a variable's name
     bool rawPassword = false, emptyPassword = false;
 };
 

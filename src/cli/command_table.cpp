@@ -17,10 +17,14 @@ std::vector<TOption<TOptions>> PasswordOptions() {
         {'p', "password-file", &TPasswordOptions::passwordFile, K::Path, "PATH", kPasswordFileHelp},
         {0, "password-fd", &TPasswordOptions::passwordFd, K::Descriptor, "N",
          "Read the password from the open file descriptor N."},
+        {0, "password-env", &TPasswordOptions::passwordEnv, K::Variable, "NAME",
+         "Read the password from the environment variable NAME, as a password file is read, and remove it from "
+         "the environment (its bytes wiped where the system keeps them in the process), so that neither a "
+         "program started later nor a look at the process's environment finds it."},
         {0, "raw-password", &TPasswordOptions::rawPassword, K::Flag, "",
          "Take the bytes of the password source as they stand, without decoding or conversion."},
         {0, "empty-password", &TPasswordOptions::emptyPassword, K::Flag, "",
-         "Take an empty password from the password file or descriptor; without this option an empty one is "
+         "Take an empty password from the password file, descriptor or variable; without this option an empty one is "
          "refused, as a source that should have held a password (an empty pipe, an unset variable) most "
          "likely failed."},
     };
@@ -39,11 +43,21 @@ std::vector<TOption<TOptions>> AfterPasswordOptions(const std::vector<TOption<TO
     return options;
 }
 
-// The two password sources exclude each other (TOptionList keeps the pairs of
+// The password sources exclude each other (TOptionList keeps the pairs of
 // options it has: this system may offer no descriptor).
 template <class TOptions>
-TExclusion<TOptions> PasswordSources() {
-    return {&TPasswordOptions::passwordFile, &TPasswordOptions::passwordFd};
+std::vector<TExclusion<TOptions>> PasswordSources() {
+    return {{&TPasswordOptions::passwordFile, &TPasswordOptions::passwordFd},
+            {&TPasswordOptions::passwordFile, &TPasswordOptions::passwordEnv},
+            {&TPasswordOptions::passwordFd, &TPasswordOptions::passwordEnv}};
+}
+
+// The password sources' pairs and `more`.
+template <class TOptions>
+std::vector<TExclusion<TOptions>> AfterPasswordSources(std::vector<TExclusion<TOptions>> more) {
+    std::vector<TExclusion<TOptions>> pairs = PasswordSources<TOptions>();
+    pairs.insert(pairs.end(), more.begin(), more.end());
+    return pairs;
 }
 
 TOptionList<TFileCommandOptions> FileCommandOptions() {
@@ -70,7 +84,7 @@ TOptionList<TFileCommandOptions> FileCommandOptions() {
                  "most 1G, and at most half of what the process's memory limits leave beyond 64M; 0 keeps "
                  "nothing."},
             }),
-            {PasswordSources<O>(), {&O::output, &O::atomic}, {&O::output, &O::recursive}}};
+            AfterPasswordSources<O>({{&O::output, &O::atomic}, {&O::output, &O::recursive}})};
 }
 
 // check: the password as encrypt and decrypt take it, or a list of them.
@@ -82,7 +96,9 @@ TOptionList<TCheckOptions> CheckOptions() {
                  "and name the line of the first password under which FILE is recognised; never the password "
                  "itself."},
             }),
-            {PasswordSources<O>(), {&O::passwordList, &O::passwordFile}, {&O::passwordList, &O::passwordFd}}};
+            AfterPasswordSources<O>({{&O::passwordList, &O::passwordFile},
+                                     {&O::passwordList, &O::passwordFd},
+                                     {&O::passwordList, &O::passwordEnv}})};
 }
 
 // recover: the password as check takes it, and what to do.
@@ -96,7 +112,7 @@ TOptionList<TRecoverOptions> RecoverOptions() {
                  "after, from what FILE holds; nothing is written. Found where the content allows it (text, data "
                  "that is not compressed); compressed data looks random on both sides."},
             }),
-            {PasswordSources<O>(), {&O::undo, &O::findBoundary}}};
+            AfterPasswordSources<O>({{&O::undo, &O::findBoundary}})};
 }
 
 TOptionList<TDigestOptions> DigestOptions() {

@@ -7,6 +7,7 @@
 #include "cli/system.h"
 #include "cli/terminal.h"
 #include "norvane/core/password_text.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/core/windows1252.h"
 #include "norvane/platform/exceptions.h"
 
@@ -15,6 +16,18 @@ namespace {
 
 // The file's or descriptor's bytes, line end included; `source` names it.
 SecureString ReadPasswordSource(const TPasswordOptions& options, TLineEnd lineEnd, std::string& source) {
+    if (options.passwordEnv) {
+        source = "the environment variable " + QuotedName(*options.passwordEnv);
+        std::optional<SecureString> value = TakeEnvironmentVariable(*options.passwordEnv);
+        if (!value) throw Exception(source + " is not set; nothing was done");
+        if (value->size() > kMaxSecretBytes) throw SecretTooLong(source, "password", kMaxSecretBytes);
+        // One trailing line end is no part of it, as in a password file.
+        if (lineEnd == TLineEnd::Dropped) {
+            if (!value->empty() && value->back() == '\n') value->pop_back();
+            if (!value->empty() && value->back() == '\r') value->pop_back();
+        }
+        return std::move(*value);
+    }
     if (options.passwordFd) {
         source = SecretSourceName(*options.passwordFd);
         return ReadSecretDescriptor(*options.passwordFd, "password", kMaxSecretBytes, lineEnd);
@@ -53,7 +66,7 @@ bool PasswordFromStandardInput(const TPasswordOptions& options) {
 }
 
 SecureString ObtainPassword(const TPasswordOptions& options, bool confirm) {
-    if (!options.passwordFile && !options.passwordFd) {
+    if (!options.passwordFile && !options.passwordFd && !options.passwordEnv) {
         SecureString typed = PromptPassword(confirm);  // converted as it was typed
         if (typed.empty()) Warn("the password is empty");
         return typed;

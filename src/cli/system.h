@@ -14,6 +14,7 @@
 
 #include "norvane/platform/file_stream.h"
 #include "norvane/platform/folder.h"
+#include "norvane/platform/secure_memory.h"
 
 namespace norvane::cli {
 
@@ -53,6 +54,12 @@ void WriteText(std::FILE* stream, std::string_view text);
 // may give one or fails at once of itself (a file open for writing only).
 // POSIX; on Windows such a read fails at once.
 std::string NeverReadable(int descriptor);
+
+// The value of the environment variable `name` (UTF-8 text on Windows,
+// whatever the code page), taken out of the environment: the variable is
+// removed, and its bytes in the process's environment are wiped where the
+// system keeps them there (POSIX); none when it is not set.
+std::optional<SecureString> TakeEnvironmentVariable(const std::string& name);
 
 // Whether the descriptor is a terminal (Windows: a console).
 bool IsTerminal(int descriptor);

@@ -71,6 +71,8 @@ std::string CheckValue(TValueKind kind, const std::string& text) {
             return FormatCode(text) != 0 ? "" : "unknown format '" + text + "' (see norvane-cli list)";
         case TValueKind::Size:
             return ParseByteSize(text) ? "" : "'" + text + "' is no size (a number of bytes, or with K, M or G after it)";
+        case TValueKind::Variable:
+            return text.find('=') == std::string::npos ? "" : "'" + text + "' is no variable's name (it holds '=')";
     }
     return "";
 }

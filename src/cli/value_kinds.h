@@ -18,6 +18,7 @@ enum class TValueKind {
     Mode,        // a cipher mode
     Format,      // a text format, by name or code
     Size,        // a number of bytes, with an optional K, M or G
+    Variable,    // the name of an environment variable
 };
 
 // Why the text is no value of the kind, or "" when it is one.

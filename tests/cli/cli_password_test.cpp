@@ -48,6 +48,9 @@ TEST_F(Passwords, EverySourceGivesTheSameKey) {
         {"descriptor, a pipe", "printf secret | $CLI encrypt -q --password-fd 0 -o out in"},
         {"standard input", "$CLI encrypt -q -p - -o out in <password"},
         {"/dev/stdin", "printf secret | $CLI encrypt -q -p /dev/stdin -o out in"},
+        {"environment", "NORVANE_PASSWORD=secret $CLI encrypt -q --password-env NORVANE_PASSWORD -o out in"},
+        {"environment, a line end", "NORVANE_PASSWORD=$'secret\\n' $CLI encrypt -q --password-env NORVANE_PASSWORD -o out in"},
+        {"environment, raw", "PW=secret $CLI encrypt -q --raw-password --password-env PW -o out in"},
     };
     for (const Source& source : sources) {
         std::filesystem::remove(dir.Path("out"));
@@ -198,10 +201,11 @@ TEST_F(Passwords, AnEmptyPasswordSourceIsRefusedUnlessAsked) {
         {"--password-fd 3 3<<<\"$UNSET_PASSWORD\"", "descriptor 3"},
         {"--raw-password -p - <<<''", "standard input"},
         {"-p utf16-empty", "file utf16-empty"},
+        {"--password-env EMPTY_PASSWORD", "the environment variable EMPTY_PASSWORD"},
     };
     File("utf16-empty", std::string("\xFF\xFE\r\0\n\0", 6));
     for (const Source& source : sources) {
-        const auto refused = Shell(std::string("unset UNSET_PASSWORD; $CLI encrypt ") + source.script + " in");
+        const auto refused = Shell(std::string("unset UNSET_PASSWORD; export EMPTY_PASSWORD=; $CLI encrypt ") + source.script + " in");
         EXPECT_EQ(refused.status, 1) << source.script << refused.err;
         EXPECT_EQ(refused.err.find(std::string("norvane-cli: the password in ") + source.shown), 0u)
             << source.script << ": " << refused.err;
@@ -209,17 +213,54 @@ TEST_F(Passwords, AnEmptyPasswordSourceIsRefusedUnlessAsked) {
                   std::string::npos)
             << source.script << ": " << refused.err;
         EXPECT_EQ(ReadFile(in), content) << source.script;
-        const auto checked = Shell(std::string("unset UNSET_PASSWORD; $CLI check ") + source.script + " in");
+        const auto checked = Shell(std::string("unset UNSET_PASSWORD; export EMPTY_PASSWORD=; $CLI check ") + source.script + " in");
         EXPECT_EQ(checked.status, 1) << source.script << checked.err;
         EXPECT_NE(checked.err.find("is empty; nothing was done"), std::string::npos) << checked.err;
 
         std::filesystem::remove(dir.Path("out"));
         const auto taken =
-            Shell(std::string("unset UNSET_PASSWORD; $CLI encrypt --empty-password ") + source.script + " -o out in");
+            Shell(std::string("unset UNSET_PASSWORD; export EMPTY_PASSWORD=; $CLI encrypt --empty-password ") +
+                  source.script + " -o out in");
         EXPECT_EQ(taken.status, 0) << source.script << taken.err;
         EXPECT_EQ(taken.err, "Encrypted - in\n") << source.script;
         EXPECT_EQ(ReadFile(dir.Path("out")), ViaApplication(content, "")) << source.script;
     }
+}
+
+// A password from the environment, as scripts and services pass one: the
+// variable is taken out of the tool's environment while it runs, its bytes
+// gone from what /proc shows of the process, and a variable that is not set
+// is an error that touches nothing. UTF-8 text is converted as a password
+// file's is.
+TEST_F(Passwords, APasswordFromTheEnvironmentLeavesNoTraceThere) {
+    const std::string content = test::PatternBytes(4 * kFileCommandChunk, 3);
+    const std::string name = File("in", content);
+    {
+        const char* const password = "only-in-the-environment";
+        test::HeldRun run({"encrypt", "-q", "--password-env", "NORVANE_PASSWORD", name},
+                          {test::StopAt({kFileCommandChunk}), std::string("NORVANE_PASSWORD=") + password},
+                          dir.Path("log"));
+        ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
+        const std::string environment = ReadFile("/proc/" + std::to_string(run.Pid()) + "/environ");
+        EXPECT_NE(environment.find("NORVANE_TEST"), std::string::npos) << "the environment was read";
+        EXPECT_EQ(environment.find(password), std::string::npos) << "the password is still in its environment";
+        run.Continue();
+        EXPECT_EQ(run.Wait(), 0) << ReadFile(dir.Path("log"));
+    }
+    EXPECT_EQ(ReadFile(name), ViaApplication(content, "only-in-the-environment"));
+
+    File("caf", "caf\xC3\xA9\n");
+    const auto fromFile = Run({"encrypt", "-q", "-p", dir.Path("caf"), "-o", dir.Path("by-file"), name});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const auto fromEnvironment = Shell("PW=$'caf\\xc3\\xa9' $CLI encrypt -q --password-env PW -o by-variable in");
+    ASSERT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
+    EXPECT_TRUE(ReadFile(dir.Path("by-variable")) == ReadFile(dir.Path("by-file")));
+
+    const std::string before = ReadFile(name);
+    const auto unset = Shell("unset NOT_SET; $CLI encrypt --password-env NOT_SET in");
+    EXPECT_EQ(unset.status, 1);
+    EXPECT_EQ(unset.err, "norvane-cli: the environment variable NOT_SET is not set; nothing was done\n");
+    EXPECT_TRUE(ReadFile(name) == before);
 }
 
 // No password is never the empty password: nothing is touched.

@@ -18,6 +18,8 @@
 #include "norvane/platform/exceptions.h"
 #include "platform/posix/identity.h"
 
+extern char** environ;
+
 namespace norvane::cli {
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
@@ -153,6 +155,23 @@ std::string TooDeepReason(std::size_t depth) {
     const std::optional<rlim_t> limit = OpenFileLimit();
     return "too deep for the open-file limit (ulimit -n " + (limit ? std::to_string(*limit) : "unlimited") +
            "): the walk holds each of the " + std::to_string(depth) + " folders above it open";
+}
+
+std::optional<SecureString> TakeEnvironmentVariable(const std::string& name) {
+    if (name.empty() || name.find('=') != std::string::npos) return std::nullopt;
+    const std::string prefix = name + "=";
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) continue;
+        char* value = *entry + prefix.size();
+        const std::size_t length = std::strlen(value);
+        SecureString taken(value, length);
+        // The bytes stay where the system put them (for the first environment,
+        // the process's own memory that /proc/PID/environ shows) until wiped.
+        SecureZero(value, length);
+        ::unsetenv(name.c_str());
+        return taken;
+    }
+    return std::nullopt;
 }
 
 }  // namespace norvane::cli

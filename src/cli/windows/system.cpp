@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cli/terminal.h"
 #include "norvane/platform/exceptions.h"
@@ -183,6 +184,28 @@ bool OpenFileLimitReached(const std::string& reason) {
 
 std::string TooDeepReason(std::size_t depth) {
     return "too deep: the walk holds each of the " + std::to_string(depth) + " folders above it open";
+}
+
+std::optional<SecureString> TakeEnvironmentVariable(const std::string& name) {
+    if (name.empty() || name.find('=') != std::string::npos) return std::nullopt;
+    std::wstring wideName;
+    try {
+        wideName = Wide(name);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    const DWORD length = ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::vector<wchar_t> value(length, L'\0');
+    const DWORD written = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), length);
+    ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    std::optional<SecureString> taken;
+    if (written < length) {
+        const std::string text = Narrow(std::wstring(value.data(), written));
+        taken.emplace(text.begin(), text.end());
+    }
+    SecureZero(value.data(), value.size() * sizeof(wchar_t));
+    return taken;
 }
 
 }  // namespace norvane::cli
