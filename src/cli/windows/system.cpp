@@ -201,8 +201,11 @@ std::optional<SecureString> TakeEnvironmentVariable(const std::string& name) {
     ::SetEnvironmentVariableW(wideName.c_str(), nullptr);
     std::optional<SecureString> taken;
     if (written < length) {
-        const std::string text = Narrow(std::wstring(value.data(), written));
-        taken.emplace(text.begin(), text.end());
+        std::wstring wide(value.data(), written);
+        std::string text = Narrow(wide);
+        taken.emplace(text.data(), text.size());
+        SecureZero(text.data(), text.size());
+        SecureZero(wide.data(), wide.size() * sizeof(wchar_t));
     }
     SecureZero(value.data(), value.size() * sizeof(wchar_t));
     return taken;
