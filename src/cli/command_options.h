@@ -14,6 +14,7 @@ struct TPasswordOptions {
     std::optional<std::string> passwordFile;
     std::optional<std::int32_t> passwordFd;
     std::optional<std::string> passwordEnv;  // a variable's name
+    std::optional<std::string> askpass;      // a program's name
     bool rawPassword = false, emptyPassword = false;
 };
 

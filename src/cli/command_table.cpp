@@ -21,6 +21,11 @@ std::vector<TOption<TOptions>> PasswordOptions() {
          "Read the password from the environment variable NAME, as a password file is read, and remove it from "
          "the environment (its bytes wiped where the system keeps them in the process), so that neither a "
          "program started later nor a look at the process's environment finds it."},
+        {0, "askpass", &TPasswordOptions::askpass, K::Path, "PROGRAM",
+         "Run PROGRAM (found on the PATH when it names no folder; never through a shell) with a prompt as its "
+         "one argument, and read the password from the first line it writes, as a password file is read: "
+         "systemd-ask-password, ssh-askpass, or a script around secret-tool lookup. A program that fails is "
+         "an error."},
         {0, "raw-password", &TPasswordOptions::rawPassword, K::Flag, "",
          "Take the bytes of the password source as they stand, without decoding or conversion."},
         {0, "empty-password", &TPasswordOptions::emptyPassword, K::Flag, "",
@@ -47,9 +52,13 @@ std::vector<TOption<TOptions>> AfterPasswordOptions(const std::vector<TOption<TO
 // options it has: this system may offer no descriptor).
 template <class TOptions>
 std::vector<TExclusion<TOptions>> PasswordSources() {
-    return {{&TPasswordOptions::passwordFile, &TPasswordOptions::passwordFd},
-            {&TPasswordOptions::passwordFile, &TPasswordOptions::passwordEnv},
-            {&TPasswordOptions::passwordFd, &TPasswordOptions::passwordEnv}};
+    const TOptionField<TOptions> sources[] = {&TPasswordOptions::passwordFile, &TPasswordOptions::passwordFd,
+                                              &TPasswordOptions::passwordEnv, &TPasswordOptions::askpass};
+    std::vector<TExclusion<TOptions>> pairs;
+    for (std::size_t i = 0; i < std::size(sources); ++i)
+        for (std::size_t j = i + 1; j < std::size(sources); ++j)
+            pairs.push_back({sources[i], sources[j]});
+    return pairs;
 }
 
 // The password sources' pairs and `more`.
@@ -98,7 +107,8 @@ TOptionList<TCheckOptions> CheckOptions() {
             }),
             AfterPasswordSources<O>({{&O::passwordList, &O::passwordFile},
                                      {&O::passwordList, &O::passwordFd},
-                                     {&O::passwordList, &O::passwordEnv}})};
+                                     {&O::passwordList, &O::passwordEnv},
+                                     {&O::passwordList, &O::askpass}})};
 }
 
 // recover: the password as check takes it, and what to do.

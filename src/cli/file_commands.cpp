@@ -45,7 +45,8 @@ void CheckUsage(const TInvocation<TFileCommandOptions>& invocation) {
     if (options.output && operands.size() != 1) throw UsageError("--output takes exactly one FILE", command);
     if (hasStandardInput && !options.output)
         throw UsageError("FILE - (standard input) needs --output; there is no file to rewrite in place", command);
-    if (options.rawPassword && !options.passwordFile && !options.passwordFd && !options.passwordEnv)
+    if (options.rawPassword && !options.passwordFile && !options.passwordFd && !options.passwordEnv &&
+        !options.askpass)
         throw UsageError(kRawPasswordNeedsSource, command);
     if (hasStandardInput && PasswordFromStandardInput(options))
         throw UsageError("standard input cannot carry both the password and the data", command);

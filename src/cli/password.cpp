@@ -14,7 +14,7 @@
 namespace norvane::cli {
 namespace {
 
-// The file's or descriptor's bytes, line end included; `source` names it.
+// The bytes of the password's source, line end included; `source` names it.
 SecureString ReadPasswordSource(const TPasswordOptions& options, TLineEnd lineEnd, std::string& source) {
     if (options.passwordEnv) {
         source = "the environment variable " + QuotedName(*options.passwordEnv);
@@ -27,6 +27,22 @@ SecureString ReadPasswordSource(const TPasswordOptions& options, TLineEnd lineEn
             if (!value->empty() && value->back() == '\r') value->pop_back();
         }
         return std::move(*value);
+    }
+    if (options.askpass) {
+        source = "the password program " + QuotedName(*options.askpass);
+        TSecretProgram program(*options.askpass, "Password for norvane-cli: ");
+        SecureString written = ReadSecretSource(program.Output(), source, "password", TLineEnd::KeptForDecoding);
+        if (const int status = program.Wait(); status != 0)
+            throw Exception(source + " failed (exit status " + std::to_string(status) + "); nothing was done");
+        // Its first line, with the line end that a password file's reading drops.
+        if (const std::size_t end = std::string_view(written.data(), written.size()).find('\n');
+            end != std::string_view::npos)
+            written.resize(end + 1);
+        if (lineEnd == TLineEnd::Dropped) {
+            if (!written.empty() && written.back() == '\n') written.pop_back();
+            if (!written.empty() && written.back() == '\r') written.pop_back();
+        }
+        return written;
     }
     if (options.passwordFd) {
         source = SecretSourceName(*options.passwordFd);
@@ -66,7 +82,7 @@ bool PasswordFromStandardInput(const TPasswordOptions& options) {
 }
 
 SecureString ObtainPassword(const TPasswordOptions& options, bool confirm) {
-    if (!options.passwordFile && !options.passwordFd && !options.passwordEnv) {
+    if (!options.passwordFile && !options.passwordFd && !options.passwordEnv && !options.askpass) {
         SecureString typed = PromptPassword(confirm);  // converted as it was typed
         if (typed.empty()) Warn("the password is empty");
         return typed;

@@ -73,6 +73,10 @@ SecureString ReadSecretDescriptor(int descriptor, const std::string& what, std::
     return ReadBounded(descriptor, SecretSourceName(descriptor), what, limit, lineEnd);
 }
 
+SecureString ReadSecretSource(int descriptor, const std::string& source, const std::string& what, TLineEnd lineEnd) {
+    return ReadBounded(descriptor, source, what, kMaxSecretBytes, lineEnd);
+}
+
 std::string SecretSourceName(const std::string& name) {
     return name == "-" ? SecretSourceName(kStandardInput) : "file " + QuotedName(name);
 }

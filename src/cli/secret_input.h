@@ -44,6 +44,11 @@ std::string SecretSourceName(const std::string& name);
 std::string SecretSourceName(int descriptor);
 
 // The failure of a secret longer than `limit`.
+// Reads the descriptor to its end as ReadSecretFile reads a file, its bytes
+// named `source` in messages.
+SecureString ReadSecretSource(int descriptor, const std::string& source, const std::string& what,
+                              TLineEnd lineEnd = TLineEnd::Dropped);
+
 EReadError SecretTooLong(const std::string& source, const std::string& what, std::size_t limit);
 
 }  // namespace norvane::cli

@@ -61,6 +61,29 @@ std::string NeverReadable(int descriptor);
 // system keeps them there (POSIX); none when it is not set.
 std::optional<SecureString> TakeEnvironmentVariable(const std::string& name);
 
+// A program run for a secret (--askpass): `program` (found on the PATH when
+// it names no folder; never through a shell) with `argument`, its standard
+// output a pipe read through Output(), its standard input and error the
+// tool's own. Raises Exception when it cannot be started. Ended (killed) if
+// still running when it goes.
+class TSecretProgram {
+public:
+    TSecretProgram(const std::string& program, const std::string& argument);
+    ~TSecretProgram();
+    TSecretProgram(const TSecretProgram&) = delete;
+    TSecretProgram& operator=(const TSecretProgram&) = delete;
+
+    int Output() const { return FOutput; }
+    // Waits for the program to end: 0 when it succeeded, else its exit
+    // status (128 + the signal that ended it).
+    int Wait();
+
+private:
+    int FOutput = -1;
+    std::intptr_t FProcess = -1;  // a pid on POSIX, a process handle on Windows
+    bool FWaited = false;
+};
+
 // Whether the descriptor is a terminal (Windows: a console).
 bool IsTerminal(int descriptor);
 // Whether the terminal on the descriptor takes the escape that clears the

@@ -495,7 +495,7 @@ TEST_F(CliGuard, CheckUsageErrors) {
         {{"check", "-p", "pw", "--password-list", "list", "a"},
          "norvane-cli: --password-list and --password-file cannot be given together"},
         {{"check", "--raw-password", "a"},
-         "norvane-cli: --raw-password needs --password-file, --password-fd, --password-env or --password-list"},
+         "norvane-cli: --raw-password needs --password-file, --password-fd, --password-env, --askpass or --password-list"},
     };
     for (const Case& c : cases) {
         const auto result = Run(c.arguments);

@@ -263,6 +263,29 @@ TEST_F(Passwords, APasswordFromTheEnvironmentLeavesNoTraceThere) {
     EXPECT_TRUE(ReadFile(name) == before);
 }
 
+// A program asked for the password (--askpass), run without a shell with the
+// prompt as its argument: its first line is the password, as a password
+// file's is; one that fails, or cannot be run, touches nothing.
+TEST_F(Passwords, APasswordProgramGivesItsFirstLine) {
+    const std::string content = test::PatternBytes(3000, 5);
+    const std::string name = File("in", content);
+    const std::string ask = File("ask", "#!/bin/sh\necho \"$1\" >\"$(dirname \"$0\")/prompt\"\nprintf 'secret\\nnot this\\n'\n");
+    const std::string fail = File("fail", "#!/bin/sh\nprintf secret\nexit 3\n");
+    for (const std::string& program : {ask, fail}) std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const auto given = Run({"encrypt", "-q", "--askpass", ask, "-o", dir.Path("out"), name});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(ReadFile(dir.Path("out")) == ViaApplication(content));
+    EXPECT_EQ(ReadFile(dir.Path("prompt")), "Password for norvane-cli: \n");
+    for (const std::string& program : {fail, dir.Path("no such program")}) {
+        const auto refused = Run({"encrypt", "--askpass", program, name});
+        EXPECT_EQ(refused.status, 1) << program;
+        EXPECT_NE(refused.err.find(program == fail ? "failed (exit status 3); nothing was done" : "Cannot run"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_TRUE(ReadFile(name) == content) << program;
+    }
+}
+
 // No password is never the empty password: nothing is touched.
 TEST_F(Passwords, NoPasswordIsAFailure) {
     const std::string in = File("in", "plain");

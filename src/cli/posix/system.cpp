@@ -7,14 +7,19 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <spawn.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "cli/terminal.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/platform/exceptions.h"
 #include "platform/posix/identity.h"
 
@@ -172,6 +177,42 @@ std::optional<SecureString> TakeEnvironmentVariable(const std::string& name) {
         return taken;
     }
     return std::nullopt;
+}
+
+TSecretProgram::TSecretProgram(const std::string& program, const std::string& argument) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) throw Exception("Cannot run " + QuotedName(program), std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, pipe[1], kStandardOutput);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (error != 0) {
+        ::close(pipe[0]);
+        throw Exception("Cannot run " + QuotedName(program), std::strerror(error));
+    }
+    FOutput = pipe[0];
+    FProcess = pid;
+}
+
+TSecretProgram::~TSecretProgram() {
+    if (FOutput >= 0) ::close(FOutput);
+    if (!FWaited && FProcess > 0) {
+        ::kill(static_cast<pid_t>(FProcess), SIGKILL);
+        Wait();
+    }
+}
+
+int TSecretProgram::Wait() {
+    int status = 0;
+    while (::waitpid(static_cast<pid_t>(FProcess), &status, 0) < 0 && errno == EINTR) {
+    }
+    FWaited = true;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
 
 }  // namespace norvane::cli

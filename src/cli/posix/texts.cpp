@@ -10,7 +10,7 @@ const char* const kPasswordFileHelp =
     "Read the password from PATH: a file, a pipe, /dev/fd/N, or - for standard input. It holds text (UTF-8, or "
     "UTF-16 with a byte-order mark) less one trailing line end, converted to Windows-1252 as a typed password is.";
 
-const char* const kRawPasswordNeedsSource = "--raw-password needs --password-file, --password-fd or --password-env";
+const char* const kRawPasswordNeedsSource = "--raw-password needs --password-file, --password-fd, --password-env or --askpass";
 
 const char* const kExitStatusText =
     "Exit status:\n"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/terminal.h"
+#include "norvane/core/quoted_name.h"
 #include "norvane/platform/exceptions.h"
 #include "platform/windows/system.h"
 
@@ -209,6 +210,74 @@ std::optional<SecureString> TakeEnvironmentVariable(const std::string& name) {
     }
     SecureZero(value.data(), value.size() * sizeof(wchar_t));
     return taken;
+}
+
+namespace {
+
+// One argument quoted so that the C runtime gives it back unchanged.
+std::wstring QuotedArgument(const std::wstring& word) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+}  // namespace
+
+TSecretProgram::TSecretProgram(const std::string& program, const std::string& argument) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!::CreatePipe(&read, &write, &inherit, 0))
+        throw Exception("Cannot run " + QuotedName(program), windows::Reason(::GetLastError()));
+    ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring line = QuotedArgument(Wide(program)) + L" " + QuotedArgument(Wide(argument));
+    PROCESS_INFORMATION started{};
+    const BOOL ran = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                      &started);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(write);
+    if (!ran) {
+        ::CloseHandle(read);
+        throw Exception("Cannot run " + QuotedName(program), windows::Reason(error));
+    }
+    ::CloseHandle(started.hThread);
+    FProcess = reinterpret_cast<std::intptr_t>(started.hProcess);
+    FOutput = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(read), _O_RDONLY | _O_BINARY);
+    if (FOutput < 0) ::CloseHandle(read);
+}
+
+TSecretProgram::~TSecretProgram() {
+    if (FOutput >= 0) ::_close(FOutput);
+    const HANDLE process = reinterpret_cast<HANDLE>(FProcess);
+    if (!FWaited && FProcess != -1) {
+        ::TerminateProcess(process, 1);
+        Wait();
+    }
+    if (FProcess != -1) ::CloseHandle(process);
+}
+
+int TSecretProgram::Wait() {
+    const HANDLE process = reinterpret_cast<HANDLE>(FProcess);
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD code = 1;
+    ::GetExitCodeProcess(process, &code);
+    FWaited = true;
+    return static_cast<int>(code);
 }
 
 }  // namespace norvane::cli

@@ -12,7 +12,7 @@ const char* const kPasswordFileHelp =
     "text (UTF-8, or UTF-16 with a byte-order mark, as Notepad saves it) less one trailing line end, converted "
     "to Windows-1252 as a typed password is.";
 
-const char* const kRawPasswordNeedsSource = "--raw-password needs --password-file or --password-env";
+const char* const kRawPasswordNeedsSource = "--raw-password needs --password-file, --password-env or --askpass";
 
 const char* const kExitStatusText =
     "Exit status:\n"
