@@ -501,13 +501,17 @@ private:
                 if (!encrypting) transform(bytes + at, n);
                 WriteChunk(FPass, bytes + at, n, true);
                 at += n;
-                if (at == length) {
-                    FWriter->RegionWritten(offset);
-                    FInFlight = -1;
-                }
+                // A cancel is asked for before the region counts as written
+                // (its flush begins there): once the last chunk is past this
+                // point, nothing can stop the command any more. A region
+                // cancelled after its last chunk is restored as in flight.
                 if (FPass.observer && !FPass.observer->Progress(FPass.written, FSize)) {
                     FPass.cancelled = true;
                     return;
+                }
+                if (at == length) {
+                    FWriter->RegionWritten(offset);
+                    FInFlight = -1;
                 }
             }
             offset += length;
