@@ -242,8 +242,13 @@ TEST_F(Passwords, APasswordFromTheEnvironmentLeavesNoTraceThere) {
                           dir.Path("log"));
         ASSERT_TRUE(run.WaitUntilStopped()) << ReadFile(dir.Path("log"));
         const std::string environment = ReadFile("/proc/" + std::to_string(run.Pid()) + "/environ");
-        EXPECT_NE(environment.find("NORVANE_TEST"), std::string::npos) << "the environment was read";
-        EXPECT_EQ(environment.find(password), std::string::npos) << "the password is still in its environment";
+        if (environment.empty()) {
+            // The tool keeps no core dump, which leaves its environment to root alone.
+            EXPECT_NE(::geteuid(), 0u) << "the environment could not be read";
+        } else {
+            EXPECT_NE(environment.find("NORVANE_TEST"), std::string::npos) << "the environment was read";
+            EXPECT_EQ(environment.find(password), std::string::npos) << "the password is still in its environment";
+        }
         run.Continue();
         EXPECT_EQ(run.Wait(), 0) << ReadFile(dir.Path("log"));
     }
