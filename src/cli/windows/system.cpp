@@ -212,27 +212,6 @@ std::optional<SecureString> TakeEnvironmentVariable(const std::string& name) {
     return taken;
 }
 
-namespace {
-
-// One argument quoted so that the C runtime gives it back unchanged.
-std::wstring QuotedArgument(const std::wstring& word) {
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
-}  // namespace
-
 TSecretProgram::TSecretProgram(const std::string& program, const std::string& argument) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read = nullptr, write = nullptr;
@@ -245,7 +224,7 @@ TSecretProgram::TSecretProgram(const std::string& program, const std::string& ar
     startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = write;
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = QuotedArgument(Wide(program)) + L" " + QuotedArgument(Wide(argument));
+    std::wstring line = windows::QuotedArgument(Wide(program)) + L" " + windows::QuotedArgument(Wide(argument));
     PROCESS_INFORMATION started{};
     const BOOL ran = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                       &started);

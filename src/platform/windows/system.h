@@ -14,6 +14,9 @@ namespace norvane::windows {
 std::wstring Wide(const std::string& utf8);
 // UTF-8 of UTF-16 text.
 std::string Narrow(std::wstring_view utf16);
+// One argument of a command line, quoted so that CommandLineToArgvW and the
+// C runtime give it back unchanged: backslashes are doubled only before a quote.
+std::wstring QuotedArgument(const std::wstring& word);
 // The system's message for an error code, without its trailing full stop and
 // line end; a file held by another program has the same reason as on POSIX.
 std::string Reason(unsigned long error);

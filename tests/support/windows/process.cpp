@@ -32,29 +32,10 @@ OwnStateFolder::~OwnStateFolder() {
 }
 namespace {
 
-// One argument quoted so that CommandLineToArgvW and the C runtime give it
-// back unchanged: backslashes are doubled only before a quote.
-std::wstring Quoted(const std::wstring& word) {
-    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) return word;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : word) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
 std::wstring CommandLine(const std::vector<std::string>& command) {
     std::wstring line;
     for (const std::string& word : command)
-        line += (line.empty() ? L"" : L" ") + Quoted(windows::Wide(word));
+        line += (line.empty() ? L"" : L" ") + windows::QuotedArgument(windows::Wide(word));
     return line;
 }
 
